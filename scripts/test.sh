@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# test.sh [--sanitize]: sets up, builds and runs every test (with ASan+UBSan when asked).
+set -euo pipefail
+top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+"$top/scripts/setup.sh"
+"$top/scripts/build.sh" "$@"
+dir="$top/build"; [ "${1:-}" = "--sanitize" ] && dir="$top/build-asan"
+"$top/scripts/sound-server.sh"
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
+export LSAN_OPTIONS="suppressions=$top/tests/support/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+cd "$dir"
+ctest --output-on-failure -j"$(nproc)" --timeout 600

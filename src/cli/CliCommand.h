@@ -1,0 +1,28 @@
+// Subcommands of tonvera-cli register themselves here, one file each:
+//   static const tonvera::cli::CliRegistration reg{"info", "info [--json] FILE...", "what the reader sees", &runInfo};
+#pragma once
+#include <QStringList>
+#include <vector>
+
+namespace tonvera::cli {
+
+// Exit codes shared by every subcommand.
+enum ExitCode { ExitOk = 0, ExitSomeFailed = 1, ExitUsage = 2 };
+
+struct CliCommand {
+    const char* name;
+    const char* usage;                 // the line shown by --help, without the program name
+    const char* summary;
+    int (*run)(const QStringList& args);  // args after the subcommand's name; returns an ExitCode
+};
+
+std::vector<CliCommand>& commands();
+
+struct CliRegistration {
+    CliRegistration(const char* name, const char* usage, const char* summary, int (*run)(const QStringList&))
+    {
+        commands().push_back({name, usage, summary, run});
+    }
+};
+
+} // namespace tonvera::cli

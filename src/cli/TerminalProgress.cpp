@@ -1,0 +1,48 @@
+#include "cli/TerminalProgress.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace tonvera::cli {
+
+namespace {
+std::atomic<bool> g_interrupted{false};
+
+void onInterrupt(int)
+{
+    if (g_interrupted.exchange(true))
+        _exit(130);
+}
+} // namespace
+
+void installInterruptHandler() { std::signal(SIGINT, onInterrupt); }
+bool interrupted() { return g_interrupted.load(); }
+
+TerminalProgress::TerminalProgress(QString label)
+    : m_label(std::move(label)), m_tty(isatty(STDERR_FILENO) == 1)
+{
+}
+
+void TerminalProgress::progress(double fraction)
+{
+    const int percent = qBound(0, int(fraction * 100.0), 100);
+    if (!m_tty || percent == m_lastPercent)
+        return;
+    m_lastPercent = percent;
+    constexpr int width = 30;
+    const int filled = percent * width / 100;
+    std::fprintf(stderr, "\r%s [%s%s] %3d %%", qPrintable(m_label), QByteArray(filled, '#').constData(),
+                 QByteArray(width - filled, '.').constData(), percent);
+    std::fflush(stderr);
+}
+
+void TerminalProgress::finish()
+{
+    if (m_tty && m_lastPercent >= 0)
+        std::fputc('\n', stderr);
+    m_lastPercent = -1;
+}
+
+} // namespace tonvera::cli

@@ -1,0 +1,28 @@
+// A JobObserver for the terminal: one line "label [#####.....]  42 %" redrawn in place on a tty,
+// nothing but the final line elsewhere. Stops when SIGINT arrived (see installInterruptHandler).
+#pragma once
+#include "common/JobObserver.h"
+
+#include <QString>
+
+namespace tonvera::cli {
+
+// Ctrl+C asks running jobs to stop after their block in hand; a second Ctrl+C ends the program.
+void installInterruptHandler();
+bool interrupted();
+
+class TerminalProgress : public JobObserver {
+public:
+    explicit TerminalProgress(QString label);
+    void progress(double fraction) override;
+    bool stopRequested() override { return interrupted(); }
+    // Ends the line (a newline on a tty after the bar).
+    void finish();
+
+private:
+    QString m_label;
+    int m_lastPercent = -1;
+    bool m_tty;
+};
+
+} // namespace tonvera::cli

@@ -1,0 +1,55 @@
+// tonvera-cli: the command-line front end over the same engine as the window.
+#include "cli/CliCommand.h"
+#include "cli/TerminalProgress.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+namespace tonvera::cli {
+std::vector<CliCommand>& commands()
+{
+    static std::vector<CliCommand> list;
+    return list;
+}
+} // namespace tonvera::cli
+
+using namespace tonvera::cli;
+
+static void printHelp(FILE* to)
+{
+    std::fprintf(to, "Usage: tonvera-cli COMMAND [OPTIONS]\n"
+                     "       tonvera-cli --help | --version\n\nCommands:\n");
+    for (const CliCommand& c : commands())
+        std::fprintf(to, "  %-60s %s\n", c.usage, c.summary);
+    std::fprintf(to, "\nExit codes: 0 all done, 1 some items failed, 2 usage error.\n");
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("tonvera-cli");
+    QCoreApplication::setApplicationVersion(TONVERA_VERSION);
+    QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.isEmpty()) {
+        printHelp(stderr);
+        return ExitUsage;
+    }
+    const QString first = args.takeFirst();
+    if (first == "--help" || first == "-h" || first == "help") {
+        printHelp(stdout);
+        return ExitOk;
+    }
+    if (first == "--version") {
+        std::printf("tonvera-cli %s\n", TONVERA_VERSION);
+        return ExitOk;
+    }
+    for (const CliCommand& c : commands()) {
+        if (first == QLatin1String(c.name)) {
+            installInterruptHandler();
+            return c.run(args);
+        }
+    }
+    std::fprintf(stderr, "tonvera-cli: unknown command '%s'\n\n", qPrintable(first));
+    printHelp(stderr);
+    return ExitUsage;
+}

@@ -1,0 +1,120 @@
+#include "Tools.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QtMath>
+#include <gtest/gtest.h>
+
+namespace testtools {
+
+ToolResult run(const QString& program, const QStringList& args, int timeoutMs)
+{
+    ToolResult r;
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForStarted(10000))
+        return r;
+    p.closeWriteChannel();
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return r;
+}
+
+bool runOk(const QString& program, const QStringList& args, int timeoutMs)
+{
+    const ToolResult r = run(program, args, timeoutMs);
+    if (r.exitCode != 0) {
+        ADD_FAILURE() << program.toStdString() << " " << args.join(' ').toStdString() << " failed ("
+                      << r.exitCode << "): " << r.err.toStdString();
+        return false;
+    }
+    return true;
+}
+
+ProbeInfo probe(const QString& path, const QStringList& inputOptions)
+{
+    ProbeInfo info;
+    const ToolResult r = run("ffprobe", QStringList{"-v", "error", "-print_format", "json", "-show_format",
+                                                    "-show_streams", "-select_streams", "a:0"}
+                                            + inputOptions + QStringList{path});
+    if (r.exitCode != 0)
+        return info;
+    const QJsonObject root = QJsonDocument::fromJson(r.out).object();
+    const QJsonArray streams = root.value("streams").toArray();
+    const QJsonObject format = root.value("format").toObject();
+    info.formatName = format.value("format_name").toString();
+    if (streams.isEmpty())
+        return info;
+    const QJsonObject s = streams.first().toObject();
+    info.codec = s.value("codec_name").toString();
+    info.sampleRate = s.value("sample_rate").toString().toInt();
+    info.channels = s.value("channels").toInt();
+    const QString d = s.contains("duration") ? s.value("duration").toString() : format.value("duration").toString();
+    info.durationSec = d.toDouble();
+    info.bitRate = (s.contains("bit_rate") ? s.value("bit_rate") : format.value("bit_rate")).toString().toInt();
+    return info;
+}
+
+QVector<qint16> decodeWithFfmpeg(const QString& path, const QStringList& inputOptions)
+{
+    const ToolResult r = run("ffmpeg", QStringList{"-v", "error"} + inputOptions
+                                           + QStringList{"-i", path, "-f", "s16le", "-acodec", "pcm_s16le", "-"});
+    QVector<qint16> samples(r.out.size() / 2);
+    if (r.exitCode == 0)
+        memcpy(samples.data(), r.out.constData(), samples.size() * 2);
+    else
+        samples.clear();
+    return samples;
+}
+
+double dominantFrequency(const QVector<qint16>& samples, int channels, int rate)
+{
+    if (channels <= 0 || rate <= 0)
+        return 0;
+    const qsizetype frames = std::min<qsizetype>(samples.size() / channels, rate);
+    std::vector<double> mono(frames);
+    for (qsizetype i = 0; i < frames; ++i) {
+        double sum = 0;
+        for (int c = 0; c < channels; ++c)
+            sum += samples[i * channels + c];
+        mono[i] = sum / channels;
+    }
+    double bestFreq = 0, bestPower = -1;
+    for (double f = 50; f < rate / 2.0; f += 5) {
+        const double w = 2 * M_PI * f / rate, coeff = 2 * std::cos(w);
+        double s1 = 0, s2 = 0;
+        for (double x : mono) {
+            const double s0 = x + coeff * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        const double power = s1 * s1 + s2 * s2 - coeff * s1 * s2;
+        if (power > bestPower) {
+            bestPower = power;
+            bestFreq = f;
+        }
+    }
+    return bestFreq;
+}
+
+bool makeTone(const QString& path, double seconds, int rate, int channels, double freqHz,
+              const QStringList& outputOptions)
+{
+    return runOk("sox", QStringList{"-n", "-r", QString::number(rate), "-c", QString::number(channels)}
+                            + outputOptions
+                            + QStringList{path, "synth", QString::number(seconds), "sine", QString::number(freqHz),
+                                          "vol", "0.5"});
+}
+
+QString tonveraPath() { return QStringLiteral(TONVERA_BINARY_DIR "/src/tonvera"); }
+QString tonveraCliPath() { return QStringLiteral(TONVERA_BINARY_DIR "/src/tonvera-cli"); }
+
+} // namespace testtools
