@@ -45,6 +45,7 @@ Form1::Form1(QWidget* parent) : BorderlessWindow(QStringLiteral("Form1"), 7605, 
     buildLists();
     buildModePictures();
     buildBottomPanel();
+    buildMenus();
 
     MoveForm::confineDragToSurfaces(this);
     closesFormatMenusOnClick(this);
@@ -454,6 +455,8 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonPress)
         CloseFormatMenus();
+    if (listEvent(watched, event))
+        return true;
     return BorderlessWindow::eventFilter(watched, event);
 }
 
@@ -461,46 +464,6 @@ void Form1::mousePressEvent(QMouseEvent* event)
 {
     CloseFormatMenus();
     BorderlessWindow::mousePressEvent(event);
-}
-
-// ---- file list -----------------------------------------------------------------------------------------
-
-void Form1::showDropHintOfMode()
-{
-    if (const modes::FileMode* mode = modes::fileMode(modGeneral::strMode))
-        findChild<QWidget*>(QString::fromLatin1(mode->dropHint))->show();
-}
-
-void Form1::hideDropHintsOfGroup(const modes::SourceGroup& group)
-{
-    for (const modes::FileMode& mode : modes::FileModes)
-        if (modes::sourceGroup(QString::fromLatin1(mode.code)) == &group)
-            findChild<QWidget*>(QString::fromLatin1(mode.dropHint))->hide();
-}
-
-void Form1::mnuAddFile_click()
-{
-    // The open dialog of the mode's source group (file list).
-}
-
-void Form1::mnuRemoveAll_click()
-{
-    lvConvert->clear();
-    showDropHintOfMode();
-}
-
-void Form1::CheckAll()
-{
-    QTreeWidget* list = modes::isCdMode(modGeneral::strMode) ? audiolist : lvConvert;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        list->topLevelItem(i)->setCheckState(0, Qt::Checked);
-}
-
-void Form1::UncheckAll()
-{
-    QTreeWidget* list = modes::isCdMode(modGeneral::strMode) ? audiolist : lvConvert;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        list->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
 }
 
 // ---- Start Convert -------------------------------------------------------------------------------------

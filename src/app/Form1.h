@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QUrl>
 #include <QPointer>
 #include <QTreeWidget>
 #include <array>
@@ -38,9 +40,14 @@ public:
 
     // File list commands.
     void mnuAddFile_click();
+    void AddFilesFromDialog(const modes::SourceGroup& group);
+    void AddDroppedFiles(const QList<QUrl>& urls);
+    void RemoveSelected();
     void mnuRemoveAll_click();
     void CheckAll();
     void UncheckAll();
+    // Rename the selected track through Form4 (the track list only, in any mode).
+    void Rename();
 
     // The start of a conversion run: flags cleared, output folder created when missing.
     void StartConvert();
@@ -82,6 +89,15 @@ public:
     chrome::ImageButton *cdtomp3 = nullptr, *cdtowav = nullptr;
     std::array<chrome::ImageButton*, 4> formatButtons{};
 
+    // Popup menus: mnuPopup on the track list, mnuConvert on the file list and the file-mode pictures.
+    // The actions are the commands; the keys of the lists trigger the same actions.
+    QMenu* mnuPopup = nullptr;
+    QAction *play = nullptr, *Optionmenu = nullptr, *mnuChangeName = nullptr, *Help = nullptr,
+            *mp3convert = nullptr, *wavconvert = nullptr;
+    QMenu* mnuConvert = nullptr;
+    QAction *mnuPlay = nullptr, *mnuAddFile = nullptr, *mnuRemoveSelected = nullptr, *mnuRemoveAll = nullptr,
+            *mnuEdit = nullptr, *mnuConvertNow = nullptr;
+
 signals:
     // Emitted once the main window is unloaded by Exit, just before the program ends.
     void unloaded();
@@ -99,6 +115,9 @@ private:
     void buildLists();
     void buildModePictures();
     void buildBottomPanel();
+    void buildMenus();
+    bool listEvent(QObject* watched, QEvent* event);
+    void addFileRow(const QString& path, bool atTop);
     void closesFormatMenusOnClick(QWidget* widget);
     void showDropHintOfMode();
     void hideDropHintsOfGroup(const modes::SourceGroup& group);

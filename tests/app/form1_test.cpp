@@ -23,9 +23,11 @@ protected:
     {
         form.Form_Load();
         form.show();
+        chrome::setFileChooserForTesting([](QFileDialog*) { return QStringList(); }); // the user cancels
     }
     void TearDown() override
     {
+        chrome::setFileChooserForTesting({});
         form.CloseFormatMenus();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

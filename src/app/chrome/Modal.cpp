@@ -8,6 +8,11 @@ std::function<int(QDialog*)>& testHandler()
     static std::function<int(QDialog*)> handler;
     return handler;
 }
+std::function<QStringList(QFileDialog*)>& testChooser()
+{
+    static std::function<QStringList(QFileDialog*)> chooser;
+    return chooser;
+}
 } // namespace
 
 int showModal(QDialog* dialog)
@@ -22,5 +27,14 @@ int showModal(QDialog* dialog)
 }
 
 void setModalHandlerForTesting(std::function<int(QDialog*)> handler) { testHandler() = std::move(handler); }
+
+QStringList chooseFiles(QFileDialog* dialog)
+{
+    if (testChooser())
+        return testChooser()(dialog);
+    return dialog->exec() == QDialog::Accepted ? dialog->selectedFiles() : QStringList();
+}
+
+void setFileChooserForTesting(std::function<QStringList(QFileDialog*)> chooser) { testChooser() = std::move(chooser); }
 
 } // namespace chrome

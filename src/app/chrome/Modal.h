@@ -1,6 +1,7 @@
 // Modal windows go through here so that tests can answer them without a blocking exec().
 #pragma once
 #include <QDialog>
+#include <QFileDialog>
 #include <functional>
 
 namespace chrome {
@@ -11,5 +12,10 @@ int showModal(QDialog* dialog);
 
 // Tests answer modal windows here (click its buttons, return dialog->result()); pass {} to restore exec().
 void setModalHandlerForTesting(std::function<int(QDialog*)> handler);
+
+// Shows an open dialog modally and returns the files chosen (none when cancelled). Tests answer it here
+// with the files a user would have chosen; pass {} to restore the dialog.
+QStringList chooseFiles(QFileDialog* dialog);
+void setFileChooserForTesting(std::function<QStringList(QFileDialog*)> chooser);
 
 } // namespace chrome

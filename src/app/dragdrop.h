@@ -1,0 +1,24 @@
+// The selection text of an open dialog and the file names in it.
+//
+// A selection text is one full path when one file was chosen, or the folder followed, for each file,
+// by a NUL character and the file's name (no NUL at the end): "/music" NUL "a.mp3" NUL "b.mp3".
+#pragma once
+#include <QString>
+#include <QStringList>
+
+namespace dragdrop {
+
+// The selection text of the files an open dialog returned (all in one folder, as a dialog gives them).
+QString SelectionText(const QStringList& files);
+
+// The number of files in a selection text: its NUL characters, or 1 when it has none.
+int SelectionCount(const QString& text);
+
+// The full path of the n-th file (from 1) of a selection text: the text itself when it has no NUL, else
+// the folder, one separator ('/' or, for a folder written with '\', '\') and the n-th name.
+QString SelectionItem(const QString& text, int n);
+
+// The part of a path after its last '/' or '\' (the whole path when it has neither).
+QString FileNameOfPath(const QString& path);
+
+} // namespace dragdrop

@@ -1,0 +1,284 @@
+// The file list and the track list's commands on the real main window: the open dialog's result, drops,
+// removing, checking, renaming, the popup menus and the list keys.
+#include "app/Form1.h"
+#include "app/Form4.h"
+#include "app/chrome/Modal.h"
+#include "app/modGeneral.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class FileListTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        form.Form_Load();
+        form.show();
+        chrome::setFileChooserForTesting([this](QFileDialog* dialog) {
+            dialogs << dialog->objectName() + "|" + dialog->windowTitle() + "|" + dialog->nameFilters().join(";");
+            EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+            return std::exchange(answer, {});
+        });
+    }
+    void TearDown() override
+    {
+        chrome::setFileChooserForTesting({});
+        chrome::setModalHandlerForTesting({});
+        form.CloseFormatMenus();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // A file of some bytes (or none) in the temporary folder; returns its path.
+    QString file(const QString& name, int bytes = 64)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(bytes, 'x'));
+        return path;
+    }
+    QStringList rows(QTreeWidget* list, int column = 0) const
+    {
+        QStringList texts;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            texts << list->topLevelItem(i)->text(column);
+        return texts;
+    }
+    QStringList fileNames() const { return rows(form.lvConvert, 2); }
+    bool shown(const char* name) const { return form.findChild<QWidget*>(name)->isVisibleTo(&form); }
+    void drop(const QStringList& paths)
+    {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& p : paths)
+            urls << QUrl::fromLocalFile(p);
+        data.setUrls(urls);
+        QWidget* target = form.lvConvert->viewport();
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent dropEvent(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &dropEvent);
+    }
+    void addTracks(int n)
+    {
+        for (int i = 1; i <= n; ++i) {
+            auto* row = new QTreeWidgetItem(QStringList{QStringLiteral("Track %1").arg(i), "03:00"});
+            row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+            row->setCheckState(0, Qt::Unchecked);
+            form.audiolist->addTopLevelItem(row);
+        }
+    }
+    void key(QWidget* w, Qt::Key k) { QTest::keyClick(w, k); }
+
+    QTemporaryDir dir;
+    Form1 form;
+    QStringList answer;   // the files the next open dialog returns
+    QStringList dialogs;  // the open dialogs shown: name|title|filter
+};
+
+} // namespace
+
+TEST_F(FileListTest, ChoosingAModeOpensItsDialogAndAddsTheChosenFilesOnTop)
+{
+    answer = {file("a.mp3"), file("b.mp3")};
+    form.SelectFileMode("MP3TOWAV");
+    EXPECT_EQ(dialogs, QStringList{"CDMP3WAV|Select MP3 File(s)|MP3 (*.mp3)"});
+    EXPECT_EQ(fileNames(), (QStringList{"b.mp3", "a.mp3"}));
+    EXPECT_EQ(rows(form.lvConvert).first(), dir.filePath("b.mp3"));
+    EXPECT_EQ(form.lvConvert->topLevelItem(0)->checkState(0), Qt::Unchecked);
+    EXPECT_FALSE(shown("picDragMP3WAV"));
+    EXPECT_TRUE(shown("picMP3WAV"));
+
+    // Add File again: the new ones go above the old; a drop goes to the bottom.
+    answer = {file("c.mp3")};
+    form.mnuAddFile->trigger();
+    drop({file("d.mp3")});
+    EXPECT_EQ(fileNames(), (QStringList{"c.mp3", "b.mp3", "a.mp3", "d.mp3"}));
+
+    // Each group has its own dialog; a cancelled dialog leaves the list empty with the hint shown.
+    const char* expected[] = {"CDWAVMP3|Select WAV File(s)|WAV (*.wav)", "CDWMA|Select WMA File(s)|WMA (*.wma)",
+                              "CDOGG|Select OGG File(s)|OGG (*.ogg)"};
+    const char* codes[] = {"WAVTOOGG", "WMATOVOX", "OGGTOWMA"};
+    for (int i = 0; i < 3; ++i) {
+        dialogs.clear();
+        form.SelectFileMode(codes[i]);
+        EXPECT_EQ(dialogs, QStringList{expected[i]});
+        EXPECT_EQ(form.lvConvert->topLevelItemCount(), 0);
+    }
+    EXPECT_TRUE(shown("picDragOggWMA"));
+    EXPECT_TRUE(shown("picOGGWMA"));
+
+    // In a CD mode Add File does nothing.
+    form.SelectCdMode("CDTOMP3");
+    dialogs.clear();
+    form.mnuAddFile_click();
+    EXPECT_TRUE(dialogs.isEmpty());
+}
+
+TEST_F(FileListTest, AnEmptyFileInASelectionIsPassedOverAndTheRestAdded)
+{
+    answer = {file("one.wav"), file("empty.wav", 0), file("three.wav")};
+    form.SelectFileMode("WAVTOMP3");
+    EXPECT_EQ(fileNames(), (QStringList{"three.wav", "one.wav"}));
+}
+
+TEST_F(FileListTest, DropsAddFilesOfTheSourceFormatOnlyInAFileMode)
+{
+    form.SelectFileMode("MP3TOOGG");
+    QDir(dir.path()).mkdir("folder.mp3");
+    drop({file("song.Mp3"), file("song.wav"), dir.filePath("folder.mp3"), file("x.mp3")});
+    EXPECT_EQ(fileNames(), (QStringList{"song.Mp3", "x.mp3"}));
+    EXPECT_FALSE(shown("picDragMP3Ogg"));
+
+    form.SelectCdMode("CDTOWAV");
+    drop({file("late.mp3")});
+    EXPECT_EQ(form.lvConvert->topLevelItemCount(), 2) << "a CD mode keeps the file list and takes no drops";
+}
+
+TEST_F(FileListTest, RemoveSelectedReselectsWhereTheFirstRemovedRowStood)
+{
+    form.SelectFileMode("WMATOMP3");
+    drop({file("1.wma"), file("2.wma"), file("3.wma"), file("4.wma"), file("5.wma"), file("6.wma")});
+    auto select = [&](std::initializer_list<int> positions) {
+        form.lvConvert->clearSelection();
+        for (int p : positions)
+            form.lvConvert->topLevelItem(p - 1)->setSelected(true);
+    };
+    auto selectedNames = [&] {
+        QStringList names;
+        for (auto* item : form.lvConvert->selectedItems())
+            names << item->text(2);
+        return names;
+    };
+
+    select({2, 4});
+    form.mnuRemoveSelected->trigger();
+    EXPECT_EQ(fileNames(), (QStringList{"1.wma", "3.wma", "5.wma", "6.wma"}));
+    EXPECT_EQ(selectedNames(), QStringList{"3.wma"});
+
+    select({4});
+    form.lvConvert->setFocus();
+    key(form.lvConvert, Qt::Key_Delete);
+    EXPECT_EQ(fileNames(), (QStringList{"1.wma", "3.wma", "5.wma"}));
+    EXPECT_EQ(selectedNames(), QStringList{"5.wma"});
+    EXPECT_FALSE(shown("picDragWMaMP3")) << "removing rows one by one does not bring the hint back";
+
+    form.lvConvert->clearSelection();
+    form.RemoveSelected();
+    EXPECT_EQ(form.lvConvert->topLevelItemCount(), 3);
+
+    form.mnuRemoveAll->trigger();
+    EXPECT_EQ(form.lvConvert->topLevelItemCount(), 0);
+    EXPECT_TRUE(shown("picDragWMaMP3"));
+}
+
+TEST_F(FileListTest, CheckAllAndUncheckAllTouchOnlyTheListOfTheMode)
+{
+    addTracks(3);
+    form.SelectFileMode("OGGTOMP3");
+    drop({file("a.ogg"), file("b.ogg")});
+    auto checked = [](QTreeWidget* list) {
+        int n = 0;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            n += list->topLevelItem(i)->checkState(0) == Qt::Checked;
+        return n;
+    };
+    QTest::mouseClick(form.Image3, Qt::LeftButton);
+    EXPECT_EQ(checked(form.lvConvert), 2);
+    EXPECT_EQ(checked(form.audiolist), 0);
+
+    form.SelectCdMode("CDTOMP3");
+    QTest::mouseClick(form.Label8, Qt::LeftButton);
+    EXPECT_EQ(checked(form.audiolist), 3);
+    QTest::mouseClick(form.Label9, Qt::LeftButton);
+    EXPECT_EQ(checked(form.audiolist), 0);
+    EXPECT_EQ(checked(form.lvConvert), 2);
+}
+
+TEST_F(FileListTest, RenameGivesTheSelectedTrackTheNewNameOrUnknown)
+{
+    int shownCount = 0;
+    QString typed;
+    bool ok = true;
+    chrome::setModalHandlerForTesting([&](QDialog* d) {
+        ++shownCount;
+        auto* window = qobject_cast<Form4*>(d);
+        EXPECT_TRUE(window);
+        if (!window)
+            return int(QDialog::Rejected);
+        EXPECT_TRUE(window->Text1->text().isEmpty());
+        window->Text1->setText(typed);
+        QTest::mouseClick(ok ? window->Label6 : window->cdtomp3, Qt::LeftButton);
+        return d->result();
+    });
+
+    form.audiolist->setFocus();
+    key(form.audiolist, Qt::Key_F2);
+    EXPECT_EQ(shownCount, 0) << "with the track list empty, F2 does nothing";
+
+    addTracks(3);
+    form.audiolist->setCurrentItem(form.audiolist->topLevelItem(1));
+    typed = "My Song";
+    key(form.audiolist, Qt::Key_F2);
+    EXPECT_EQ(shownCount, 1);
+    EXPECT_EQ(rows(form.audiolist), (QStringList{"Track 1", "My Song", "Track 3"}));
+
+    typed = "";
+    form.mnuChangeName->trigger();
+    EXPECT_EQ(rows(form.audiolist)[1], "Unknown");
+
+    ok = false;
+    typed = "Ignored";
+    form.mnuChangeName->trigger();
+    EXPECT_EQ(rows(form.audiolist)[1], "Unknown");
+    EXPECT_EQ(shownCount, 3);
+}
+
+TEST_F(FileListTest, PopupMenusAppearOnTheRightButtonWithTheirEntries)
+{
+    addTracks(1);
+    QTest::mouseClick(form.audiolist->viewport(), Qt::RightButton, {}, QPoint(30, 10));
+    EXPECT_TRUE(form.mnuPopup->isVisible());
+    form.mnuPopup->hide();
+    QStringList entries;
+    for (QAction* a : form.mnuPopup->actions())
+        entries << a->text() + " " + a->shortcut().toString();
+    EXPECT_EQ(entries, (QStringList{"CD Player F4", "Options F3", "Rename F2", "Help F1", "Convert To Mp3 F5",
+                                    "Convert To Wav F6"}));
+
+    form.SelectFileMode("MP3TOWMA");
+    QTest::mouseClick(form.lvConvert->viewport(), Qt::RightButton, {}, QPoint(30, 10));
+    EXPECT_TRUE(form.mnuConvert->isVisible());
+    EXPECT_FALSE(form.mnuPlay->isEnabled()) << "nothing to play in an empty list";
+    form.mnuConvert->hide();
+    drop({file("a.mp3")});
+    QTest::mouseClick(form.findChild<QWidget*>("picMP3WMA"), Qt::RightButton);
+    EXPECT_TRUE(form.mnuConvert->isVisible());
+    EXPECT_TRUE(form.mnuPlay->isEnabled());
+    form.mnuConvert->hide();
+    entries.clear();
+    for (QAction* a : form.mnuConvert->actions())
+        entries << (a->isSeparator() ? "-" : a->text() + " " + a->shortcut().toString());
+    EXPECT_EQ(entries, (QStringList{"&Play Ctrl+P", "-", "A&dd File Ctrl+D", "Remove &Selected Ctrl+S",
+                                    "&Remove All Ctrl+R", "-", "&Edit File Info Ctrl+E", "-", "Convert Ctrl+C"}));
+}
+
+TEST_F(FileListTest, F5AndF6OnTheTrackListSwitchTheCdModeBeforeConverting)
+{
+    addTracks(1);
+    form.audiolist->setFocus();
+    key(form.audiolist, Qt::Key_F6);
+    EXPECT_EQ(modGeneral::strMode, "CDTOWAV");
+    EXPECT_TRUE(form.Check4->isChecked());
+    EXPECT_FALSE(form.optMP3->isChecked());
+    key(form.audiolist, Qt::Key_F5);
+    EXPECT_EQ(modGeneral::strMode, "CDTOMP3");
+    EXPECT_TRUE(form.optMP3->isChecked());
+    EXPECT_FALSE(form.Check4->isChecked());
+}
