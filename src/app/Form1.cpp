@@ -2,6 +2,7 @@
 
 #include "app/FormatMenu.h"
 #include "app/about.h"
+#include "app/frmDriver.h"
 #include "app/chrome/Modal.h"
 #include "app/chrome/MoveForm.h"
 #include "app/chrome/Twips.h"
@@ -169,7 +170,7 @@ void Form1::buildLists()
     };
     audiolist = makeList("audiolist", {tr("File Name / Track"), tr("Track Time")}, {4800});
     audiolist->setSelectionMode(QAbstractItemView::SingleSelection);
-    lvConvert = makeList("lvConvert", {tr("Source File"), tr("File Length"), tr("FileName")}, {3900, 1200});
+    lvConvert = makeList("lvConvert", {tr("Source File"), tr("File Length"), tr("FileName")}, {3750, 1380});
     lvConvert->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lvConvert->hide();
 }
@@ -306,9 +307,19 @@ void Form1::Form_Load()
     // The fatal-error filter is installed (fault reporting).
     // The options window selects quality "Normal" and bitrate "160".
     QDir::setCurrent(modGeneral::strAppPath);
-    // The drive layer fills DriveList; entry 0 is then selected, which fills the track list. When no
-    // entry can be selected, frmDriver is shown modally and start-up ends here; otherwise txtOutPath
-    // takes the options window's folder.
+    // The drive layer fills DriveList here; then:
+    //     if (SelectFirstDrive()) txtOutPath->setText(<the options window's folder field>);
+}
+
+bool Form1::SelectFirstDrive()
+{
+    if (DriveList->count() == 0) {
+        frmDriver window(this);
+        chrome::showModal(&window);
+        return false;
+    }
+    DriveList->setCurrentIndex(0);
+    return true;
 }
 
 void Form1::ExitProgram()

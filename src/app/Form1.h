@@ -27,6 +27,9 @@ public:
     // Start-up: mode, program folder, then the steps of the other subsystems (see the .cpp). The
     // caller shows the window when it returns.
     void Form_Load();
+    // Start-up's drive step: selects entry 0 of DriveList, which runs the drive selection connected to
+    // it. With no entry, shows frmDriver modally and returns false (start-up then ends there).
+    bool SelectFirstDrive();
 
     // Modes. SelectCdMode takes "CDTOMP3" or "CDTOWAV"; SelectFileMode one of the sixteen file codes.
     void SelectCdMode(const QString& code);

@@ -1,6 +1,7 @@
 #include "app/Screenshots.h"
 
 #include "app/Form1.h"
+#include "app/Form4.h"
 #include "app/FormatMenu.h"
 #include "app/about.h"
 #include "app/frmDriver.h"
@@ -24,6 +25,7 @@ std::vector<std::function<QWidget*(QWidget* mainWindow)>> windows()
         [](QWidget* main) { return new FormatMenu(SourceGroups[2], main); },
         [](QWidget* main) { return new FormatMenu(SourceGroups[3], main); },
         [](QWidget* main) { return new about(main); },
+        [](QWidget* main) { return new Form4(main); },
         [](QWidget* main) { return new frmDriver(main); },
     };
 }

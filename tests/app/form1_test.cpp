@@ -283,3 +283,22 @@ TEST_F(Form1Test, MinimizeAndAboutFromTheirImages)
     chrome::setModalHandlerForTesting({});
     EXPECT_EQ(opened, "about");
 }
+
+TEST_F(Form1Test, WithoutADriveStartUpShowsTheMissingComponentsWindow)
+{
+    QStringList shownWindows;
+    chrome::setModalHandlerForTesting([&](QDialog* d) {
+        shownWindows << d->objectName();
+        EXPECT_EQ(d->parentWidget(), &form);
+        return int(QDialog::Rejected);
+    });
+    EXPECT_FALSE(form.SelectFirstDrive());
+    EXPECT_EQ(shownWindows, QStringList{"frmDriver"});
+
+    form.DriveList->addItems({"DRIVE A", "DRIVE B"});
+    form.DriveList->setCurrentIndex(1);
+    EXPECT_TRUE(form.SelectFirstDrive());
+    EXPECT_EQ(form.DriveList->currentIndex(), 0);
+    EXPECT_EQ(shownWindows.size(), 1);
+    chrome::setModalHandlerForTesting({});
+}

@@ -66,7 +66,7 @@ TEST(Screenshots, EveryWindowIsWrittenAtItsSize)
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QList<std::pair<QString, QSize>> expected{
         {"Form1", {507, 549}},    {"frmMP3to", {144, 73}}, {"frmWAVto", {144, 73}}, {"frmWMAto", {144, 73}},
-        {"frmOGGto", {144, 73}}, {"about", {385, 275}},   {"frmDriver", {370, 170}},
+        {"frmOGGto", {144, 73}}, {"about", {385, 275}},   {"frmDriver", {370, 170}}, {"Form4", {320, 142}},
     };
     for (const auto& [name, size] : expected) {
         QImage image(dir.filePath(name + ".png"));
