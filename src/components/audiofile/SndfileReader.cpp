@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <algorithm>
+#include <cmath>
+#include <vector>
 #include <sndfile.h>
 
 namespace tonvera::audiofile {
@@ -21,6 +23,8 @@ public:
 
     OpenOutcome open(const QString& path) override
     {
+        m_path = path;
+        m_position = 0;
         SF_INFO info{};
         if (m_vox) {
             // Raw Dialogic ADPCM carries no header: 8000 Hz mono unless told otherwise.
@@ -44,6 +48,8 @@ public:
         }
         if (info.channels < 1 || info.samplerate < 1 || info.frames < 0)
             return OpenOutcome::failed(AudioFile::ErrorCorrupt, QStringLiteral("invalid header"));
+        const int subtype = info.format & SF_FORMAT_SUBMASK;
+        m_float = subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
         m_info = info;
         return OpenOutcome::opened();
     }
@@ -55,7 +61,8 @@ public:
 
     qint64 read(qint16* out, qint64 frames) override
     {
-        const sf_count_t got = sf_readf_short(m_file, out, frames);
+        const sf_count_t got = m_float ? readFloat(out, frames) : sf_readf_short(m_file, out, frames);
+        m_position += got;
         if (got == 0 && sf_error(m_file) != SF_ERR_NO_ERROR)
             m_error = QString::fromUtf8(sf_strerror(m_file));
         return got;
@@ -63,14 +70,43 @@ public:
 
     qint64 seek(qint64 frame) override
     {
-        const sf_count_t reached = sf_seek(m_file, std::clamp<sf_count_t>(frame, 0, m_info.frames), SEEK_SET);
-        return reached < 0 ? 0 : reached;
+        const sf_count_t target = std::clamp<sf_count_t>(frame, 0, m_info.frames);
+        const sf_count_t reached = sf_seek(m_file, target, SEEK_SET);
+        if (reached >= 0) {
+            m_position = reached;
+            return reached;
+        }
+        // ADPCM (VOX) cannot seek: decode again from the start, or on from here.
+        if (target < m_position) {
+            sf_close(m_file);
+            m_file = nullptr;
+            if (open(m_path).kind != OpenOutcome::Opened)
+                return 0;
+        }
+        std::vector<qint16> scrap(size_t(4096 * m_info.channels));
+        while (m_position < target && read(scrap.data(), std::min<sf_count_t>(4096, target - m_position)) > 0) {
+        }
+        return m_position;
     }
 
     QString error() const override { return m_error; }
 
 private:
+    // Floating-point data is scaled by 32768 and clipped, as FFmpeg converts it.
+    sf_count_t readFloat(qint16* out, sf_count_t frames)
+    {
+        m_floats.resize(size_t(frames * m_info.channels));
+        const sf_count_t got = sf_readf_float(m_file, m_floats.data(), frames);
+        for (sf_count_t i = 0; i < got * m_info.channels; ++i)
+            out[i] = qint16(std::clamp(std::lrint(m_floats[size_t(i)] * 32768.0f), -32768L, 32767L));
+        return got;
+    }
+
     bool m_vox;
+    bool m_float = false;
+    std::vector<float> m_floats;
+    QString m_path;
+    qint64 m_position = 0;
     SNDFILE* m_file = nullptr;
     SF_INFO m_info{};
     QString m_error;
