@@ -2,6 +2,8 @@
 // the first frame when the file is finished, so players know the exact length and play gaplessly.
 #include "components/audiofile/AudioBackends.h"
 
+#include <algorithm>
+#include <iterator>
 #include <lame/lame.h>
 
 namespace tonvera::audiofile {
@@ -16,7 +18,9 @@ public:
     {
         const Mp3EncoderSettings& s = settings.mp3;
         m_format = {s.SampleRate > 0 ? s.SampleRate : input.rate, s.Channels > 0 ? s.Channels : input.channels};
-        if (m_format.channels > 2 || s.BitRate <= 0) {
+        // The bit rates of MPEG audio layer III (MPEG-1 and MPEG-2); LAME would quietly round any other.
+        constexpr int bitRates[] = {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 192, 224, 256, 320};
+        if (m_format.channels < 1 || m_format.channels > 2 || std::find(std::begin(bitRates), std::end(bitRates), s.BitRate) == std::end(bitRates)) {
             *why = QStringLiteral("unusable MP3 settings");
             return false;
         }
