@@ -7,6 +7,8 @@
 #include "app/chrome/MoveForm.h"
 #include "app/chrome/Twips.h"
 #include "app/modGeneral.h"
+#include "convert/OutputNaming.h"
+#include "convert/ui/frmMP3WAVProgress.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -14,6 +16,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPainter>
 #include <QTimer>
 
@@ -333,9 +336,12 @@ void Form1::ExitProgram()
     auto* timer1 = new QTimer(frmdummy);
     timer1->setObjectName(QStringLiteral("Timer1"));
     timer1->setInterval(300);
+    timer1->setTimerType(Qt::PreciseTimer);
     timer1->setSingleShot(true);
     connect(timer1, &QTimer::timeout, frmdummy, [self = QPointer<Form1>(this), frmdummy] {
         if (self) {
+            if (self->m_progress) // a running conversion stops after its block, as on Cancel
+                self->m_progress->close();
             self->m_unloading = true;
             self->hide();
             emit self->unloaded();
@@ -483,8 +489,37 @@ void Form1::StartConvert()
 {
     modGeneral::flgStop = false;
     modGeneral::flgDeleteFile = false;
-    // The output folder is created when missing; then the file branch (ConvertListedFiles) or the CD
-    // loop runs by the mode.
+    QString why;
+    if (!tonvera::convert::createOutputFolder(txtOutPath->text(), &why)) {
+        QMessageBox box(QMessageBox::Warning, tr("Tonvera"),
+                        txtOutPath->text().isEmpty() ? tr("No output folder is set. Choose one in the Options.")
+                                                     : tr("The output folder cannot be used: %1").arg(why),
+                        QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("outputFolderError"));
+        chrome::showModal(&box);
+        return;
+    }
+    if (!modes::isCdMode(modGeneral::strMode)) {
+        ConvertListedFiles();
+        return;
+    }
+    // CD modes: the encoder configuration (when optMP3 is checked) and the loop over the checked tracks
+    // come with the CD extraction.
+}
+
+frmMP3WAVProgress* Form1::conversionWindow() const { return m_progress.data(); }
+
+void Form1::ConvertListedFiles()
+{
+    bool anyChecked = false;
+    for (int i = 0; i < lvConvert->topLevelItemCount() && !anyChecked; ++i)
+        anyChecked = lvConvert->topLevelItem(i)->checkState(0) == Qt::Checked;
+    if (!anyChecked)
+        return;
+    if (m_progress && m_progress->isVisible())
+        return; // shown already: its job converts every checked row
+    m_progress = new frmMP3WAVProgress(lvConvert, [this] { return txtOutPath->text(); }, this);
+    m_progress->show();
 }
 
 void Form1::BeginConvert()

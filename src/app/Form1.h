@@ -6,6 +6,7 @@
 #pragma once
 #include "app/Modes.h"
 #include "app/chrome/BorderlessWindow.h"
+#include "components/audioinfo/AudioInformation.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +18,7 @@
 #include <array>
 
 class FormatMenu;
+class frmMP3WAVProgress;
 
 class Form1 : public chrome::BorderlessWindow {
     Q_OBJECT
@@ -52,9 +54,15 @@ public:
     // Rename the selected track through Form4 (the track list only, in any mode).
     void Rename();
 
-    // The start of a conversion run: flags cleared, output folder created when missing.
+    // Start Convert: clears the CD flags, makes sure the output folder (txtOutPath) exists - reporting
+    // it and starting nothing when it cannot be created - then converts by the mode: the file list
+    // through the conversion window, or the checked tracks.
     void StartConvert();
     void BeginConvert();
+    // The file branch: shows the conversion window once when a row is checked; its job does the rest.
+    void ConvertListedFiles();
+    // The conversion window while one is shown, or null.
+    frmMP3WAVProgress* conversionWindow() const;
 
     // Exit: closes the format menus now and ends the program about 300 ms later (frmdummy's Timer1).
     void ExitProgram();
@@ -126,6 +134,8 @@ private:
     void hideDropHintsOfGroup(const modes::SourceGroup& group);
 
     std::array<QPointer<FormatMenu>, 4> m_menus;
+    QPointer<frmMP3WAVProgress> m_progress;
+    tonvera::AudioInformation AudioInform1;
     bool m_ending = false;
     bool m_unloading = false;
 };

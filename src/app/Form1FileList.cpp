@@ -5,6 +5,8 @@
 #include "app/chrome/Modal.h"
 #include "app/dragdrop.h"
 #include "app/modGeneral.h"
+#include "components/audioinfo/LengthText.h"
+#include "convert/OutputNaming.h"
 
 #include <QDropEvent>
 #include <QFileDialog>
@@ -150,7 +152,8 @@ void Form1::addFileRow(const QString& path, bool atTop)
     row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
     row->setCheckState(0, Qt::Unchecked);
     row->setText(0, path);
-    // Column 1: the playing time as LengthText, from the audio information component.
+    AudioInform1.LoadFile(path);
+    row->setText(1, tonvera::LengthText(AudioInform1.Duration()));
     row->setText(2, dragdrop::FileNameOfPath(path));
     row->setToolTip(0, path);
     if (atTop)
@@ -269,6 +272,6 @@ void Form1::Rename()
     QTreeWidgetItem* row = audiolist->currentItem();
     if (!row)
         return;
-    const QString name = window.Text1->text();
-    row->setText(0, name.isEmpty() ? tr("Unknown") : name);
+    // The name becomes the track's output file name: it must stay one name inside the output folder.
+    row->setText(0, tonvera::convert::safeFileStem(window.Text1->text()));
 }

@@ -5,6 +5,7 @@
 #include "app/FormatMenu.h"
 #include "app/about.h"
 #include "app/frmDriver.h"
+#include "convert/ui/frmMP3WAVProgress.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,6 +27,7 @@ std::vector<std::function<QWidget*(QWidget* mainWindow)>> windows()
         [](QWidget* main) { return new FormatMenu(SourceGroups[3], main); },
         [](QWidget* main) { return new about(main); },
         [](QWidget* main) { return new Form4(main); },
+        [](QWidget* main) { return new frmMP3WAVProgress(nullptr, [] { return QString(); }, main); },
         [](QWidget* main) { return new frmDriver(main); },
     };
 }

@@ -1,6 +1,9 @@
 #include "app/dragdrop.h"
 
+#include <QDir>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace dragdrop {
 
@@ -12,9 +15,18 @@ QString SelectionText(const QStringList& files)
 {
     if (files.size() <= 1)
         return files.value(0);
-    QString text = QFileInfo(files.first()).absolutePath();
+    // The folder all files lie in; a file in a folder below it keeps that part in its name.
+    QDir folder = QFileInfo(files.first()).absoluteDir();
+    auto holdsAll = [&] {
+        const QString prefix = folder.absolutePath().endsWith(u'/') ? folder.absolutePath() : folder.absolutePath() + u'/';
+        return std::all_of(files.begin(), files.end(),
+                           [&](const QString& f) { return QFileInfo(f).absoluteFilePath().startsWith(prefix); });
+    };
+    while (!holdsAll() && folder.cdUp()) {
+    }
+    QString text = folder.absolutePath();
     for (const QString& file : files)
-        text += Nul + FileNameOfPath(file);
+        text += Nul + folder.relativeFilePath(QFileInfo(file).absoluteFilePath());
     return text;
 }
 

@@ -8,7 +8,8 @@
 
 namespace dragdrop {
 
-// The selection text of the files an open dialog returned (all in one folder, as a dialog gives them).
+// The selection text of the files an open dialog returned. A dialog gives files of one folder; files of
+// several folders are named from the folder that holds them all ("/music" NUL "a.mp3" NUL "rock/b.mp3").
 QString SelectionText(const QStringList& files);
 
 // The number of files in a selection text: its NUL characters, or 1 when it has none.

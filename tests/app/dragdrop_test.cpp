@@ -34,6 +34,12 @@ TEST(Dragdrop, SeveralFilesAreTheFolderAndTheirNames)
         EXPECT_EQ(SelectionCount(t), 3);
     }
     EXPECT_EQ(SelectionText({"/a.mp3", "/b.mp3"}), "/" + QString(Nul) + "a.mp3" + Nul + "b.mp3");
+
+    // Files of several folders keep the part below their common folder.
+    const QString mixed = SelectionText({"/music/a.mp3", "/music/rock/b.mp3", "/music/pop/c.mp3"});
+    EXPECT_EQ(mixed, "/music" + QString(Nul) + "a.mp3" + Nul + "rock/b.mp3" + Nul + "pop/c.mp3");
+    EXPECT_EQ(SelectionItem(mixed, 2), "/music/rock/b.mp3");
+    EXPECT_EQ(SelectionItem(SelectionText({"/x/a.mp3", "/y/b.mp3"}), 2), "/y/b.mp3");
 }
 
 TEST(Dragdrop, FileNameIsThePartAfterTheLastSeparator)

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +21,10 @@ protected:
     {
         form.Form_Load();
         form.show();
+        chrome::setModalHandlerForTesting([](QDialog* d) {
+            ADD_FAILURE() << "unexpected window " << d->objectName().toStdString();
+            return int(QDialog::Rejected);
+        });
         chrome::setFileChooserForTesting([this](QFileDialog* dialog) {
             dialogs << dialog->objectName() + "|" + dialog->windowTitle() + "|" + dialog->nameFilters().join(";");
             EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
@@ -233,11 +238,19 @@ TEST_F(FileListTest, RenameGivesTheSelectedTrackTheNewNameOrUnknown)
     form.mnuChangeName->trigger();
     EXPECT_EQ(rows(form.audiolist)[1], "Unknown");
 
+    // The name becomes an output file name: it cannot point out of the output folder.
+    typed = "../up/and\\away";
+    form.mnuChangeName->trigger();
+    EXPECT_EQ(rows(form.audiolist)[1], ".._up_and_away");
+    typed = "..";
+    form.mnuChangeName->trigger();
+    EXPECT_EQ(rows(form.audiolist)[1], "__");
+
     ok = false;
     typed = "Ignored";
     form.mnuChangeName->trigger();
-    EXPECT_EQ(rows(form.audiolist)[1], "Unknown");
-    EXPECT_EQ(shownCount, 3);
+    EXPECT_EQ(rows(form.audiolist)[1], "__");
+    EXPECT_EQ(shownCount, 5);
 }
 
 TEST_F(FileListTest, PopupMenusAppearOnTheRightButtonWithTheirEntries)
@@ -272,6 +285,7 @@ TEST_F(FileListTest, PopupMenusAppearOnTheRightButtonWithTheirEntries)
 TEST_F(FileListTest, F5AndF6OnTheTrackListSwitchTheCdModeBeforeConverting)
 {
     addTracks(1);
+    form.txtOutPath->setText(dir.filePath("out"));
     form.audiolist->setFocus();
     key(form.audiolist, Qt::Key_F6);
     EXPECT_EQ(modGeneral::strMode, "CDTOWAV");
@@ -281,4 +295,5 @@ TEST_F(FileListTest, F5AndF6OnTheTrackListSwitchTheCdModeBeforeConverting)
     EXPECT_EQ(modGeneral::strMode, "CDTOMP3");
     EXPECT_TRUE(form.optMP3->isChecked());
     EXPECT_FALSE(form.Check4->isChecked());
+    EXPECT_TRUE(QFileInfo(dir.filePath("out")).isDir()) << "Start Convert makes the output folder";
 }

@@ -24,10 +24,15 @@ protected:
         form.Form_Load();
         form.show();
         chrome::setFileChooserForTesting([](QFileDialog*) { return QStringList(); }); // the user cancels
+        chrome::setModalHandlerForTesting([](QDialog* d) {
+            ADD_FAILURE() << "unexpected window " << d->objectName().toStdString();
+            return int(QDialog::Rejected);
+        });
     }
     void TearDown() override
     {
         chrome::setFileChooserForTesting({});
+        chrome::setModalHandlerForTesting({});
         form.CloseFormatMenus();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -260,7 +265,7 @@ TEST_F(Form1Test, ExitClosesTheMenusAtOnceAndEndsTheProgram300msLater)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !events.isEmpty(); }, 2000));
     modGeneral::setEndProgramHandlerForTesting({});
     EXPECT_EQ(events, (QStringList{"unloaded", "end"}));
-    EXPECT_GE(endedAfter, 290);
+    EXPECT_GE(endedAfter, 295);
     EXPECT_FALSE(visibleAtEnd) << "the main window is unloaded before the program ends";
 }
 
@@ -280,7 +285,6 @@ TEST_F(Form1Test, MinimizeAndAboutFromTheirImages)
         return d->result();
     });
     QTest::mouseClick(form.Label11, Qt::LeftButton);
-    chrome::setModalHandlerForTesting({});
     EXPECT_EQ(opened, "about");
 }
 
@@ -300,5 +304,4 @@ TEST_F(Form1Test, WithoutADriveStartUpShowsTheMissingComponentsWindow)
     EXPECT_TRUE(form.SelectFirstDrive());
     EXPECT_EQ(form.DriveList->currentIndex(), 0);
     EXPECT_EQ(shownWindows.size(), 1);
-    chrome::setModalHandlerForTesting({});
 }

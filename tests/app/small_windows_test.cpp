@@ -67,6 +67,7 @@ TEST(Screenshots, EveryWindowIsWrittenAtItsSize)
     const QList<std::pair<QString, QSize>> expected{
         {"Form1", {507, 549}},    {"frmMP3to", {144, 73}}, {"frmWAVto", {144, 73}}, {"frmWMAto", {144, 73}},
         {"frmOGGto", {144, 73}}, {"about", {385, 275}},   {"frmDriver", {370, 170}}, {"Form4", {320, 142}},
+        {"frmMP3WAVProgress", {389, 141}},
     };
     for (const auto& [name, size] : expected) {
         QImage image(dir.filePath(name + ".png"));

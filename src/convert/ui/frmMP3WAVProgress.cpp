@@ -1,0 +1,195 @@
+#include "convert/ui/frmMP3WAVProgress.h"
+
+#include "app/chrome/Modal.h"
+#include "app/chrome/MoveForm.h"
+#include "app/chrome/Twips.h"
+#include "app/modGeneral.h"
+#include "convert/ConversionJob.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QPointer>
+
+using chrome::twips;
+using chrome::twipsRect;
+using namespace tonvera::convert;
+
+namespace {
+bool g_jobRunning = false;
+constexpr int BarFull = 5115; // twips
+
+// The rows of the file list as the job reads them, each at the moment it is reached.
+class FileListRows : public ConversionList {
+public:
+    FileListRows(QTreeWidget* list, frmMP3WAVProgress* window) : m_list(list), m_window(window) {}
+    int count() const override { return m_list ? m_list->topLevelItemCount() : 0; }
+    bool isChecked(int row) const override { return item(row) && item(row)->checkState(0) == Qt::Checked; }
+    QString path(int row) const override { return item(row) ? item(row)->text(0) : QString(); }
+    QString fileName(int row) const override { return item(row) ? item(row)->text(2) : QString(); }
+    void select(int row) override
+    {
+        m_window->iconverted = row + 1;
+        m_window->strFilename = path(row);
+        if (item(row))
+            m_list->setCurrentItem(item(row));
+    }
+
+private:
+    QTreeWidgetItem* item(int row) const { return m_list ? m_list->topLevelItem(row) : nullptr; }
+    QPointer<QTreeWidget> m_list;
+    frmMP3WAVProgress* m_window;
+};
+} // namespace
+
+class frmMP3WAVProgress::Observer : public ConversionObserver {
+public:
+    explicit Observer(frmMP3WAVProgress* window) : m_window(window) {}
+    void status(const QString& text) override
+    {
+        m_window->lblStatus->setText(text);
+        emit m_window->statusShown(text);
+    }
+    void progress(double fraction) override
+    {
+        m_window->picProgress2->setFixedWidth(qRound(qBound(0.0, fraction, 1.0) * twips(BarFull)));
+    }
+    void progressText(const QString& text) override
+    {
+        m_window->Label1->setText(text);
+        emit m_window->progressShown(text);
+    }
+    void letEventsRun() override { QCoreApplication::processEvents(); }
+    bool stopRequested() override { return !m_window->flgconvert; }
+
+private:
+    frmMP3WAVProgress* m_window;
+};
+
+frmMP3WAVProgress::frmMP3WAVProgress(QTreeWidget* list, std::function<QString()> outputFolder, QWidget* owner)
+    : BorderlessWindow(QStringLiteral("frmMP3WAVProgress"), 5835, 2115, owner), m_list(list),
+      m_outputFolder(std::move(outputFolder))
+{
+    setWindowTitle(tr("Converting"));
+    addTitleStrip(tr("Tonvera File Conversion"));
+
+    auto picture = [this](const char* name, const QString& words, chrome::Words kind, const QRect& place,
+                          Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
+        auto* p = new chrome::TextPicture(QString::fromLatin1(name), words, kind, this, align);
+        p->setGeometry(place);
+        MoveForm::addDragSurface(p);
+        return p;
+    };
+    picture("Image1", {}, chrome::Words::Label, twipsRect(330, 540, 360, 360))->setIcon(QStringLiteral(":/icons/convert.svg"));
+    picture("Image2", tr("Converting the checked files"), chrome::Words::Title, twipsRect(810, 540, 4695, 360));
+    lblStatus = picture("lblStatus", tr("Converting"), chrome::Words::Label, twipsRect(330, 975, 5175, 255), Qt::AlignCenter);
+    lblStatus->setColour(chrome::Cyan);
+    auto* hidden = picture("Label4", {}, chrome::Words::Label, twipsRect(330, 975, 600, 255));
+    hidden->hide();
+
+    picProgress1 = new QWidget(this);
+    picProgress1->setObjectName(QStringLiteral("picProgress1"));
+    picProgress1->setGeometry(twipsRect(330, 1290, 5175, 255));
+    picProgress1->setStyleSheet(QStringLiteral("#picProgress1 { background: #ffffff; border-radius: 2px; }"));
+    picProgress2 = new QWidget(picProgress1);
+    picProgress2->setObjectName(QStringLiteral("picProgress2"));
+    picProgress2->setGeometry(twips(30), twips(30), 0, twips(195));
+    picProgress2->setStyleSheet(QStringLiteral("#picProgress2 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
+                                               "stop:0 #40f0ff, stop:1 #00a8c0); border-radius: 1px; }"));
+
+    Label1 = picture("Label1", tr("Progress 0%"), chrome::Words::Label, twipsRect(330, 1620, 2700, 300));
+    Label1->setColour(Qt::white);
+
+    auto* frame4 = new QFrame(this);
+    frame4->setObjectName(QStringLiteral("Frame4"));
+    frame4->setProperty("buttonFrame", true);
+    frame4->setStyleSheet(chrome::controlsStyleSheet());
+    frame4->setGeometry(twipsRect(4425, 1590, 1080, 390));
+    cdtomp3 = new chrome::ImageButton(QStringLiteral("cdtomp3"), tr("Cancel"), frame4, {}, tr("Cancel"));
+    cdtomp3->setGeometry(frame4->rect().adjusted(1, 1, -1, -1));
+    connect(cdtomp3, &QAbstractButton::clicked, this, &frmMP3WAVProgress::stop);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(800);
+    Timer1->setTimerType(Qt::PreciseTimer);
+    connect(Timer1, &QTimer::timeout, this, &frmMP3WAVProgress::tick);
+
+    MoveForm::confineDragToSurfaces(this);
+    centreOn(owner);
+}
+
+frmMP3WAVProgress::~frmMP3WAVProgress() = default;
+
+bool frmMP3WAVProgress::jobRunning() { return g_jobRunning; }
+
+void frmMP3WAVProgress::activate()
+{
+    flgconvert = true;
+    Timer1->start();
+}
+
+void frmMP3WAVProgress::showEvent(QShowEvent* event)
+{
+    BorderlessWindow::showEvent(event);
+    activate();
+}
+
+void frmMP3WAVProgress::changeEvent(QEvent* event)
+{
+    BorderlessWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && isVisible())
+        activate();
+}
+
+void frmMP3WAVProgress::tick()
+{
+    if (g_jobRunning)
+        return; // a job is running (in this window or another): never a second one inside it
+    Timer1->stop();
+    ConvertCheckedFiles();
+}
+
+void frmMP3WAVProgress::ConvertCheckedFiles()
+{
+    if (g_jobRunning)
+        return;
+    g_jobRunning = true;
+    m_running = true;
+    FileListRows rows(m_list, this);
+    Observer observer(this);
+    setCursor(Qt::WaitCursor);
+    const JobReport report = tonvera::convert::ConvertCheckedFiles(
+        rows, [] { return modGeneral::strMode; }, m_outputFolder(), observer);
+    unsetCursor();
+    g_jobRunning = false;
+    m_running = false;
+    Timer1->stop();
+    hide();
+    // Failures are reported once, in one message, after the run.
+    const QString failures = failureMessage(report);
+    if (!failures.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, tr("Tonvera"), failures.trimmed(), QMessageBox::Ok, parentWidget());
+        box.setObjectName(QStringLiteral("conversionFailures"));
+        chrome::showModal(&box);
+    }
+    deleteLater();
+}
+
+void frmMP3WAVProgress::stop()
+{
+    flgconvert = false;
+    close();
+}
+
+void frmMP3WAVProgress::reject() { stop(); }
+
+void frmMP3WAVProgress::closeEvent(QCloseEvent* event)
+{
+    flgconvert = false;
+    Timer1->stop();
+    BorderlessWindow::closeEvent(event);
+    // The running job ends after its block and then deletes the window itself.
+    if (!m_running)
+        deleteLater();
+}

@@ -1,0 +1,273 @@
+// The conversion window on the real main window: Start Convert, the 800 ms start, real conversions in
+// every file mode checked by independent decoders, Cancel, a mode change during a pass, failures.
+#include "app/Form1.h"
+#include "app/chrome/Modal.h"
+#include "app/modGeneral.h"
+#include "convert/ui/frmMP3WAVProgress.h"
+#include "support/Clips.h"
+#include "support/Tools.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace testtools;
+
+namespace {
+
+// One short clip per source format, made once by independent tools.
+class ConversionWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        clips = new QTemporaryDir;
+        for (const char* ext : {"wav", "mp3", "ogg", "wma"})
+            makeClip(clips->path(), {QStringLiteral("tone.%1").arg(QLatin1String(ext)), 44100, 2, 1000, 1.0});
+        makeClip(clips->path(), {"long.wav", 44100, 2, 1000, 5.0});
+        QDir(clips->path()).mkdir("other");
+        makeClip(clips->path(), {"other/tone.wav", 22050, 1, 1000, 1.0});
+    }
+    static void TearDownTestSuite() { delete clips; }
+    static QString clip(const QString& name) { return clips->filePath(name); }
+
+    void SetUp() override
+    {
+        form.Form_Load();
+        form.show();
+        form.txtOutPath->setText(out.filePath("converted"));
+        chrome::setFileChooserForTesting([this](QFileDialog*) { return std::exchange(chosen, {}); });
+        chrome::setModalHandlerForTesting([this](QDialog* d) {
+            messages << d->objectName() + ": " + (qobject_cast<QMessageBox*>(d) ? qobject_cast<QMessageBox*>(d)->text() : QString());
+            return int(QDialog::Accepted);
+        });
+    }
+    void TearDown() override
+    {
+        chrome::setFileChooserForTesting({});
+        chrome::setModalHandlerForTesting({});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // Chooses a file mode with these files in its dialog and checks every row.
+    void listFiles(const QString& mode, const QStringList& files)
+    {
+        chosen = files;
+        form.SelectFileMode(mode);
+        ASSERT_EQ(form.lvConvert->topLevelItemCount(), files.size());
+        form.CheckAll();
+    }
+    frmMP3WAVProgress* startConvert()
+    {
+        QTest::mouseClick(form.Image2, Qt::LeftButton);
+        return form.conversionWindow();
+    }
+    bool waitForJobEnd(int ms = 20000)
+    {
+        return QTest::qWaitFor([&] { return !form.conversionWindow() || !form.conversionWindow()->isVisible(); }, ms)
+               && !frmMP3WAVProgress::jobRunning();
+    }
+    QStringList outputs() const
+    {
+        return QDir(out.filePath("converted")).entryList(QDir::Files, QDir::Name);
+    }
+
+    static QTemporaryDir* clips;
+    QTemporaryDir out;
+    Form1 form;
+    QStringList chosen;
+    QStringList messages;
+};
+QTemporaryDir* ConversionWindowTest::clips = nullptr;
+
+} // namespace
+
+TEST_F(ConversionWindowTest, EveryFileModeConvertsThroughTheWindow)
+{
+    struct Expect { const char* codec; int rate; int channels; int bitRate; };
+    auto expected = [](const QString& code) -> Expect {
+        const QString target = code.mid(5), source = code.left(3);
+        if (target == "MP3")
+            return source == "WAV" ? Expect{"mp3", 44100, 2, 320000} : Expect{"mp3", 44100, 2, 0};
+        if (target == "OGG")
+            return {"vorbis", 44100, 2, 0};
+        if (target == "WMA")
+            return {"wmav2", 44100, 2, 0};
+        if (target == "WAV")
+            return {"pcm_s16le", 44100, 2, 0};
+        return {"", 8000, 1, 0}; // VOX: read with sox
+    };
+    for (const modes::FileMode& mode : modes::FileModes) {
+        const QString code = QString::fromLatin1(mode.code);
+        SCOPED_TRACE(mode.code);
+        const QString source = clip("tone." + code.left(3).toLower());
+        form.txtOutPath->setText(out.filePath(code)); // missing: Start Convert creates it
+        listFiles(code, {source});
+        EXPECT_EQ(form.lvConvert->topLevelItem(0)->text(1), "00:01 Min");
+
+        QStringList statuses, progress;
+        frmMP3WAVProgress* window = startConvert();
+        ASSERT_TRUE(window);
+        QObject::connect(window, &frmMP3WAVProgress::statusShown, [&](const QString& s) { statuses << s; });
+        QObject::connect(window, &frmMP3WAVProgress::progressShown, [&](const QString& s) { progress << s; });
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->Timer1->isActive());
+        window->ConvertCheckedFiles(); // what the first tick does, without waiting for it
+        EXPECT_FALSE(window->isVisible());
+        const QString wordsBefore = code.endsWith("WAV") ? "Converting File " : "Converting ";
+        EXPECT_EQ(statuses, QStringList{wordsBefore + source});
+        ASSERT_FALSE(progress.isEmpty());
+        EXPECT_EQ(progress.first(), "Progress 0%");
+        EXPECT_EQ(progress.last(), "Progress 100%");
+
+        const QString output = QDir(out.filePath(code)).filePath("tone." + code.mid(5).toLower());
+        ASSERT_TRUE(QFile::exists(output));
+        const Expect e = expected(code);
+        if (QString(e.codec).isEmpty()) {
+            const QVector<qint16> samples = decodeWithSox(output, {"-t", "vox", "-r", "8000", "-c", "1"});
+            EXPECT_NEAR(samples.size() / 8000.0, 1.0, 0.05);
+            EXPECT_NEAR(dominantFrequency(samples, 1, 8000), 1000, 10);
+        } else {
+            const ProbeInfo info = probe(output);
+            EXPECT_EQ(info.codec, e.codec);
+            EXPECT_EQ(info.sampleRate, e.rate);
+            EXPECT_EQ(info.channels, e.channels);
+            EXPECT_NEAR(info.durationSec, 1.0, 0.1);
+            if (e.bitRate) {
+                EXPECT_EQ(info.bitRate, e.bitRate);
+            }
+            const QVector<qint16> samples = decodeWithFfmpeg(output);
+            EXPECT_NEAR(dominantFrequency(samples, info.channels, info.sampleRate), 1000, 10);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(form.conversionWindow()) << "the window is gone after its job";
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(ConversionWindowTest, OneStartConvertRunsOneJobOverTheCheckedRows800msAfterTheWindowOpens)
+{
+    // Three rows, the middle one unchecked; two of them share a file name from different folders.
+    listFiles("WAVTOVOX", {clip("tone.wav"), clip("long.wav"), clip("other/tone.wav")});
+    form.lvConvert->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+    const QString middle = form.lvConvert->topLevelItem(1)->text(0);
+
+    QElapsedTimer clock;
+    clock.start();
+    frmMP3WAVProgress* window = startConvert();
+    ASSERT_TRUE(window);
+    qint64 startedAfter = -1;
+    QStringList converted;
+    QObject::connect(window, &frmMP3WAVProgress::statusShown, [&](const QString& s) {
+        if (startedAfter < 0)
+            startedAfter = clock.elapsed();
+        converted << s.mid(QString("Converting ").size());
+        EXPECT_EQ(form.lvConvert->currentItem()->text(0), converted.last()) << "the row in hand is selected";
+        // An activation during the job switches the timer on again; it must not start a second job.
+        window->Timer1->start(1);
+        QTest::qWait(5);
+    });
+    EXPECT_EQ(startConvert(), window) << "a second Start Convert while shown changes nothing";
+    EXPECT_EQ(window->lblStatus->text(), "Converting");
+    EXPECT_EQ(window->Label1->text(), "Progress 0%");
+
+    ASSERT_TRUE(waitForJobEnd());
+    EXPECT_GE(startedAfter, 795);
+    EXPECT_EQ(converted.size(), 2);
+    EXPECT_FALSE(converted.contains(middle));
+    EXPECT_EQ(outputs(), (QStringList{"tone (2).vox", "tone.vox"})) << "the second output of the same name is kept apart";
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(ConversionWindowTest, CancelKeepsTheFileInHandAndStartsNoOther)
+{
+    listFiles("WAVTOMP3", {clip("long.wav"), clip("tone.wav")}); // rows: tone.wav, long.wav
+    frmMP3WAVProgress* window = startConvert();
+    ASSERT_TRUE(window);
+    QObject::connect(window, &frmMP3WAVProgress::progressShown, [&](const QString& s) {
+        if (s != "Progress 0%" && window->isVisible())
+            QTest::mouseClick(window->cdtomp3, Qt::LeftButton);
+    });
+    window->ConvertCheckedFiles();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->flgconvert);
+    EXPECT_EQ(outputs(), QStringList{"tone.mp3"});
+    EXPECT_EQ(form.lvConvert->currentItem(), form.lvConvert->topLevelItem(1))
+        << "the next checked row is reached before the job ends";
+    EXPECT_EQ(window->iconverted, 2);
+    EXPECT_EQ(probe(out.filePath("converted/tone.mp3")).codec, "mp3") << "the cancelled output is finished";
+
+    // Cancel in the middle of a long file keeps the part written.
+    listFiles("WAVTOWMA", {clip("long.wav")});
+    window = startConvert();
+    QObject::connect(window, &frmMP3WAVProgress::progressShown, [&](const QString& s) {
+        if (s != "Progress 0%" && window->isVisible())
+            QTest::mouseClick(window->closeImage(), Qt::LeftButton); // Close does what Cancel does
+    });
+    window->ConvertCheckedFiles();
+    const ProbeInfo cut = probe(out.filePath("converted/long.wma"));
+    EXPECT_EQ(cut.codec, "wmav2");
+    EXPECT_GT(cut.durationSec, 1.0);
+    EXPECT_LT(cut.durationSec, 4.5);
+}
+
+TEST_F(ConversionWindowTest, AModeChangeDuringAPassAddsOnlyALaterPass)
+{
+    struct Case { const char* changeTo; QStringList outputs; };
+    const Case cases[] = {
+        {"WAVTOOGG", {"tone.ogg", "tone.wav"}}, // later in the order: a pass of its own
+        {"MP3TOWAV", {"tone.wav"}},                             // earlier: nothing more
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.changeTo);
+        QDir(out.filePath("converted")).removeRecursively();
+        listFiles("OGGTOWAV", {clip("tone.ogg")});
+        frmMP3WAVProgress* window = startConvert();
+        bool changed = false;
+        QObject::connect(window, &frmMP3WAVProgress::statusShown, [&] {
+            if (!std::exchange(changed, true))
+                modGeneral::strMode = c.changeTo;
+        });
+        window->ConvertCheckedFiles();
+        EXPECT_EQ(outputs(), c.outputs);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Choosing a new mode from its menu during a pass empties the list: the job stops visiting rows.
+    listFiles("WAVTOOGG", {clip("tone.wav"), clip("long.wav")});
+    frmMP3WAVProgress* window = startConvert();
+    QObject::connect(window, &frmMP3WAVProgress::statusShown, [&] {
+        if (form.lvConvert->topLevelItemCount())
+            form.SelectFileMode("MP3TOWMA");
+    });
+    window->ConvertCheckedFiles();
+    EXPECT_EQ(form.lvConvert->topLevelItemCount(), 0);
+    EXPECT_EQ(modGeneral::strMode, "MP3TOWMA");
+}
+
+TEST_F(ConversionWindowTest, FailuresAreListedOnceAndAFolderThatCannotBeMadeStopsTheRun)
+{
+    QFile junk(clips->filePath("junk.ogg"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4000, 'j'));
+    junk.close();
+    listFiles("OGGTOMP3", {clip("tone.ogg"), junk.fileName()});
+    frmMP3WAVProgress* window = startConvert();
+    window->ConvertCheckedFiles();
+    EXPECT_EQ(outputs(), QStringList{"tone.mp3"}) << "no output is left for the failed file";
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("conversionFailures: 1 file could not be converted"));
+    EXPECT_TRUE(messages[0].contains(junk.fileName()));
+
+    messages.clear();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const QString& folder : {out.filePath("missing/parent/out"), junk.fileName(), QString()}) {
+        form.txtOutPath->setText(folder);
+        EXPECT_FALSE(startConvert());
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages.takeFirst().startsWith("outputFolderError: "));
+    }
+    EXPECT_FALSE(QDir(out.filePath("missing")).exists());
+}
