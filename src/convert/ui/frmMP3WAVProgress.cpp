@@ -47,7 +47,10 @@ public:
     explicit Observer(frmMP3WAVProgress* window) : m_window(window) {}
     void status(const QString& text) override
     {
-        m_window->lblStatus->setText(text);
+        // A long path is shortened in its middle; the whole text stays in the tooltip.
+        m_window->lblStatus->setText(
+            m_window->lblStatus->fontMetrics().elidedText(text, Qt::ElideMiddle, m_window->lblStatus->width()));
+        m_window->lblStatus->setToolTip(text);
         emit m_window->statusShown(text);
     }
     void progress(double fraction) override
