@@ -27,6 +27,18 @@ void ImageButton::setWords(const QString& words)
     update();
 }
 
+void ImageButton::setWordsAlignment(Qt::Alignment align)
+{
+    m_wordsAlignment = align;
+    update();
+}
+
+void ImageButton::setFramed(bool framed)
+{
+    m_framed = framed;
+    update();
+}
+
 QSize ImageButton::sizeHint() const
 {
     QSize s = fontMetrics().size(0, m_words) + QSize(8, 4);
@@ -69,12 +81,18 @@ void ImageButton::paintEvent(QPaintEvent*)
         }
     } else {
         p.setPen(wordColour);
-        p.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, m_words);
+        p.drawText(area, int(m_wordsAlignment) | Qt::TextWordWrap, m_words);
+    }
+    if (m_framed) {
+        p.setPen(hot ? Accent : Dim);
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
     }
     if (hasFocus()) {
         p.setPen(QPen(Accent, 1, Qt::DotLine));
         p.setBrush(Qt::NoBrush);
-        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        const int inset = m_framed ? 2 : 0;
+        p.drawRect(rect().adjusted(inset, inset, -1 - inset, -1 - inset));
     }
 }
 

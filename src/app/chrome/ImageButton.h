@@ -17,6 +17,10 @@ public:
                 const QString& iconResource = {}, const QString& words = {}, Words kind = Words::Button);
     void setWords(const QString& words);
     QString words() const { return m_words; }
+    // Where words without an icon sit (centred by default), e.g. left for the picture label of a check box.
+    void setWordsAlignment(Qt::Alignment align);
+    // Draws a thin outline around the image, so that words alone read as a button ("OK", "Cancel").
+    void setFramed(bool framed);
     QSize sizeHint() const override;
 
 protected:
@@ -27,6 +31,8 @@ private:
     QSvgRenderer m_icon;
     QString m_words;
     Words m_kind;
+    Qt::Alignment m_wordsAlignment = Qt::AlignCenter;
+    bool m_framed = false;
 };
 
 } // namespace chrome
