@@ -6,6 +6,8 @@
 namespace MoveForm {
 
 namespace {
+const char* const surfaceMarker = "tonveraDragSurface";
+
 std::function<void(QWidget*)>& testHandler()
 {
     static std::function<void(QWidget*)> handler;
@@ -45,11 +47,28 @@ void DragForm(QWidget* window)
 
 void addDragSurface(QWidget* widget)
 {
-    static const char* const marker = "tonveraDragSurface";
-    if (!widget || widget->property(marker).toBool())
+    if (!widget || widget->property(surfaceMarker).toBool())
         return;
-    widget->setProperty(marker, true);
+    widget->setProperty(surfaceMarker, true);
     widget->installEventFilter(new DragFilter(widget));
+}
+
+void removeDragSurface(QWidget* widget)
+{
+    if (!widget || !widget->property(surfaceMarker).toBool())
+        return;
+    widget->setProperty(surfaceMarker, false);
+    for (DragFilter* filter : widget->findChildren<DragFilter*>(Qt::FindDirectChildrenOnly)) {
+        widget->removeEventFilter(filter);
+        delete filter;
+    }
+}
+
+void confineDragToSurfaces(QWidget* container)
+{
+    for (QWidget* child : container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!child->property(surfaceMarker).toBool())
+            child->setAttribute(Qt::WA_NoMousePropagation);
 }
 
 void setDragHandlerForTesting(std::function<void(QWidget*)> handler) { testHandler() = std::move(handler); }

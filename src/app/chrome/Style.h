@@ -2,6 +2,7 @@
 #pragma once
 #include <QColor>
 #include <QFont>
+#include <QString>
 
 namespace chrome {
 
@@ -16,5 +17,9 @@ enum class Words { Title, Label, Button, Link, Heading };
 
 QFont fontFor(Words kind);
 QColor colourFor(Words kind);
+
+// Style sheet of the live controls on a borderless window (lists, drop-down lists, text boxes, check
+// boxes, scroll bars, the black frames around image buttons), set once on the window.
+QString controlsStyleSheet();
 
 } // namespace chrome

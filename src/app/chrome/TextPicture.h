@@ -3,6 +3,7 @@
 #pragma once
 #include "app/chrome/Style.h"
 
+#include <QSvgRenderer>
 #include <QWidget>
 
 namespace chrome {
@@ -15,6 +16,10 @@ public:
     QString text() const { return m_text; }
     void setText(const QString& text);
     void setColour(const QColor& colour);
+    // An opaque ground with a thin outline (a badge over other controls); transparent by default.
+    void setBackground(const QColor& fill, const QColor& outline);
+    // An SVG from the resources drawn before the words (alone when the words are empty), as tall as the line.
+    void setIcon(const QString& iconResource);
     QSize sizeHint() const override;
 
 protected:
@@ -25,6 +30,9 @@ private:
     Words m_kind;
     Qt::Alignment m_align;
     QColor m_colour;
+    QSvgRenderer m_icon;
+    QColor m_fill;
+    QColor m_outline;
 };
 
 } // namespace chrome
