@@ -1,5 +1,6 @@
 #include "app/chrome/ImageButton.h"
 
+#include <QFrame>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -30,12 +31,6 @@ void ImageButton::setWords(const QString& words)
 void ImageButton::setWordsAlignment(Qt::Alignment align)
 {
     m_wordsAlignment = align;
-    update();
-}
-
-void ImageButton::setFramed(bool framed)
-{
-    m_framed = framed;
     update();
 }
 
@@ -83,17 +78,23 @@ void ImageButton::paintEvent(QPaintEvent*)
         p.setPen(wordColour);
         p.drawText(area, int(m_wordsAlignment) | Qt::TextWordWrap, m_words);
     }
-    if (m_framed) {
-        p.setPen(hot ? Accent : Dim);
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
-    }
     if (hasFocus()) {
         p.setPen(QPen(Accent, 1, Qt::DotLine));
         p.setBrush(Qt::NoBrush);
-        const int inset = m_framed ? 2 : 0;
-        p.drawRect(rect().adjusted(inset, inset, -1 - inset, -1 - inset));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
     }
+}
+
+ImageButton* framedImageButton(QWidget* parent, const QString& frameName, const QRect& place, const QString& name,
+                               const QString& toolTip, const QString& words)
+{
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(frameName);
+    frame->setProperty("buttonFrame", true);
+    frame->setGeometry(place);
+    auto* button = new ImageButton(name, toolTip, frame, {}, words);
+    button->setGeometry(frame->rect().adjusted(1, 1, -1, -1));
+    return button;
 }
 
 } // namespace chrome

@@ -19,8 +19,6 @@ public:
     QString words() const { return m_words; }
     // Where words without an icon sit (centred by default), e.g. left for the picture label of a check box.
     void setWordsAlignment(Qt::Alignment align);
-    // Draws a thin outline around the image, so that words alone read as a button ("OK", "Cancel").
-    void setFramed(bool framed);
     QSize sizeHint() const override;
 
 protected:
@@ -32,7 +30,11 @@ private:
     QString m_words;
     Words m_kind;
     Qt::Alignment m_wordsAlignment = Qt::AlignCenter;
-    bool m_framed = false;
 };
+
+// A button of words as the windows build them: a black outlined frame (frameName, styled by
+// controlsStyleSheet) at place in parent, holding one image button that fills it. Returns the button.
+ImageButton* framedImageButton(QWidget* parent, const QString& frameName, const QRect& place, const QString& name,
+                               const QString& toolTip, const QString& words);
 
 } // namespace chrome

@@ -18,6 +18,7 @@ using chrome::Words;
 browse::browse(QWidget* owner) : BorderlessWindow(QStringLiteral("browse"), 4800, 5100, owner)
 {
     setWindowTitle(tr("Browse"));
+    setStyleSheet(chrome::controlsStyleSheet());
     addTitleStrip(tr("Browse"));
 
     auto* driveLabel = new TextPicture("Image2", tr("Drive:"), Words::Label, this);
@@ -49,18 +50,17 @@ browse::browse(QWidget* owner) : BorderlessWindow(QStringLiteral("browse"), 4800
     for (QWidget* surface : QList<QWidget*>{driveLabel, folderLabel, rule})
         MoveForm::addDragSurface(surface);
 
-    Label1 = new ImageButton("Label1", tr("OK"), this, {}, tr("OK"));
-    Label1->setGeometry(twipsRect(2280, 4500, 1080, 390));
-    cdtomp3 = new ImageButton("cdtomp3", tr("Cancel"), this, {}, tr("Cancel"));
-    cdtomp3->setGeometry(twipsRect(3480, 4500, 1080, 390));
-    Label1->setFramed(true);
-    cdtomp3->setFramed(true);
+    Label1 = chrome::framedImageButton(this, "Frame1", twipsRect(2310, 4500, 1050, 390), "Label1", tr("OK"), tr("OK"));
+    cdtomp3 = chrome::framedImageButton(this, "Frame2", twipsRect(3510, 4500, 1050, 390), "cdtomp3", tr("Cancel"),
+                                        tr("Cancel"));
     setDefaultImage(Label1);
     connect(Label1, &QAbstractButton::clicked, this, [this] {
         emit folderChosen(folder());
         accept();
     });
     connect(cdtomp3, &QAbstractButton::clicked, this, &QDialog::reject);
+
+    MoveForm::confineDragToSurfaces(this);
 
     fillDrives();
     connect(Drive1, &QComboBox::activated, this, &browse::driveChosen);

@@ -35,6 +35,7 @@ options::options(const QString& appPath, QWidget* owner)
     : BorderlessWindow(QStringLiteral("options"), 5400, 4560, owner), m_settingsFile(appPath)
 {
     setWindowTitle(tr("Options"));
+    setStyleSheet(chrome::controlsStyleSheet());
     addTitleStrip(tr("Options"));
 
     picture(this, "Image6", tr("Destination Folder"), Words::Heading, twipsRect(240, 570, 4920, 270));
@@ -43,9 +44,8 @@ options::options(const QString& appPath, QWidget* owner)
     Text1->setObjectName("Text1");
     Text1->setEnabled(false);
     Text1->setGeometry(twipsRect(1500, 930, 2550, 330));
-    cdtomp3 = new ImageButton("cdtomp3", tr("Browse..."), this, {}, tr("Browse..."));
-    cdtomp3->setFramed(true);
-    cdtomp3->setGeometry(twipsRect(4140, 930, 1020, 330));
+    cdtomp3 = chrome::framedImageButton(this, "Frame1", twipsRect(4140, 930, 1020, 330), "cdtomp3", tr("Browse..."),
+                                        tr("Browse..."));
     connect(cdtomp3, &QAbstractButton::clicked, this, &options::openBrowse);
 
     auto* rule = new QFrame(this);
@@ -87,8 +87,6 @@ options::options(const QString& appPath, QWidget* owner)
         {chkPrivate, Image4, "chkPrivate", "Image4", tr("Private")},
         {chkCRC, Image5, "chkCRC", "Image5", tr("CRC")},
     };
-    QPalette checkBoxPalette = palette();
-    checkBoxPalette.setColor(QPalette::Window, chrome::EdgeLine); // the box's outline is drawn from it
     for (int i = 0; i < 4; ++i) {
         Flag& f = flags[i];
         const int left = i % 2 ? 2760 : 240, top = i < 2 ? 2820 : 3210;
@@ -96,7 +94,6 @@ options::options(const QString& appPath, QWidget* owner)
         f.box->setObjectName(f.boxName);
         f.box->setAccessibleName(f.text);
         f.box->setGeometry(twipsRect(left, top + 30, 270, 270));
-        f.box->setPalette(checkBoxPalette);
         f.label = new ImageButton(f.labelName, f.text, this, {}, f.text, Words::Label);
         f.label->setGeometry(twipsRect(left + 300, top, 1800, 330));
         f.label->setWordsAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -104,11 +101,11 @@ options::options(const QString& appPath, QWidget* owner)
         connect(f.label, &QAbstractButton::clicked, f.box, &QAbstractButton::toggle);
     }
 
-    Label13 = new ImageButton("Label13", tr("OK"), this, {}, tr("OK"));
-    Label13->setFramed(true);
-    Label13->setGeometry(twipsRect(4050, 3960, 1110, 390));
+    Label13 = chrome::framedImageButton(this, "Frame2", twipsRect(4110, 3960, 1050, 390), "Label13", tr("OK"),
+                                        tr("OK"));
     connect(Label13, &QAbstractButton::clicked, this, &options::confirm);
     setDefaultImage(Label13);
+    MoveForm::confineDragToSurfaces(this);
 
 }
 
@@ -216,6 +213,8 @@ void options::showEncoderValues(const settings::EncoderValues& values)
     chkPrivate->setChecked(values.private_);
     chkCRC->setChecked(values.crc);
 }
+
+browse* options::browseWindow() const { return m_browse; }
 
 void options::openBrowse()
 {

@@ -38,7 +38,7 @@ public:
     void useFolder(const QString& folder);
 
     // The folder chooser, once Browse... has opened it (null before).
-    browse* browseWindow() const { return m_browse; }
+    browse* browseWindow() const;
 
     // Shows a message over the owner without waiting for it (never blocks the event loop).
     void showMessage(const QString& text);
