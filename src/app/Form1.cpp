@@ -6,6 +6,7 @@
 #include "app/chrome/MoveForm.h"
 #include "app/chrome/Twips.h"
 #include "app/modGeneral.h"
+#include "settings/ui/options.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QAction>
 #include <QTimer>
 
 using chrome::ImageButton;
@@ -134,7 +136,7 @@ void Form1::buildToolbar()
     };
     connect(Image2, &QAbstractButton::clicked, this, &Form1::BeginConvert);
     connect(Label5, &QAbstractButton::clicked, this, [this] { BeginConvert(); CloseFormatMenus(); });
-    onBoth(Image5, Label6, [this] { /* options window, not modal, owned by Form1 */ CloseFormatMenus(); });
+    onBoth(Image5, Label6, [this] { showOptions(); CloseFormatMenus(); });
     onBoth(Image3, Label8, [this] { CheckAll(); CloseFormatMenus(); });
     onBoth(Image4, Label9, [this] { UncheckAll(); CloseFormatMenus(); });
     onBoth(Image6, Label10, [this] { /* tag editor frmID3v2, modal */ CloseFormatMenus(); });
@@ -147,6 +149,12 @@ void Form1::buildToolbar()
     });
     // Image7 opens the help file, Label7 the help viewer's search; both then CloseFormatMenus.
     onBoth(Image7, Label7, [this] { CloseFormatMenus(); });
+
+    Optionmenu = new QAction(tr("Options"), this);
+    Optionmenu->setObjectName(QStringLiteral("Optionmenu"));
+    Optionmenu->setShortcut(Qt::Key_F3);
+    connect(Optionmenu, &QAction::triggered, this, &Form1::showOptions);
+    addAction(Optionmenu);
 }
 
 void Form1::buildLists()
@@ -298,16 +306,34 @@ void Form1::paintEvent(QPaintEvent* event)
 void Form1::Form_Load()
 {
     modGeneral::strMode = QString::fromLatin1(modes::CdToMp3);
-    modGeneral::strAppPath = QCoreApplication::applicationDirPath();
-    // ReadSettings (settings file): loads the options window hidden and fills its folder field.
+    modGeneral::strAppPath = modGeneral::programFolder();
+    ReadSettings();
     // The window refuses resizing by its fixed size; modGeneral::MainWindowProcPassesOn keeps the rule.
-    // The remembered encoder options get their first values (options window).
+    // The remembered encoder options get their first values, which the options window selects
+    // (quality "Normal", bitrate "160").
+    m_options->setStartValues();
     // The fatal-error filter is installed (fault reporting).
-    // The options window selects quality "Normal" and bitrate "160".
     QDir::setCurrent(modGeneral::strAppPath);
     // The drive layer fills DriveList; entry 0 is then selected, which fills the track list. When no
-    // entry can be selected, frmDriver is shown modally and start-up ends here; otherwise txtOutPath
-    // takes the options window's folder.
+    // entry can be selected, frmDriver is shown modally and start-up ends here. txtOutPath already holds
+    // the options window's folder (ReadSettings), so CD extraction and file conversion share one folder
+    // even then.
+}
+
+void Form1::ReadSettings()
+{
+    if (!m_options) {
+        m_options = new options(modGeneral::strAppPath, this);
+        connect(m_options, &options::outFolderChanged, txtOutPath, &QLineEdit::setText);
+    }
+    m_options->ReadSettings();
+}
+
+void Form1::showOptions()
+{
+    if (!m_options)
+        ReadSettings();
+    m_options->present();
 }
 
 void Form1::ExitProgram()
@@ -369,7 +395,8 @@ void Form1::SelectCdMode(const QString& code)
     (toMp3 ? optMP3 : Check4)->setChecked(true);
     (toMp3 ? Check4 : optMP3)->setChecked(false);
     modGeneral::strMode = code;
-    // txtOutPath takes the options window's folder field here (wired with the options window).
+    if (m_options)
+        txtOutPath->setText(m_options->Text1->text());
     lblAction->setText(toMp3 ? tr("CD to MP3") : tr("CD to WAV"));
     ShowTrackView();
     picCDtoMP3->setVisible(toMp3);

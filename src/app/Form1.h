@@ -15,6 +15,8 @@
 #include <array>
 
 class FormatMenu;
+class QAction;
+class options;
 
 class Form1 : public chrome::BorderlessWindow {
     Q_OBJECT
@@ -45,6 +47,14 @@ public:
     // The start of a conversion run: flags cleared, output folder created when missing.
     void StartConvert();
     void BeginConvert();
+
+    // Reads the settings file into the options window, which it loads hidden; txtOutPath follows that
+    // window's folder from then on.
+    void ReadSettings();
+    // Shows the options window, not modal, owned by the main window.
+    void showOptions();
+    // The options window (loaded by ReadSettings at start-up, null before).
+    options* optionsWindow() const { return m_options; }
 
     // Exit: closes the format menus now and ends the program about 300 ms later (frmdummy's Timer1).
     void ExitProgram();
@@ -81,6 +91,8 @@ public:
     // Bottom panel: the CD mode images and the format menu buttons (by source group, as in modes::SourceGroups).
     chrome::ImageButton *cdtomp3 = nullptr, *cdtowav = nullptr;
     std::array<chrome::ImageButton*, 4> formatButtons{};
+    // Menu commands with their shortcuts.
+    QAction* Optionmenu = nullptr; // "Options", F3: showOptions; open format menus stay open
 
 signals:
     // Emitted once the main window is unloaded by Exit, just before the program ends.
@@ -104,6 +116,7 @@ private:
     void hideDropHintsOfGroup(const modes::SourceGroup& group);
 
     std::array<QPointer<FormatMenu>, 4> m_menus;
+    options* m_options = nullptr;
     bool m_ending = false;
     bool m_unloading = false;
 };

@@ -4,6 +4,9 @@
 #include "app/FormatMenu.h"
 #include "app/about.h"
 #include "app/frmDriver.h"
+#include "app/modGeneral.h"
+#include "settings/ui/browse.h"
+#include "settings/ui/options.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,6 +28,8 @@ std::vector<std::function<QWidget*(QWidget* mainWindow)>> windows()
         [](QWidget* main) { return new FormatMenu(SourceGroups[3], main); },
         [](QWidget* main) { return new about(main); },
         [](QWidget* main) { return new frmDriver(main); },
+        [](QWidget* main) { return new options(modGeneral::strAppPath, main); },
+        [](QWidget* main) { return new browse(main); },
     };
 }
 

@@ -11,6 +11,11 @@ extern QString strAppPath;  // the program's folder, without a trailing separato
 extern bool flgStop;        // a CD extraction was cancelled; cleared by StartConvert and per track
 extern bool flgDeleteFile;  // the cancelled extraction's unfinished file is to be deleted
 
+// The folder the program file lies in, which start-up makes strAppPath. Tests give a folder of their own
+// (an empty one restores the real folder).
+QString programFolder();
+void setProgramFolderForTesting(const QString& folder);
+
 // Ends the program at once: leaves the application's event loop (QCoreApplication::exit(0)), so Qt
 // still shuts down in order. Tests replace the ending to observe it.
 void EndProgram();

@@ -4,6 +4,7 @@
 #include "app/chrome/Twips.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 
@@ -68,6 +69,17 @@ void BorderlessWindow::paintEvent(QPaintEvent* e)
     QPainter p(this);
     p.setPen(EdgeLine);
     p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void BorderlessWindow::keyPressEvent(QKeyEvent* e)
+{
+    const bool enter = (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+                       && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (enter && m_defaultImage && m_defaultImage->isEnabled()) {
+        m_defaultImage->click();
+        return;
+    }
+    QDialog::keyPressEvent(e);
 }
 
 } // namespace chrome
