@@ -21,6 +21,10 @@ struct EncoderOptions {
     bool crc = false;
 };
 
+// The quality list's entries, in list order.
+inline constexpr const char* QualityEntries[] = {"Low", "Normal", "High", "Voice", "Phone",
+                                                 "Radio", "Tape", "Hifi", "CD", "Studio"};
+
 // The number the text starts with, rounded to the nearest whole number (halves to even); 0 when the
 // text does not start with a number (or its number lies outside 32 bits).
 uint32_t BitrateFromText(const QString& text);

@@ -7,6 +7,12 @@
 
 namespace tonvera::cd {
 
+enum class RipResult {
+    Complete,   // every frame of the range is in the file
+    Stopped,    // a Cancel ended the track (the file is kept or deleted as the user answered)
+    Failed,     // the file could not be written, a read kept failing, or an error ended the track
+};
+
 // The answers to "Do you want to delete the extracted file?".
 enum class DeleteAnswer { OK, NO, Close };
 
@@ -19,7 +25,7 @@ class RipObserver : public JobObserver {
 public:
     // A track's extraction begins (the progress window is shown) and ends (it is unloaded).
     virtual void trackBegins(const QString& path) { (void)path; }
-    virtual void trackEnds() {}
+    virtual void trackEnds(RipResult result) { (void)result; }
     // Asked once when stopRequested() turns true during a track: delete the unfinished file?
     virtual DeleteAnswer askDeleteUnfinished(const QString& path) { (void)path; return DeleteAnswer::NO; }
     virtual void showMessage(const QString& text, MessageKind kind) { (void)text; (void)kind; }

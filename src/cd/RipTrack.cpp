@@ -106,7 +106,7 @@ RipResult resultOf(LoopEnd end)
 // The progress window is unloaded; the unfinished file goes when the user asked for it.
 RipResult finishTrack(RipResult result, RipObserver& ui)
 {
-    ui.trackEnds();
+    ui.trackEnds(result);
     if (flgDeleteFile && !strRipFile.isEmpty())
         QFile::remove(strRipFile);
     return result;

@@ -13,12 +13,6 @@ namespace tonvera::cd {
 
 constexpr uint32_t FramesPerRead = 26;
 
-enum class RipResult {
-    Complete,   // every frame of the range is in the file
-    Stopped,    // a Cancel ended the track (the file is kept or deleted as the user answered)
-    Failed,     // the file could not be written, a read kept failing, or an error ended the track
-};
-
 // 44-byte header, then the frames. A file that ends early gets a header declaring what it holds.
 RipResult RipTrackToWav(const QString& path, uint32_t first, uint32_t end, RipObserver& ui);
 

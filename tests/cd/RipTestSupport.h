@@ -44,7 +44,7 @@ struct RecordingObserver : tonvera::cd::RipObserver {
         kinds.push_back(k);
     }
     void trackBegins(const QString& path) override { tracks << path; }
-    void trackEnds() override { ++ends; }
+    void trackEnds(tonvera::cd::RipResult) override { ++ends; }
 };
 
 // A CUE/BIN image written into a temporary folder and opened as the drive of modAKRip32.
