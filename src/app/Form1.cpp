@@ -1,0 +1,520 @@
+#include "app/Form1.h"
+
+#include "app/FormatMenu.h"
+#include "app/about.h"
+#include "app/chrome/Modal.h"
+#include "app/chrome/MoveForm.h"
+#include "app/chrome/Twips.h"
+#include "app/modGeneral.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QTimer>
+
+using chrome::ImageButton;
+using chrome::TextPicture;
+using chrome::twips;
+using chrome::twipsRect;
+using chrome::Words;
+
+namespace {
+constexpr int ToolbarTop = 410;    // twips: the toolbar runs from the title strip to the lists
+constexpr int PanelLine = 6600;    // twips: the line between the lists and the bottom panel
+constexpr int PanelDivider = 3480; // twips: the line between the drive list and the mode controls
+
+int groupIndex(const modes::SourceGroup& group) { return int(&group - modes::SourceGroups.data()); }
+} // namespace
+
+Form1::Form1(QWidget* parent) : BorderlessWindow(QStringLiteral("Form1"), 7605, 8235, parent)
+{
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
+    setWindowTitle(QStringLiteral("Tonvera"));
+    setStyleSheet(chrome::controlsStyleSheet());
+
+    txtOutPath = new QLineEdit(this);
+    txtOutPath->setObjectName(QStringLiteral("txtOutPath"));
+    txtOutPath->hide();
+
+    buildTitleStrip();
+    buildToolbar();
+    buildLists();
+    buildModePictures();
+    buildBottomPanel();
+
+    MoveForm::confineDragToSurfaces(this);
+    closesFormatMenusOnClick(this);
+    centreOn(nullptr);
+}
+
+Form1::~Form1()
+{
+    for (QPointer<FormatMenu>& menu : m_menus)
+        delete menu.data();
+}
+
+// ---- layout ---------------------------------------------------------------------------------------------
+
+void Form1::buildTitleStrip()
+{
+    QFrame* strip = addTitleStrip(QStringLiteral("Tonvera Audio Converter"), false, QStringLiteral("Frame2"),
+                                  QStringLiteral("Image8"));
+    titlePicture()->setIcon(QStringLiteral(":/icons/logo.svg"));
+    titlePicture()->setGeometry(twips(120), 0, twips(4200), strip->height());
+    closesFormatMenusOnClick(strip);
+    closesFormatMenusOnClick(titlePicture());
+
+    const int side = strip->height() - twips(120);
+    const int top = twips(60);
+    Image13 = new ImageButton(QStringLiteral("Image13"), tr("Exit"), strip, QStringLiteral(":/chrome/close.svg"));
+    Image13->setGeometry(width() - side - twips(90), top, side, side);
+    ImgTopMinimize2 = new ImageButton(QStringLiteral("ImgTopMinimize2"), tr("Minimize"), strip,
+                                      QStringLiteral(":/chrome/minimize.svg"));
+    ImgTopMinimize2->setGeometry(Image13->x() - side - twips(75), top, side, side);
+    ImgMinimizeTop1 = new ImageButton(QStringLiteral("ImgMinimizeTop1"), tr("Minimize"), strip, {}, tr("Minimize"),
+                                      Words::Label);
+    ImgMinimizeTop1->setGeometry(ImgTopMinimize2->x() - twips(900), top, twips(870), side);
+    ImgHelpTop = new ImageButton(QStringLiteral("ImgHelpTop"), tr("Help"), strip, {}, tr("Help"), Words::Label);
+    ImgHelpTop->setGeometry(ImgMinimizeTop1->x() - twips(600), top, twips(570), side);
+
+    connect(Image13, &QAbstractButton::clicked, this, &Form1::ExitProgram);
+    connect(ImgMinimizeTop1, &QAbstractButton::clicked, this, &Form1::Minimize);
+    connect(ImgTopMinimize2, &QAbstractButton::clicked, this, &Form1::Minimize);
+    // Help: the help file with its viewer, then CloseFormatMenus (wired with the help viewer).
+    connect(ImgHelpTop, &QAbstractButton::clicked, this, &Form1::CloseFormatMenus);
+    MoveForm::confineDragToSurfaces(strip);
+}
+
+void Form1::buildToolbar()
+{
+    struct Tool {
+        ImageButton** icon;
+        const char* iconName;
+        const char* iconTip;
+        const char* svg;
+        ImageButton** words;
+        const char* wordsName;
+        const char* wordsTip;
+        const char* text;
+    };
+    const Tool tools[] = {
+        {&Image2, "Image2", "Start Convert", "convert", &Label5, "Label5", "Start Convert", "Convert"},
+        {&Image5, "Image5", "Options", "options", &Label6, "Label6", "Options", "Options"},
+        {&Image3, "Image3", "Check All", "checkall", &Label8, "Label8", "Check All", "Check All"},
+        {&Image4, "Image4", "Uncheck All", "uncheckall", &Label9, "Label9", "UnCheck All", "Uncheck"},
+        {&Image6, "Image6", "ID3v2 Tag Editor", "tags", &Label10, "Label10", "ID3v2 Tag Editor", "Tag Editor"},
+        {&Image17, "Image17", "Audio Transform", "transform", &Image16, "Image16", "Audio Transform", "Transform"},
+        {&Picture3, "Picture3", "Player", "player", &Image20, "Image20", "Player", "Player"},
+        {&Image1, "Image1", "About Us", "about", &Label11, "Label11", "About us", "About"},
+        {&Image7, "Image7", "Help", "help", &Label7, "Label7", "Help", "Help"},
+    };
+    const int slot = (7605 - 2 * 120) / int(std::size(tools));
+    QFont small = chrome::fontFor(Words::Label);
+    small.setPointSizeF(7.5);
+    int left = 120;
+    for (const Tool& t : tools) {
+        *t.icon = new ImageButton(QString::fromLatin1(t.iconName), tr(t.iconTip), this,
+                                  QStringLiteral(":/icons/%1.svg").arg(QLatin1String(t.svg)));
+        (*t.icon)->setGeometry(twipsRect(left + (slot - 360) / 2, ToolbarTop + 45, 360, 360));
+        *t.words = new ImageButton(QString::fromLatin1(t.wordsName), tr(t.wordsTip), this, {}, tr(t.text), Words::Label);
+        (*t.words)->setFont(small);
+        (*t.words)->setGeometry(twipsRect(left, ToolbarTop + 420, slot, 225));
+        left += slot;
+    }
+
+    // What each pair runs. The tools of the other subsystems are connected here as they land; every
+    // action but Audio Transform ends with CloseFormatMenus.
+    auto onBoth = [this](ImageButton* icon, ImageButton* words, auto action) {
+        connect(icon, &QAbstractButton::clicked, this, action);
+        connect(words, &QAbstractButton::clicked, this, action);
+    };
+    connect(Image2, &QAbstractButton::clicked, this, &Form1::BeginConvert);
+    connect(Label5, &QAbstractButton::clicked, this, [this] { BeginConvert(); CloseFormatMenus(); });
+    onBoth(Image5, Label6, [this] { /* options window, not modal, owned by Form1 */ CloseFormatMenus(); });
+    onBoth(Image3, Label8, [this] { CheckAll(); CloseFormatMenus(); });
+    onBoth(Image4, Label9, [this] { UncheckAll(); CloseFormatMenus(); });
+    onBoth(Image6, Label10, [this] { /* tag editor frmID3v2, modal */ CloseFormatMenus(); });
+    // Image17, Image16: hide Form1, then show the transform workbench (format menus stay open).
+    onBoth(Picture3, Image20, [this] { /* OpenPlayer */ CloseFormatMenus(); });
+    onBoth(Image1, Label11, [this] {
+        about window(this);
+        chrome::showModal(&window);
+        CloseFormatMenus();
+    });
+    // Image7 opens the help file, Label7 the help viewer's search; both then CloseFormatMenus.
+    onBoth(Image7, Label7, [this] { CloseFormatMenus(); });
+}
+
+void Form1::buildLists()
+{
+    auto makeList = [this](const char* name, const QStringList& headers, const QList<int>& widths) {
+        auto* list = new QTreeWidget(this);
+        list->setObjectName(QString::fromLatin1(name));
+        list->setGeometry(twipsRect(120, 1080, 7335, 5445));
+        list->setHeaderLabels(headers);
+        list->setRootIsDecorated(false);
+        list->setUniformRowHeights(true);
+        list->setAllColumnsShowFocus(true);
+        list->header()->setStretchLastSection(true);
+        list->header()->setSectionsMovable(false);
+        for (int c = 0; c < widths.size(); ++c)
+            list->setColumnWidth(c, twips(widths[c]));
+        closesFormatMenusOnClick(list->viewport());
+        return list;
+    };
+    audiolist = makeList("audiolist", {tr("File Name / Track"), tr("Track Time")}, {4800});
+    audiolist->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvConvert = makeList("lvConvert", {tr("Source File"), tr("File Length"), tr("FileName")}, {3900, 1200});
+    lvConvert->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lvConvert->hide();
+}
+
+void Form1::buildModePictures()
+{
+    auto* picture1 = new QFrame(this);
+    picture1->setObjectName(QStringLiteral("Picture1"));
+    picture1->setGeometry(twipsRect(5520, 6120, 1575, 255));
+    lblAction = new TextPicture(QStringLiteral("lblAction"), tr("CD to MP3"), Words::Heading, picture1,
+                                Qt::AlignCenter);
+    lblAction->setGeometry(picture1->rect());
+    closesFormatMenusOnClick(picture1);
+
+    auto badge = [this](const QString& name, const QString& words, const QRect& place) {
+        auto* picture = new TextPicture(name, words, Words::Button, this, Qt::AlignCenter);
+        picture->setGeometry(place);
+        picture->setBackground(QColor(0x08, 0x08, 0x08), QColor(0x6A, 0x6A, 0x6A));
+        closesFormatMenusOnClick(picture);
+        return picture;
+    };
+    picCDtoMP3 = badge(QStringLiteral("picCDtoMP3"), tr("CD to MP3"), twipsRect(5640, 6120, 1455, 255));
+    picCDtoWAV = badge(QStringLiteral("picCDtoWAV"), tr("CD to WAV"), twipsRect(5640, 6120, 1455, 255));
+    picCDtoWAV->hide();
+    MoveForm::addDragSurface(picCDtoMP3);
+    MoveForm::addDragSurface(picCDtoWAV);
+
+    for (const modes::FileMode& mode : modes::FileModes) {
+        badge(QString::fromLatin1(mode.indicator), modes::modeWords(mode),
+              twipsRect(5160, 6120, mode.indicatorWidth, 255))
+            ->hide();
+        // The hint lies on the empty file list: clicks and drops pass through it to the list.
+        auto* hint = new TextPicture(QString::fromLatin1(mode.dropHint), modes::dropHintWords(mode), Words::Label,
+                                     this, Qt::AlignCenter);
+        hint->setColour(chrome::Dim);
+        hint->setGeometry(twipsRect(2640, 3360, 2535, 495));
+        hint->setAttribute(Qt::WA_TransparentForMouseEvents);
+        hint->hide();
+    }
+}
+
+void Form1::buildBottomPanel()
+{
+    auto picture = [this](const char* name, const QString& words, Words kind, const QRect& place) {
+        auto* p = new TextPicture(QString::fromLatin1(name), words, kind, this);
+        p->setGeometry(place);
+        MoveForm::addDragSurface(p);
+        closesFormatMenusOnClick(p);
+        return p;
+    };
+    picture("Image9", tr("CD Drive"), Words::Heading, twipsRect(120, 6690, 3240, 255));
+    picture("Image14", tr("F1 - Help"), Words::Label, twipsRect(120, 7500, 3240, 255));
+    picture("Image15", tr("F2 - Change File Name"), Words::Label, twipsRect(120, 7770, 3240, 255));
+    picture("Image10", tr("CD Conversions"), Words::Heading, twipsRect(3600, 6690, 3855, 255));
+    picture("Image11", tr("Audio Conversions"), Words::Heading, twipsRect(3600, 7410, 3855, 255));
+
+    DriveList = new QComboBox(this);
+    DriveList->setObjectName(QStringLiteral("DriveList"));
+    DriveList->setEditable(false);
+    DriveList->setGeometry(twipsRect(120, 6990, 3240, 375));
+    DriveList->setToolTip(tr("CD drive"));
+    DriveList->setAccessibleName(tr("CD drive"));
+
+    // A black frame holding one image button, as the bottom panel's buttons are built.
+    auto framed = [this](const char* frameName, const QRect& place, const char* name, const QString& tip,
+                         const QString& words) {
+        auto* frame = new QFrame(this);
+        frame->setObjectName(QString::fromLatin1(frameName));
+        frame->setProperty("buttonFrame", true);
+        frame->setGeometry(place);
+        closesFormatMenusOnClick(frame);
+        auto* button = new ImageButton(QString::fromLatin1(name), tip, frame, {}, words);
+        button->setGeometry(frame->rect().adjusted(1, 1, -1, -1));
+        return button;
+    };
+    auto box = [this](const char* name, const QString& caption, const QRect& place) {
+        auto* check = new QCheckBox(caption, this);
+        check->setObjectName(QString::fromLatin1(name));
+        check->setGeometry(place);
+        check->setAccessibleName(caption);
+        return check;
+    };
+    optMP3 = box("optMP3", tr("MP3"), twipsRect(3960, 7095, 255, 255));
+    optMP3->setChecked(true);
+    cdtomp3 = framed("Frame4", twipsRect(4200, 6990, 1320, 375), "cdtomp3", tr("Convert CD to MP3"),
+                     tr("CD \u00BB MP3"));
+    Check4 = box("Check4", tr("WAV"), twipsRect(5640, 7095, 255, 255));
+    cdtowav = framed("Frame5", twipsRect(5880, 6990, 1320, 375), "cdtowav", tr("Convert CD to WAV"),
+                     tr("CD \u00BB WAV"));
+
+    connect(cdtomp3, &QAbstractButton::clicked, this, [this] { SelectCdMode(QString::fromLatin1(modes::CdToMp3)); });
+    connect(cdtowav, &QAbstractButton::clicked, this, [this] { SelectCdMode(QString::fromLatin1(modes::CdToWav)); });
+    // toggled runs on every change of value, from a click or from code.
+    connect(optMP3, &QCheckBox::toggled, this, [this](bool checked) {
+        if (checked)
+            SelectCdMode(QString::fromLatin1(modes::CdToMp3));
+        else
+            CloseFormatMenus();
+    });
+    connect(Check4, &QCheckBox::toggled, this, [this](bool checked) {
+        if (checked)
+            SelectCdMode(QString::fromLatin1(modes::CdToWav));
+        else
+            CloseFormatMenus();
+    });
+
+    for (const modes::SourceGroup& group : modes::SourceGroups) {
+        ImageButton* button = framed(group.frame, twipsRect(group.frameLeft, 7680, 870, 375), group.button,
+                                     tr(group.tooltip), QStringLiteral("%1 TO").arg(QLatin1String(group.name)));
+        formatButtons[groupIndex(group)] = button;
+        const QString name = QString::fromLatin1(group.name);
+        connect(button, &QAbstractButton::clicked, this, [this, name] { ShowFormatMenu(name); });
+    }
+}
+
+void Form1::paintEvent(QPaintEvent* event)
+{
+    BorderlessWindow::paintEvent(event);
+    QPainter p(this);
+    p.setPen(QColor(0x3A, 0x3A, 0x3A));
+    p.drawLine(twips(120), twips(PanelLine), width() - twips(120), twips(PanelLine));
+    p.drawLine(twips(PanelDivider), twips(PanelLine + 90), twips(PanelDivider), height() - twips(150));
+}
+
+// ---- start-up and shutdown -----------------------------------------------------------------------------
+
+void Form1::Form_Load()
+{
+    modGeneral::strMode = QString::fromLatin1(modes::CdToMp3);
+    modGeneral::strAppPath = QCoreApplication::applicationDirPath();
+    // ReadSettings (settings file): loads the options window hidden and fills its folder field.
+    // The window refuses resizing by its fixed size; modGeneral::MainWindowProcPassesOn keeps the rule.
+    // The remembered encoder options get their first values (options window).
+    // The fatal-error filter is installed (fault reporting).
+    // The options window selects quality "Normal" and bitrate "160".
+    QDir::setCurrent(modGeneral::strAppPath);
+    // The drive layer fills DriveList; entry 0 is then selected, which fills the track list. When no
+    // entry can be selected, frmDriver is shown modally and start-up ends here; otherwise txtOutPath
+    // takes the options window's folder.
+}
+
+void Form1::ExitProgram()
+{
+    if (m_ending)
+        return;
+    m_ending = true;
+    // The fatal-error filter is removed and the help viewer closed here (wired with those parts).
+    auto* frmdummy = new QObject(QCoreApplication::instance());
+    frmdummy->setObjectName(QStringLiteral("frmdummy"));
+    auto* timer1 = new QTimer(frmdummy);
+    timer1->setObjectName(QStringLiteral("Timer1"));
+    timer1->setInterval(300);
+    timer1->setSingleShot(true);
+    connect(timer1, &QTimer::timeout, frmdummy, [self = QPointer<Form1>(this), frmdummy] {
+        if (self) {
+            self->m_unloading = true;
+            self->hide();
+            emit self->unloaded();
+        }
+        frmdummy->deleteLater();
+        modGeneral::EndProgram();
+    });
+    timer1->start();
+    CloseFormatMenus();
+}
+
+void Form1::Minimize()
+{
+    showMinimized();
+    CloseFormatMenus();
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    // The window system's close command ends the program the same way as the Exit image.
+    if (m_unloading) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    ExitProgram();
+}
+
+void Form1::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) { // the main window does not close on Escape
+        event->accept();
+        return;
+    }
+    BorderlessWindow::keyPressEvent(event);
+}
+
+// ---- modes ---------------------------------------------------------------------------------------------
+
+void Form1::SelectCdMode(const QString& code)
+{
+    const bool toMp3 = code == QLatin1String(modes::CdToMp3);
+    (toMp3 ? optMP3 : Check4)->setChecked(true);
+    (toMp3 ? Check4 : optMP3)->setChecked(false);
+    modGeneral::strMode = code;
+    // txtOutPath takes the options window's folder field here (wired with the options window).
+    lblAction->setText(toMp3 ? tr("CD to MP3") : tr("CD to WAV"));
+    ShowTrackView();
+    picCDtoMP3->setVisible(toMp3);
+    picCDtoWAV->setVisible(!toMp3);
+    CloseFormatMenus();
+}
+
+void Form1::ShowTrackView()
+{
+    audiolist->show();
+    lvConvert->hide();
+    for (const modes::FileMode& mode : modes::FileModes) {
+        findChild<QWidget*>(QString::fromLatin1(mode.indicator))->hide();
+        findChild<QWidget*>(QString::fromLatin1(mode.dropHint))->hide();
+    }
+}
+
+void Form1::SelectFileMode(const QString& code)
+{
+    const modes::FileMode* chosen = modes::fileMode(code);
+    if (!chosen)
+        return;
+    modGeneral::strMode = code;
+    optMP3->setChecked(false);
+    Check4->setChecked(false);
+    for (const modes::FileMode& mode : modes::FileModes) {
+        findChild<QWidget*>(QString::fromLatin1(mode.indicator))->setVisible(&mode == chosen);
+        findChild<QWidget*>(QString::fromLatin1(mode.dropHint))->setVisible(&mode == chosen);
+    }
+    audiolist->hide();
+    lvConvert->show();
+    picCDtoMP3->hide();
+    picCDtoWAV->hide();
+    mnuRemoveAll_click();
+    mnuAddFile_click();
+    CloseFormatMenus();
+}
+
+void Form1::ShowFormatMenu(const QString& groupName)
+{
+    const modes::SourceGroup* group = modes::sourceGroupByName(groupName);
+    if (!group)
+        return;
+    QPointer<FormatMenu>& menu = m_menus[groupIndex(*group)];
+    if (!menu) {
+        menu = new FormatMenu(*group);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        connect(menu, &FormatMenu::modeChosen, this, &Form1::SelectFileMode);
+    }
+    menu->move(pos() + QPoint(twips(group->menuOffsetLeft), twips(6850)));
+    menu->show();
+    menu->raise();
+    for (QPointer<FormatMenu>& other : m_menus)
+        if (other && other != menu) {
+            other->close();
+            other = nullptr;
+        }
+}
+
+void Form1::CloseFormatMenus()
+{
+    for (QPointer<FormatMenu>& menu : m_menus)
+        if (menu) {
+            menu->close(); // deletes it later (WA_DeleteOnClose): it may be inside its own click
+            menu = nullptr;
+        }
+}
+
+FormatMenu* Form1::formatMenu(const QString& group) const
+{
+    const modes::SourceGroup* g = modes::sourceGroupByName(group);
+    return g ? m_menus[groupIndex(*g)].data() : nullptr;
+}
+
+void Form1::closesFormatMenusOnClick(QWidget* widget)
+{
+    if (widget != this)
+        widget->installEventFilter(this);
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress)
+        CloseFormatMenus();
+    return BorderlessWindow::eventFilter(watched, event);
+}
+
+void Form1::mousePressEvent(QMouseEvent* event)
+{
+    CloseFormatMenus();
+    BorderlessWindow::mousePressEvent(event);
+}
+
+// ---- file list -----------------------------------------------------------------------------------------
+
+void Form1::showDropHintOfMode()
+{
+    if (const modes::FileMode* mode = modes::fileMode(modGeneral::strMode))
+        findChild<QWidget*>(QString::fromLatin1(mode->dropHint))->show();
+}
+
+void Form1::hideDropHintsOfGroup(const modes::SourceGroup& group)
+{
+    for (const modes::FileMode& mode : modes::FileModes)
+        if (modes::sourceGroup(QString::fromLatin1(mode.code)) == &group)
+            findChild<QWidget*>(QString::fromLatin1(mode.dropHint))->hide();
+}
+
+void Form1::mnuAddFile_click()
+{
+    // The open dialog of the mode's source group (file list).
+}
+
+void Form1::mnuRemoveAll_click()
+{
+    lvConvert->clear();
+    showDropHintOfMode();
+}
+
+void Form1::CheckAll()
+{
+    QTreeWidget* list = modes::isCdMode(modGeneral::strMode) ? audiolist : lvConvert;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        list->topLevelItem(i)->setCheckState(0, Qt::Checked);
+}
+
+void Form1::UncheckAll()
+{
+    QTreeWidget* list = modes::isCdMode(modGeneral::strMode) ? audiolist : lvConvert;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        list->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+}
+
+// ---- Start Convert -------------------------------------------------------------------------------------
+
+void Form1::StartConvert()
+{
+    modGeneral::flgStop = false;
+    modGeneral::flgDeleteFile = false;
+    // The output folder is created when missing; then the file branch (ConvertListedFiles) or the CD
+    // loop runs by the mode.
+}
+
+void Form1::BeginConvert()
+{
+    StartConvert();
+    CloseFormatMenus();
+}

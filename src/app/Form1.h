@@ -1,0 +1,109 @@
+// The main window: title strip, toolbar, the track list and the file list in one place, the drive list
+// and the bottom panel with the CD mode boxes and the four format menu buttons. Its load step brings the
+// program into its ready state; its Exit image ends the program.
+//
+// Other subsystems read and drive the public controls below directly; each one's objectName is its name.
+#pragma once
+#include "app/Modes.h"
+#include "app/chrome/BorderlessWindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTreeWidget>
+#include <array>
+
+class FormatMenu;
+
+class Form1 : public chrome::BorderlessWindow {
+    Q_OBJECT
+public:
+    explicit Form1(QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // Start-up: mode, program folder, then the steps of the other subsystems (see the .cpp). The
+    // caller shows the window when it returns.
+    void Form_Load();
+
+    // Modes. SelectCdMode takes "CDTOMP3" or "CDTOWAV"; SelectFileMode one of the sixteen file codes.
+    void SelectCdMode(const QString& code);
+    void SelectFileMode(const QString& code);
+    void ShowTrackView();
+    // Opens the format menu of a source group ("MP3", "WAV", "WMA", "OGG") below its button.
+    void ShowFormatMenu(const QString& group);
+    void CloseFormatMenus();
+    // The loaded format menu of a group, or null.
+    FormatMenu* formatMenu(const QString& group) const;
+
+    // File list commands.
+    void mnuAddFile_click();
+    void mnuRemoveAll_click();
+    void CheckAll();
+    void UncheckAll();
+
+    // The start of a conversion run: flags cleared, output folder created when missing.
+    void StartConvert();
+    void BeginConvert();
+
+    // Exit: closes the format menus now and ends the program about 300 ms later (frmdummy's Timer1).
+    void ExitProgram();
+    void Minimize();
+
+    // Output folder of CD conversion (hidden).
+    QLineEdit* txtOutPath = nullptr;
+    // CD drives; entry k stands for record k of the drive layer's CD list.
+    QComboBox* DriveList = nullptr;
+    // Track list (CD modes): columns "File Name / Track", "Track Time"; row k is track k.
+    QTreeWidget* audiolist = nullptr;
+    // File list (file modes): columns "Source File" (full path), "File Length", "FileName".
+    QTreeWidget* lvConvert = nullptr;
+    // CD mode boxes: their handlers run on every change of value, from the user or from code.
+    QCheckBox* optMP3 = nullptr;
+    QCheckBox* Check4 = nullptr;
+    chrome::TextPicture* lblAction = nullptr;
+    chrome::TextPicture* picCDtoMP3 = nullptr;
+    chrome::TextPicture* picCDtoWAV = nullptr;
+
+    // Toolbar: icon and text image of each action.
+    chrome::ImageButton *Image2 = nullptr, *Label5 = nullptr;   // Start Convert
+    chrome::ImageButton *Image5 = nullptr, *Label6 = nullptr;   // Options
+    chrome::ImageButton *Image3 = nullptr, *Label8 = nullptr;   // Check All
+    chrome::ImageButton *Image4 = nullptr, *Label9 = nullptr;   // Uncheck All
+    chrome::ImageButton *Image6 = nullptr, *Label10 = nullptr;  // ID3v2 Tag Editor
+    chrome::ImageButton *Image17 = nullptr, *Image16 = nullptr; // Audio Transform
+    chrome::ImageButton *Picture3 = nullptr, *Image20 = nullptr; // Player
+    chrome::ImageButton *Image1 = nullptr, *Label11 = nullptr;  // About Us
+    chrome::ImageButton *Image7 = nullptr, *Label7 = nullptr;   // Help
+    // Title strip.
+    chrome::ImageButton *ImgHelpTop = nullptr, *ImgMinimizeTop1 = nullptr, *ImgTopMinimize2 = nullptr,
+                        *Image13 = nullptr;
+    // Bottom panel: the CD mode images and the format menu buttons (by source group, as in modes::SourceGroups).
+    chrome::ImageButton *cdtomp3 = nullptr, *cdtowav = nullptr;
+    std::array<chrome::ImageButton*, 4> formatButtons{};
+
+signals:
+    // Emitted once the main window is unloaded by Exit, just before the program ends.
+    void unloaded();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void buildTitleStrip();
+    void buildToolbar();
+    void buildLists();
+    void buildModePictures();
+    void buildBottomPanel();
+    void closesFormatMenusOnClick(QWidget* widget);
+    void showDropHintOfMode();
+    void hideDropHintsOfGroup(const modes::SourceGroup& group);
+
+    std::array<QPointer<FormatMenu>, 4> m_menus;
+    bool m_ending = false;
+    bool m_unloading = false;
+};

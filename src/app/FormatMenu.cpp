@@ -1,0 +1,56 @@
+#include "app/FormatMenu.h"
+
+#include "app/chrome/MoveForm.h"
+#include "app/chrome/Twips.h"
+
+#include <QEvent>
+
+using chrome::twips;
+using chrome::twipsRect;
+
+FormatMenu::FormatMenu(const modes::SourceGroup& group, QWidget* parent)
+    : BorderlessWindow(QString::fromLatin1(group.menu), 2160, 1095, parent), m_group(group)
+{
+    setWindowTitle(QStringLiteral("%1 to").arg(QString::fromLatin1(group.name)));
+    MoveForm::removeDragSurface(this);
+
+    for (const modes::FileMode& mode : modes::FileModes) {
+        if (modes::sourceGroup(QString::fromLatin1(mode.code)) != &group)
+            continue;
+        auto* entry = new chrome::ImageButton(QString::fromLatin1(mode.entryImage), QString::fromLatin1(mode.entryTooltip),
+                                              this, {}, modes::modeWords(mode));
+        entry->setGeometry(twipsRect(45, mode.entryTop, 2100, 240));
+        entry->setProperty("entryTop", mode.entryTop);
+        entry->installEventFilter(this);
+        const QString code = QString::fromLatin1(mode.code);
+        connect(entry, &QAbstractButton::clicked, this, [this, code] { emit modeChosen(code); });
+    }
+
+    auto* marker = new chrome::TextPicture(QStringLiteral("ImgPointer"), {}, chrome::Words::Label, this);
+    marker->setIcon(QStringLiteral(":/icons/pointer.svg"));
+    marker->setAttribute(Qt::WA_TransparentForMouseEvents);
+    marker->setGeometry(twipsRect(120, 70, 225, 210));
+    marker->hide();
+    ImgPointer = marker;
+}
+
+void FormatMenu::PointAt(int top)
+{
+    ImgPointer->move(twips(120), twips(top) + (twips(240) - ImgPointer->height()) / 2);
+    ImgPointer->show();
+    ImgPointer->raise();
+}
+
+bool FormatMenu::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseMove:
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+        PointAt(watched->property("entryTop").toInt());
+        break;
+    default:
+        break;
+    }
+    return BorderlessWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,29 @@
+// The four format menu windows (frmMP3to, frmWAVto, frmWMAto, frmOGGto): a small black window with the
+// four modes of one source group. Moving over an entry moves the marker ImgPointer beside it; clicking an
+// entry reports its mode code. The menu cannot be dragged. Form1 loads, places and unloads it.
+#pragma once
+#include "app/Modes.h"
+#include "app/chrome/BorderlessWindow.h"
+
+#include <QLabel>
+
+class FormatMenu : public chrome::BorderlessWindow {
+    Q_OBJECT
+public:
+    explicit FormatMenu(const modes::SourceGroup& group, QWidget* parent = nullptr);
+    const modes::SourceGroup& group() const { return m_group; }
+
+    // Shows the marker beside the entry at top (twips); it stays visible from then on.
+    void PointAt(int top);
+
+    QWidget* ImgPointer = nullptr;
+
+signals:
+    void modeChosen(const QString& code);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    const modes::SourceGroup& m_group;
+};

@@ -1,0 +1,58 @@
+#include "app/Screenshots.h"
+
+#include "app/Form1.h"
+#include "app/FormatMenu.h"
+#include "app/about.h"
+#include "app/frmDriver.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+namespace screenshots {
+
+namespace {
+// Every window of the program, made as it first appears. Add a window with one line here.
+std::vector<std::function<QWidget*(QWidget* mainWindow)>> windows()
+{
+    using modes::SourceGroups;
+    return {
+        [](QWidget* main) { return new FormatMenu(SourceGroups[0], main); },
+        [](QWidget* main) { return new FormatMenu(SourceGroups[1], main); },
+        [](QWidget* main) { return new FormatMenu(SourceGroups[2], main); },
+        [](QWidget* main) { return new FormatMenu(SourceGroups[3], main); },
+        [](QWidget* main) { return new about(main); },
+        [](QWidget* main) { return new frmDriver(main); },
+    };
+}
+
+bool render(QWidget* window, const QDir& dir)
+{
+    window->setAttribute(Qt::WA_DontShowOnScreen);
+    window->show();
+    QApplication::processEvents();
+    const bool ok = window->grab().save(dir.filePath(window->objectName() + QStringLiteral(".png")));
+    window->hide();
+    return ok;
+}
+} // namespace
+
+int renderAll(const QString& path)
+{
+    QDir dir(path);
+    if (!dir.mkpath(QStringLiteral(".")))
+        return 1;
+    int failures = 0;
+    Form1 main;
+    main.Form_Load();
+    failures += render(&main, dir) ? 0 : 1;
+    for (const auto& make : windows()) {
+        std::unique_ptr<QWidget> window(make(&main));
+        failures += render(window.get(), dir) ? 0 : 1;
+    }
+    return failures;
+}
+
+} // namespace screenshots

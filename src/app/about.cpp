@@ -1,0 +1,63 @@
+#include "app/about.h"
+
+#include "app/Maker.h"
+#include "app/chrome/MoveForm.h"
+#include "app/chrome/Twips.h"
+#include "components/shell/OpenUrl.h"
+
+using chrome::ImageButton;
+using chrome::TextPicture;
+using chrome::twipsRect;
+using chrome::Words;
+
+about::about(QWidget* parent) : BorderlessWindow(QStringLiteral("about"), 5775, 4125, parent)
+{
+    setWindowTitle(tr("About Tonvera"));
+    setStyleSheet(chrome::controlsStyleSheet());
+    addTitleStrip(tr("About Tonvera"));
+
+    auto picture = [this](const char* name, const QString& words, Words kind, const QRect& place) {
+        auto* p = new TextPicture(QString::fromLatin1(name), words, kind, this);
+        p->setGeometry(place);
+        MoveForm::addDragSurface(p);
+        return p;
+    };
+    picture("Image1", {}, Words::Title, twipsRect(330, 660, 960, 960))->setIcon(QStringLiteral(":/icons/logo.svg"));
+    TextPicture* name = picture("Image2", QStringLiteral("Tonvera"), Words::Title, twipsRect(1530, 600, 3900, 480));
+    QFont big = name->font();
+    big.setPointSizeF(17);
+    name->setFont(big);
+    picture("Image3", tr("Audio Converter  \u00B7  Version %1").arg(QStringLiteral(TONVERA_VERSION)), Words::Label,
+            twipsRect(1530, 1080, 3900, 255));
+    picture("Image4", tr("\u00A9 2026 Tonvera Software"), Words::Label, twipsRect(1530, 1335, 3900, 255))
+        ->setColour(chrome::Dim);
+    picture("Image5", tr("Questions and support requests are welcome at:"), Words::Heading,
+            twipsRect(330, 1890, 5100, 255));
+    picture("Image6", tr("News, updates and help on our web site:"), Words::Heading, twipsRect(330, 2580, 5100, 255));
+    picture("Image7", tr("Thank you for choosing Tonvera."), Words::Label, twipsRect(330, 3390, 3900, 255));
+    picture("Image8", tr("All rights reserved."), Words::Label, twipsRect(330, 3630, 3900, 255))->setColour(chrome::Dim);
+
+    label4 = new ImageButton(QStringLiteral("label4"), tr("Email Us"), this, {}, QString::fromLatin1(maker::SupportMail),
+                             Words::Link);
+    label4->setGeometry(twipsRect(330, 2160, 2400, 270));
+    Label1 = new ImageButton(QStringLiteral("Label1"), tr("Visit Our Web Site"), this, {},
+                             QString::fromLatin1(maker::WebSite), Words::Link);
+    Label1->setGeometry(twipsRect(330, 2850, 2400, 270));
+    for (ImageButton* link : {label4, Label1}) // as wide as its words, so only the address is clickable
+        link->resize(link->sizeHint().width(), link->height());
+
+    auto* frame = new QFrame(this);
+    frame->setObjectName(QStringLiteral("Frame4"));
+    frame->setProperty("buttonFrame", true);
+    frame->setGeometry(twipsRect(4380, 3420, 1050, 390));
+    imgOK = new ImageButton(QStringLiteral("imgOK"), tr("OK"), frame, {}, tr("OK"));
+    imgOK->setGeometry(frame->rect().adjusted(1, 1, -1, -1));
+
+    connect(Label1, &QAbstractButton::clicked, this, [] { shell::openUrl(QUrl(QString::fromLatin1(maker::WebSite))); });
+    connect(label4, &QAbstractButton::clicked, this,
+            [] { shell::openUrl(QUrl(QStringLiteral("mailto:") + QLatin1String(maker::SupportMail))); });
+    connect(imgOK, &QAbstractButton::clicked, this, &QDialog::accept);
+    MoveForm::confineDragToSurfaces(this);
+    centreOn(parent);
+    imgOK->setFocus();
+}

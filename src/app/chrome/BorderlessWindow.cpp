@@ -1,0 +1,73 @@
+#include "app/chrome/BorderlessWindow.h"
+
+#include "app/chrome/MoveForm.h"
+#include "app/chrome/Twips.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+
+namespace chrome {
+
+BorderlessWindow::BorderlessWindow(const QString& objectName, int widthTwips, int heightTwips, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    setObjectName(objectName);
+    setFixedSize(twipsSize(widthTwips, heightTwips));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Black);
+    pal.setColor(QPalette::WindowText, colourFor(Words::Label));
+    pal.setColor(QPalette::Base, QColor(0x10, 0x10, 0x10));
+    pal.setColor(QPalette::Text, Qt::white);
+    pal.setColor(QPalette::Button, QColor(0x20, 0x20, 0x20));
+    pal.setColor(QPalette::ButtonText, Qt::white);
+    pal.setColor(QPalette::Highlight, QColor(0x00, 0x70, 0x80));
+    pal.setColor(QPalette::HighlightedText, Qt::white);
+    setPalette(pal);
+    MoveForm::addDragSurface(this);
+}
+
+QFrame* BorderlessWindow::addTitleStrip(const QString& title, bool withCloseImage, const QString& stripName,
+                                        const QString& pictureName)
+{
+    auto* strip = new QFrame(this);
+    strip->setObjectName(stripName);
+    strip->setGeometry(0, 0, width(), twips(410));
+    strip->setAutoFillBackground(true);
+    QPalette pal = strip->palette();
+    pal.setColor(QPalette::Window, QColor(0x16, 0x16, 0x16));
+    strip->setPalette(pal);
+    MoveForm::addDragSurface(strip);
+
+    m_titlePicture = new TextPicture(pictureName, title, Words::Title, strip);
+    m_titlePicture->setGeometry(twips(150), 0, width() - twips(600), strip->height());
+    MoveForm::addDragSurface(m_titlePicture);
+
+    if (withCloseImage) {
+        m_closeImage = new ImageButton(QStringLiteral("Image13"), tr("Close"), strip, QStringLiteral(":/chrome/close.svg"));
+        const int side = strip->height() - twips(120);
+        m_closeImage->setGeometry(width() - side - twips(90), twips(60), side, side);
+        connect(m_closeImage, &QAbstractButton::clicked, this, &BorderlessWindow::closeImageClicked);
+        connect(this, &BorderlessWindow::closeImageClicked, this, &QDialog::reject, Qt::QueuedConnection);
+    }
+    return strip;
+}
+
+void BorderlessWindow::centreOn(QWidget* other)
+{
+    const QRect area = other ? other->frameGeometry()
+                             : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                                 : QRect(0, 0, 1024, 768));
+    move(area.center() - rect().center());
+}
+
+void BorderlessWindow::paintEvent(QPaintEvent* e)
+{
+    QDialog::paintEvent(e);
+    QPainter p(this);
+    p.setPen(EdgeLine);
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+} // namespace chrome

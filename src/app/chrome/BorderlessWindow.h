@@ -1,0 +1,41 @@
+// Base of every borderless window: black ground, fixed size given in twips, light grey lines along the
+// edges, and a title strip (a frame across the top holding the title picture and, on small windows, the
+// Close image `Image13`). The window, its strip and its title picture are drag surfaces.
+// It is a QDialog so that the same window can be shown modal (exec) or not (show); Escape closes it.
+#pragma once
+#include "app/chrome/ImageButton.h"
+#include "app/chrome/TextPicture.h"
+
+#include <QDialog>
+#include <QFrame>
+
+namespace chrome {
+
+class BorderlessWindow : public QDialog {
+    Q_OBJECT
+public:
+    BorderlessWindow(const QString& objectName, int widthTwips, int heightTwips, QWidget* parent = nullptr);
+
+    // Builds the title strip. Returns the strip; titlePicture() and closeImage() give its parts.
+    QFrame* addTitleStrip(const QString& title, bool withCloseImage = true,
+                          const QString& stripName = QStringLiteral("Frame3"),
+                          const QString& pictureName = QStringLiteral("Image12"));
+    TextPicture* titlePicture() const { return m_titlePicture; }
+    ImageButton* closeImage() const { return m_closeImage; }
+
+    // Centres the window on another one (or on the screen when other is null).
+    void centreOn(QWidget* other);
+
+signals:
+    // The Close image was clicked; the default answer closes the window (reject()).
+    void closeImageClicked();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    TextPicture* m_titlePicture = nullptr;
+    ImageButton* m_closeImage = nullptr;
+};
+
+} // namespace chrome

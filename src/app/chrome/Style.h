@@ -1,0 +1,25 @@
+// The one look shared by every borderless window: black ground, light grey edge lines, words drawn as pictures.
+#pragma once
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+namespace chrome {
+
+inline const QColor Black{0, 0, 0};
+inline const QColor EdgeLine{0xE0, 0xE0, 0xE0};   // &H00E0E0E0&
+inline const QColor Cyan{0x00, 0xFF, 0xFF};
+inline const QColor Accent{0xFF, 0xB0, 0x20};     // hover and focus
+inline const QColor Dim{0x9A, 0x9A, 0x9A};
+
+// How a text picture reads: a window title, a caption or label, the words of a button, a link.
+enum class Words { Title, Label, Button, Link, Heading };
+
+QFont fontFor(Words kind);
+QColor colourFor(Words kind);
+
+// Style sheet of the live controls on a borderless window (lists, drop-down lists, text boxes, check
+// boxes, scroll bars, the black frames around image buttons), set once on the window.
+QString controlsStyleSheet();
+
+} // namespace chrome

@@ -1,0 +1,79 @@
+#include "app/frmDriver.h"
+
+#include "app/Maker.h"
+#include "app/chrome/TextPicture.h"
+#include "app/chrome/Twips.h"
+#include "components/shell/OpenUrl.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+using chrome::twipsRect;
+
+frmDriver::frmDriver(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("frmDriver"));
+    setWindowTitle(tr("Additional Files Needed !"));
+    setFixedSize(chrome::twipsSize(5550, 2550));
+
+    auto* image1 = new chrome::TextPicture(QStringLiteral("Image1"), {}, chrome::Words::Label, this);
+    image1->setIcon(QStringLiteral(":/icons/warning.svg"));
+    image1->setGeometry(twipsRect(240, 240, 540, 540));
+
+    auto label = [this](const char* name, const QString& text, const QRect& place) {
+        auto* l = new QLabel(text, this);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setGeometry(place);
+        l->setWordWrap(true);
+        return l;
+    };
+    QLabel* label1 = label("Label1", tr("Additional Files Needed"), twipsRect(960, 240, 4350, 300));
+    QFont heading = label1->font();
+    heading.setPointSizeF(9.75);
+    heading.setBold(true);
+    heading.setUnderline(true);
+    label1->setFont(heading);
+    label("Label2",
+          tr("We detected that you require to download some additional files before you can use Tonvera properly."),
+          twipsRect(960, 570, 4350, 720));
+    label("Label3", tr("Please download the files at:"), twipsRect(960, 1290, 4350, 255));
+
+    Label4 = label("Label4", QString::fromLatin1(maker::TroubleshootingPage), twipsRect(120, 1560, 5310, 300));
+    Label4->setAlignment(Qt::AlignCenter);
+    QFont link = Label4->font();
+    link.setBold(true);
+    link.setUnderline(true);
+    Label4->setFont(link);
+    QPalette blue = Label4->palette();
+    blue.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0xFF));
+    Label4->setPalette(blue);
+    Label4->setCursor(Qt::PointingHandCursor);
+    Label4->setToolTip(tr("Download Now"));
+    Label4->installEventFilter(this);
+
+    cmdDownload = new QPushButton(tr("&Download"), this);
+    cmdDownload->setObjectName(QStringLiteral("cmdDownload"));
+    cmdDownload->setToolTip(tr("Download Now"));
+    cmdDownload->setGeometry(twipsRect(2460, 1995, 1395, 405));
+    cmdDownload->setDefault(true);
+    cmdLater = new QPushButton(tr("&Close"), this);
+    cmdLater->setObjectName(QStringLiteral("cmdLater"));
+    cmdLater->setGeometry(twipsRect(3960, 1995, 1395, 405));
+
+    connect(cmdDownload, &QPushButton::clicked, this, &frmDriver::download);
+    connect(cmdLater, &QPushButton::clicked, this, &QDialog::reject);
+    if (parent)
+        move(parent->frameGeometry().center() - rect().center());
+    QApplication::beep();
+}
+
+void frmDriver::download() { shell::openUrl(QUrl(QString::fromLatin1(maker::TroubleshootingPage))); }
+
+bool frmDriver::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Label4 && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        download();
+    return QDialog::eventFilter(watched, event);
+}

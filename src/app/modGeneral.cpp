@@ -1,0 +1,30 @@
+#include "app/modGeneral.h"
+
+#include <QCoreApplication>
+
+namespace modGeneral {
+
+QString strMode = QStringLiteral("CDTOMP3");
+QString strAppPath;
+bool flgStop = false;
+bool flgDeleteFile = false;
+
+namespace {
+std::function<void()>& endHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+} // namespace
+
+void EndProgram()
+{
+    if (endHandler())
+        endHandler()();
+    else
+        QCoreApplication::exit(0);
+}
+
+void setEndProgramHandlerForTesting(std::function<void()> handler) { endHandler() = std::move(handler); }
+
+} // namespace modGeneral

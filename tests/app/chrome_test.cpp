@@ -1,0 +1,57 @@
+#include "app/chrome/BorderlessWindow.h"
+#include "app/chrome/MoveForm.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMouseEvent>
+#include <gtest/gtest.h>
+
+namespace {
+// Sends a mouse move over widget with the given buttons held; returns the windows a drag reached.
+QList<QWidget*> moveWith(QWidget* widget, Qt::MouseButtons buttons)
+{
+    QList<QWidget*> dragged;
+    MoveForm::setDragHandlerForTesting([&](QWidget* w) { dragged << w; });
+    QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), widget->mapToGlobal(QPointF(3, 3)), Qt::NoButton, buttons,
+                     Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+    MoveForm::setDragHandlerForTesting({});
+    return dragged;
+}
+} // namespace
+
+TEST(Chrome, OnlyTheLeftButtonAloneOnADragSurfaceMovesTheWindow)
+{
+    chrome::BorderlessWindow window("about", 5775, 4125);
+    window.addTitleStrip("About");
+    QWidget* strip = window.findChild<QWidget*>("Frame3");
+    QWidget* title = window.findChild<QWidget*>("Image12");
+    QWidget* close = window.findChild<QWidget*>("Image13");
+    ASSERT_TRUE(strip && title && close);
+
+    for (QWidget* surface : {static_cast<QWidget*>(&window), strip, title}) {
+        EXPECT_EQ(moveWith(surface, Qt::LeftButton), QList<QWidget*>{&window}) << surface->objectName().toStdString();
+        EXPECT_TRUE(moveWith(surface, Qt::NoButton).isEmpty());
+        EXPECT_TRUE(moveWith(surface, Qt::RightButton).isEmpty());
+        EXPECT_TRUE(moveWith(surface, Qt::MiddleButton).isEmpty());
+        EXPECT_TRUE(moveWith(surface, Qt::LeftButton | Qt::RightButton).isEmpty());
+    }
+    EXPECT_TRUE(moveWith(close, Qt::LeftButton).isEmpty()) << "a clickable image is not a drag surface";
+}
+
+TEST(Chrome, WindowHasTheTwipSizeAndItsCloseImageCloses)
+{
+    chrome::BorderlessWindow window("Form4", 4800, 2400);
+    window.addTitleStrip("Rename");
+    EXPECT_EQ(window.size(), QSize(320, 160));
+    EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
+    auto* close = window.findChild<chrome::ImageButton*>("Image13");
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->toolTip(), "Close");
+    EXPECT_EQ(close->accessibleName(), "Close");
+    EXPECT_TRUE(QFile::exists(":/chrome/close.svg"));
+    window.show();
+    close->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(window.isVisible());
+}

@@ -1,0 +1,283 @@
+// The main window's shell: start-up state, the modes, the format menus, dragging and Exit.
+#include "app/Form1.h"
+#include "app/FormatMenu.h"
+#include "app/about.h"
+#include "app/chrome/Modal.h"
+#include "app/chrome/MoveForm.h"
+#include "app/chrome/Twips.h"
+#include "app/modGeneral.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using chrome::twips;
+
+namespace {
+
+class Form1Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        form.Form_Load();
+        form.show();
+    }
+    void TearDown() override
+    {
+        form.CloseFormatMenus();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QWidget* child(const char* name) const { return form.findChild<QWidget*>(QString::fromLatin1(name)); }
+    bool shown(const char* name) const
+    {
+        QWidget* w = child(name);
+        EXPECT_TRUE(w) << name;
+        return w && w->isVisibleTo(&form);
+    }
+    // The names of every mode picture and drop hint that is visible.
+    QStringList visiblePictures() const
+    {
+        QStringList names;
+        for (const char* cd : {"picCDtoMP3", "picCDtoWAV"})
+            if (shown(cd))
+                names << QString::fromLatin1(cd);
+        for (const modes::FileMode& m : modes::FileModes)
+            for (const char* name : {m.indicator, m.dropHint})
+                if (shown(name))
+                    names << QString::fromLatin1(name);
+        return names;
+    }
+    FormatMenu* openMenu(int group)
+    {
+        QTest::mouseClick(form.formatButtons[group], Qt::LeftButton);
+        return form.formatMenu(QString::fromLatin1(modes::SourceGroups[group].name));
+    }
+
+    Form1 form;
+};
+
+QList<QWidget*> dragsOf(QWidget* widget, Qt::MouseButtons buttons = Qt::LeftButton)
+{
+    QList<QWidget*> dragged;
+    MoveForm::setDragHandlerForTesting([&](QWidget* w) { dragged << w; });
+    QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)), Qt::NoButton, buttons,
+                     Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+    MoveForm::setDragHandlerForTesting({});
+    return dragged;
+}
+
+} // namespace
+
+TEST_F(Form1Test, StartsInCdToMp3WithTheTrackListShown)
+{
+    EXPECT_EQ(form.size(), QSize(507, 549));
+    EXPECT_TRUE(form.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(modGeneral::strMode, "CDTOMP3");
+    EXPECT_EQ(modGeneral::strAppPath, QCoreApplication::applicationDirPath());
+    EXPECT_FALSE(modGeneral::flgStop);
+    EXPECT_FALSE(modGeneral::flgDeleteFile);
+    EXPECT_TRUE(form.audiolist->isVisibleTo(&form));
+    EXPECT_FALSE(form.lvConvert->isVisibleTo(&form));
+    EXPECT_EQ(visiblePictures(), QStringList{"picCDtoMP3"});
+    EXPECT_TRUE(form.optMP3->isChecked());
+    EXPECT_FALSE(form.Check4->isChecked());
+    EXPECT_EQ(form.lblAction->text(), "CD to MP3");
+    EXPECT_FALSE(form.txtOutPath->isVisibleTo(&form));
+    EXPECT_EQ(form.audiolist->geometry(), chrome::twipsRect(120, 1080, 7335, 5445));
+    EXPECT_EQ(form.lvConvert->geometry(), form.audiolist->geometry());
+
+    QStringList headers;
+    for (int c = 0; c < form.lvConvert->columnCount(); ++c)
+        headers << form.lvConvert->headerItem()->text(c);
+    EXPECT_EQ(headers, (QStringList{"Source File", "File Length", "FileName"}));
+
+    // Every image button's tooltip is its accessible name.
+    for (auto* button : form.findChildren<chrome::ImageButton*>()) {
+        EXPECT_FALSE(button->toolTip().isEmpty()) << button->objectName().toStdString();
+        EXPECT_EQ(button->accessibleName(), button->toolTip());
+    }
+}
+
+TEST_F(Form1Test, EveryFileModeEntryShowsItsListPicturesAndDropHint)
+{
+    for (size_t g = 0; g < modes::SourceGroups.size(); ++g) {
+        for (const modes::FileMode& mode : modes::FileModes) {
+            if (modes::sourceGroup(QString::fromLatin1(mode.code)) != &modes::SourceGroups[g])
+                continue;
+            SCOPED_TRACE(mode.code);
+            form.SelectCdMode(g % 2 ? "CDTOWAV" : "CDTOMP3"); // the label keeps the last CD caption
+            const QString caption = form.lblAction->text();
+            FormatMenu* menu = openMenu(int(g));
+            ASSERT_TRUE(menu);
+            auto* entry = menu->findChild<chrome::ImageButton*>(QString::fromLatin1(mode.entryImage));
+            ASSERT_TRUE(entry);
+            EXPECT_EQ(entry->toolTip(), QString::fromLatin1(mode.entryTooltip));
+            EXPECT_EQ(entry->y(), twips(mode.entryTop));
+            QTest::mouseClick(entry, Qt::LeftButton);
+
+            EXPECT_EQ(modGeneral::strMode, QString::fromLatin1(mode.code));
+            EXPECT_FALSE(form.audiolist->isVisibleTo(&form));
+            EXPECT_TRUE(form.lvConvert->isVisibleTo(&form));
+            EXPECT_EQ(visiblePictures(), (QStringList{mode.indicator, mode.dropHint}));
+            EXPECT_FALSE(form.optMP3->isChecked());
+            EXPECT_FALSE(form.Check4->isChecked());
+            EXPECT_EQ(form.lblAction->text(), caption);
+            EXPECT_FALSE(form.formatMenu(QString::fromLatin1(modes::SourceGroups[g].name)));
+        }
+    }
+    EXPECT_EQ(modGeneral::strMode, "OGGTOWMA"); // from the entry whose tooltip reads "OGG TO WMA"
+}
+
+TEST_F(Form1Test, CdModesFollowTheImagesAndTheBoxesAlsoWhenSetFromCode)
+{
+    form.SelectFileMode("WAVTOMP3");
+    QTest::mouseClick(form.cdtowav, Qt::LeftButton);
+    EXPECT_EQ(modGeneral::strMode, "CDTOWAV");
+    EXPECT_EQ(form.lblAction->text(), "CD to WAV");
+    EXPECT_EQ(visiblePictures(), QStringList{"picCDtoWAV"});
+    EXPECT_TRUE(form.audiolist->isVisibleTo(&form));
+    EXPECT_FALSE(form.lvConvert->isVisibleTo(&form));
+    EXPECT_TRUE(form.Check4->isChecked());
+    EXPECT_FALSE(form.optMP3->isChecked());
+
+    form.optMP3->setChecked(true); // from code: runs the same handler as a click
+    EXPECT_EQ(modGeneral::strMode, "CDTOMP3");
+    EXPECT_EQ(form.lblAction->text(), "CD to MP3");
+    EXPECT_EQ(visiblePictures(), QStringList{"picCDtoMP3"});
+    EXPECT_FALSE(form.Check4->isChecked());
+
+    // Unchecking the checked box only closes the format menus: both boxes end unchecked, mode unchanged.
+    openMenu(0);
+    QTest::mouseClick(form.optMP3, Qt::LeftButton);
+    EXPECT_FALSE(form.optMP3->isChecked());
+    EXPECT_FALSE(form.Check4->isChecked());
+    EXPECT_EQ(modGeneral::strMode, "CDTOMP3");
+    EXPECT_EQ(visiblePictures(), QStringList{"picCDtoMP3"});
+    EXPECT_FALSE(form.formatMenu("MP3"));
+
+    QTest::mouseClick(form.Check4, Qt::LeftButton);
+    EXPECT_EQ(modGeneral::strMode, "CDTOWAV");
+}
+
+TEST_F(Form1Test, FormatMenusArePlacedBelowTheirButtonAndCloseInTheListedCases)
+{
+    form.move(100, 80);
+    for (size_t g = 0; g < modes::SourceGroups.size(); ++g) {
+        FormatMenu* menu = openMenu(int(g));
+        ASSERT_TRUE(menu);
+        EXPECT_TRUE(menu->isVisible());
+        EXPECT_FALSE(menu->parentWidget()) << "shown without an owner";
+        EXPECT_EQ(menu->pos(), QPoint(100, 80) + QPoint(twips(modes::SourceGroups[g].menuOffsetLeft), twips(6850)));
+        EXPECT_EQ(menu->size(), chrome::twipsSize(2160, 1095));
+        for (size_t other = 0; other < modes::SourceGroups.size(); ++other) {
+            if (other != g) {
+                EXPECT_FALSE(form.formatMenu(QString::fromLatin1(modes::SourceGroups[other].name)));
+            }
+        }
+    }
+
+    // Opening the same menu twice re-places the same window, marker and all.
+    FormatMenu* first = openMenu(0);
+    EXPECT_FALSE(first->ImgPointer->isVisible());
+    auto* entry = first->findChild<QWidget*>("ImgMP3toVox");
+    QMouseEvent hover(QEvent::MouseMove, QPointF(5, 5), entry->mapToGlobal(QPointF(5, 5)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(entry, &hover);
+    EXPECT_TRUE(first->ImgPointer->isVisible());
+    EXPECT_EQ(first->ImgPointer->x(), twips(120));
+    EXPECT_NEAR(first->ImgPointer->geometry().center().y(), entry->geometry().center().y(), 1);
+    form.move(140, 90);
+    EXPECT_EQ(openMenu(0), first);
+    EXPECT_EQ(first->pos(), QPoint(140, 90) + QPoint(twips(3700), twips(6850)));
+    EXPECT_TRUE(first->ImgPointer->isVisible());
+    EXPECT_TRUE(dragsOf(first).isEmpty()) << "a format menu cannot be dragged";
+
+    // Clicks on passive parts, the lists and the toolbar close it; a fresh one starts with a hidden marker.
+    const char* closers[] = {"Frame2", "Image8", "Image10", "Frame4", "picCDtoMP3", "Picture1", "Check All"};
+    for (const char* name : closers) {
+        SCOPED_TRACE(name);
+        openMenu(0);
+        QWidget* target = QString::fromLatin1(name) == "Check All" ? static_cast<QWidget*>(form.Image3) : child(name);
+        ASSERT_TRUE(target);
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(1, 1));
+        EXPECT_FALSE(form.formatMenu("MP3"));
+    }
+    openMenu(1);
+    QTest::mouseClick(form.audiolist->viewport(), Qt::RightButton);
+    EXPECT_FALSE(form.formatMenu("WAV"));
+    openMenu(1);
+    QTest::mouseClick(&form, Qt::LeftButton, {}, QPoint(3, 500));
+    EXPECT_FALSE(form.formatMenu("WAV"));
+    FormatMenu* fresh = openMenu(0);
+    EXPECT_NE(fresh, nullptr);
+    EXPECT_FALSE(fresh->ImgPointer->isVisible());
+    // Audio Transform leaves it open.
+    QTest::mouseClick(form.Image17, Qt::LeftButton);
+    EXPECT_EQ(form.formatMenu("MP3"), fresh);
+}
+
+TEST_F(Form1Test, OnlyTheListedSurfacesDragTheMainWindow)
+{
+    for (const char* name : {"Frame2", "Image8", "Image9", "Image10", "Image11", "Image14", "Image15", "picCDtoMP3"}) {
+        EXPECT_EQ(dragsOf(child(name)), QList<QWidget*>{&form}) << name;
+        EXPECT_TRUE(dragsOf(child(name), Qt::RightButton).isEmpty()) << name;
+        EXPECT_TRUE(dragsOf(child(name), Qt::LeftButton | Qt::MiddleButton).isEmpty()) << name;
+    }
+    EXPECT_EQ(dragsOf(&form), QList<QWidget*>{&form});
+    for (const char* name : {"Image13", "Image2", "Label5", "optMP3", "Frame3", "lblWAVMP3", "Picture1", "lblAction",
+                             "picMP3WAV", "DriveList", "ImgMinimizeTop1"})
+        EXPECT_TRUE(dragsOf(child(name)).isEmpty()) << name;
+    EXPECT_TRUE(dragsOf(form.audiolist->viewport()).isEmpty());
+}
+
+TEST_F(Form1Test, ExitClosesTheMenusAtOnceAndEndsTheProgram300msLater)
+{
+    QStringList events;
+    QElapsedTimer clock;
+    qint64 endedAfter = -1;
+    bool visibleAtEnd = true;
+    modGeneral::setEndProgramHandlerForTesting([&] {
+        endedAfter = clock.elapsed();
+        visibleAtEnd = form.isVisible();
+        events << "end";
+    });
+    QObject::connect(&form, &Form1::unloaded, [&] { events << "unloaded"; });
+    openMenu(2);
+    clock.start();
+    QTest::mouseClick(form.Image13, Qt::LeftButton);
+    EXPECT_EQ(form.Image13->toolTip(), "Exit");
+    EXPECT_FALSE(form.formatMenu("WMA"));
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(events.isEmpty());
+    QTest::qWait(150);
+    EXPECT_TRUE(events.isEmpty()) << "the main window stays for about 300 ms";
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !events.isEmpty(); }, 2000));
+    modGeneral::setEndProgramHandlerForTesting({});
+    EXPECT_EQ(events, (QStringList{"unloaded", "end"}));
+    EXPECT_GE(endedAfter, 290);
+    EXPECT_FALSE(visibleAtEnd) << "the main window is unloaded before the program ends";
+}
+
+TEST_F(Form1Test, MinimizeAndAboutFromTheirImages)
+{
+    openMenu(3);
+    QTest::mouseClick(form.ImgTopMinimize2, Qt::LeftButton);
+    EXPECT_TRUE(form.isMinimized());
+    EXPECT_FALSE(form.formatMenu("OGG"));
+    form.showNormal();
+
+    QString opened;
+    chrome::setModalHandlerForTesting([&](QDialog* d) {
+        opened = d->objectName();
+        EXPECT_EQ(d->parentWidget(), &form);
+        QTest::mouseClick(d->findChild<QWidget*>("imgOK"), Qt::LeftButton);
+        return d->result();
+    });
+    QTest::mouseClick(form.Label11, Qt::LeftButton);
+    chrome::setModalHandlerForTesting({});
+    EXPECT_EQ(opened, "about");
+}

@@ -1,0 +1,75 @@
+// The about window, the missing-components window and the screenshot command.
+#include "app/about.h"
+#include "app/frmDriver.h"
+#include "components/shell/OpenUrl.h"
+#include "support/Tools.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+struct UrlLog {
+    QList<QUrl> urls;
+    UrlLog() { shell::setUrlOpenerForTesting([this](const QUrl& u) { urls << u; return true; }); }
+    ~UrlLog() { shell::setUrlOpenerForTesting({}); }
+};
+} // namespace
+
+TEST(AboutWindow, LinksOpenTheWebSiteAndAMailAndBothImagesClose)
+{
+    UrlLog log;
+    about window;
+    EXPECT_EQ(window.size(), QSize(385, 275));
+    window.show();
+    QTest::mouseClick(window.Label1, Qt::LeftButton);
+    QTest::mouseClick(window.label4, Qt::LeftButton);
+    ASSERT_EQ(log.urls.size(), 2);
+    EXPECT_EQ(log.urls[0].scheme(), "https");
+    EXPECT_EQ(log.urls[1].scheme(), "mailto");
+    EXPECT_EQ(window.Label1->toolTip(), "Visit Our Web Site");
+    EXPECT_EQ(window.label4->toolTip(), "Email Us");
+
+    QTest::mouseClick(window.imgOK, Qt::LeftButton);
+    EXPECT_FALSE(window.isVisible());
+    window.show();
+    QTest::mouseClick(window.closeImage(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST(DriverWindow, PointsToTheTroubleshootingPageAndCloses)
+{
+    UrlLog log;
+    frmDriver window;
+    EXPECT_EQ(window.windowTitle(), "Additional Files Needed !");
+    EXPECT_FALSE(window.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_FALSE(window.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(window.size(), QSize(370, 170));
+    window.show();
+    QTest::mouseClick(window.Label4, Qt::LeftButton);
+    QTest::mouseClick(window.cmdDownload, Qt::LeftButton);
+    ASSERT_EQ(log.urls.size(), 2);
+    EXPECT_TRUE(log.urls[0].toString().endsWith("troubleshooting.html"));
+    EXPECT_EQ(log.urls[1], log.urls[0]);
+    EXPECT_EQ(window.cmdDownload->toolTip(), "Download Now");
+    QTest::mouseClick(window.cmdLater, Qt::LeftButton);
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST(Screenshots, EveryWindowIsWrittenAtItsSize)
+{
+    QTemporaryDir dir;
+    const auto r = testtools::run(testtools::tonveraPath(), {"--screenshot", dir.path()});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QList<std::pair<QString, QSize>> expected{
+        {"Form1", {507, 549}},    {"frmMP3to", {144, 73}}, {"frmWAVto", {144, 73}}, {"frmWMAto", {144, 73}},
+        {"frmOGGto", {144, 73}}, {"about", {385, 275}},   {"frmDriver", {370, 170}},
+    };
+    for (const auto& [name, size] : expected) {
+        QImage image(dir.filePath(name + ".png"));
+        EXPECT_EQ(image.size(), size) << name.toStdString();
+    }
+}
