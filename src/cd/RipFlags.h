@@ -4,8 +4,8 @@
 
 namespace modGeneral {
 
-inline bool flgStop = false;        // a Cancel ends the track in hand and the run
-inline bool flgDeleteFile = false;  // the user asked for the unfinished file to be deleted
-inline QString strRipFile;          // the file being extracted
+extern bool flgStop;        // a Cancel ends the track in hand and the run; cleared by StartConvert and per track
+extern bool flgDeleteFile;  // the cancelled extraction's unfinished file is to be deleted
+extern QString strRipFile;  // the file being extracted
 
 } // namespace modGeneral

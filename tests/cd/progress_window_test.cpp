@@ -1,5 +1,6 @@
 #include "RipTestSupport.h"
 
+#include "app/chrome/Modal.h"
 #include "cd/CdConvert.h"
 #include "cd/RipFlags.h"
 #include "cd/ui/Form6.h"
@@ -8,28 +9,28 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QLabel>
 #include <QMessageBox>
 #include <QTest>
-#include <QTimer>
 
 using namespace tonvera::cd;
 
 namespace {
 
-// Clicks the control named name in the modal window as soon as one is shown.
+// Answers the next modal window by clicking its control named name (the handler then removes itself).
 void clickInNextModal(const char* name)
 {
-    QTimer::singleShot(0, [name] {
-        QWidget* modal = QApplication::activeModalWidget();
-        ASSERT_TRUE(modal);
-        QWidget* control = modal->findChild<QWidget*>(name);
-        ASSERT_TRUE(control) << name;
-        QTest::mouseClick(control, Qt::LeftButton);
+    chrome::setModalHandlerForTesting([name](QDialog* dialog) {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        QWidget* control = dialog->findChild<QWidget*>(name);
+        EXPECT_TRUE(control) << name;
+        if (control)
+            QTest::mouseClick(control, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        const int result = dialog->result();
+        chrome::setModalHandlerForTesting({});
+        return result;
     });
 }
-
-QString labelText(QWidget* w, const char* name) { return w->findChild<QLabel*>(name)->text(); }
 
 } // namespace
 
@@ -45,11 +46,11 @@ TEST(ProgressWindow, ChangeProgressShowsPercentBarAndPath)
         {26, 100, "Progress 26.00 %"}, {1, 3, "Progress 33.33 %"}, {100, 100, "Progress 100.00 %"}, {1, 20, "Progress 05.00 %"}};
     for (const auto& [cur, tot, text] : cases) {
         w.ChangeProgress("Extracting track " + path, cur, tot);
-        EXPECT_EQ(labelText(&w, "Label1"), text);
+        EXPECT_EQ(w.Label1->text(), text);
         EXPECT_EQ(fill->width(), int(float(bar->contentsRect().width()) * cur / tot)) << text;
     }
     EXPECT_EQ(fill->width(), bar->contentsRect().width() / 20);
-    EXPECT_EQ(labelText(&w, "lblStatus"), "Extracting track " + path);
+    EXPECT_EQ(w.lblStatus->text(), "Extracting track " + path);
     EXPECT_EQ(modGeneral::strRipFile, path);
 }
 
@@ -117,16 +118,17 @@ TEST_F(ProgressWindowRun, ErrorsAreShownInMessageBoxes)
     QWidget owner;
     RipProgressWindows windows(&owner);
     QString title, text;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(box);
-        title = box->windowTitle();
-        text = box->text();
-        box->accept();
+    chrome::setModalHandlerForTesting([&](QDialog* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        EXPECT_TRUE(box);
+        title = dialog->windowTitle();
+        text = box ? box->text() : QString();
+        return 0;
     });
     EncoderOptions options;
     options.bitrateText = "150";
     StartCdConvert({{"Track 1", "", true}}, true, options, dir.path(), windows);
+    chrome::setModalHandlerForTesting({});
     EXPECT_EQ(title, "Critical error...");
     EXPECT_EQ(text, "Invalid format parameters");
 }

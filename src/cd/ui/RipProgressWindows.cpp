@@ -1,5 +1,6 @@
 #include "cd/ui/RipProgressWindows.h"
 
+#include "app/chrome/Modal.h"
 #include "cd/ui/Form6.h"
 #include "cd/ui/frmprogress.h"
 
@@ -15,8 +16,6 @@ void RipProgressWindows::trackBegins(const QString&)
     delete m_window;
     m_window = new frmprogress(m_owner);
     m_window->show();
-    if (m_owner)
-        m_window->move(m_owner->geometry().center() - m_window->rect().center());
 }
 
 void RipProgressWindows::progress(double fraction)
@@ -33,10 +32,11 @@ DeleteAnswer RipProgressWindows::askDeleteUnfinished(const QString&) { return Fo
 
 void RipProgressWindows::showMessage(const QString& text, MessageKind kind)
 {
-    if (kind == MessageKind::Critical)
-        QMessageBox::critical(m_owner, "Critical error...", text);
-    else
-        QMessageBox(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok, m_owner).exec();
+    const bool critical = kind == MessageKind::Critical;
+    QMessageBox box(critical ? QMessageBox::Critical : QMessageBox::NoIcon,
+                    critical ? QStringLiteral("Critical error...") : QCoreApplication::applicationName(), text,
+                    QMessageBox::Ok, m_owner);
+    chrome::showModal(&box);
 }
 
 void RipProgressWindows::trackEnds(RipResult)

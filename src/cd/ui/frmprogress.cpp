@@ -1,98 +1,75 @@
 #include "cd/ui/frmprogress.h"
 
+#include "app/chrome/MoveForm.h"
+#include "app/chrome/Twips.h"
 #include "cd/RipFlags.h"
 
 #include <QApplication>
-#include <QFrame>
 #include <QLabel>
 #include <QLocale>
-#include <QPushButton>
-#include <QVBoxLayout>
+
+using chrome::twipsRect;
 
 namespace {
 
-constexpr int BarWidth = 345;    // 5175 twips
-constexpr int BarHeight = 17;
-
-QPushButton* imageButton(QWidget* parent, const char* name, const QString& text, const QString& tip)
+QFrame* box(QWidget* parent, const char* name, const QRect& place, const QColor& colour)
 {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setToolTip(tip);
-    b->setFlat(true);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet("color: white; border: 1px solid #E0E0E0; padding: 3px 12px;");
-    return b;
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QString::fromLatin1(name));
+    frame->setGeometry(place);
+    frame->setAutoFillBackground(true);
+    QPalette pal = frame->palette();
+    pal.setColor(QPalette::Window, colour);
+    frame->setPalette(pal);
+    return frame;
 }
 
 } // namespace
 
 frmprogress::frmprogress(QWidget* owner)
-    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint)
+    : BorderlessWindow(QStringLiteral("frmprogress"), 5775, 2400, owner)
 {
-    setObjectName("frmprogress");
-    setStyleSheet("QWidget#frmprogress { background: black; border: 1px solid #E0E0E0; }");
-    setAttribute(Qt::WA_StyledBackground);
+    addTitleStrip(QStringLiteral("Tonvera"));
+    // Close cancels like the Cancel image instead of closing the window.
+    disconnect(this, &BorderlessWindow::closeImageClicked, this, &QDialog::reject);
+    connect(this, &BorderlessWindow::closeImageClicked, this, &frmprogress::cancel);
 
-    auto* layout = new QVBoxLayout(this);
-    auto* top = new QHBoxLayout;
-    auto* title = new QLabel("Tonvera", this);
-    title->setObjectName("Image12");
-    title->setStyleSheet("color: white; font-weight: bold;");
-    top->addWidget(title);
-    top->addStretch();
-    QPushButton* close = imageButton(this, "Image13", "x", "Close");
-    top->addWidget(close);
-    layout->addLayout(top);
+    auto* converting = new chrome::TextPicture(QStringLiteral("Image1"), tr("Converting..."), chrome::Words::Heading,
+                                               this, Qt::AlignCenter);
+    converting->setGeometry(twipsRect(300, 500, 5175, 300));
+    lblStatus = new chrome::TextPicture(QStringLiteral("lblStatus"), QStringLiteral("Extracting track"),
+                                        chrome::Words::Label, this, Qt::AlignCenter);
+    lblStatus->setGeometry(twipsRect(150, 850, 5475, 300));
+    lblStatus->setColour(chrome::Cyan);
+    picProgress1 = box(this, "picProgress1", twipsRect(300, 1200, 5175, 255), Qt::white);
+    picProgress2 = box(picProgress1, "picProgress2", twipsRect(0, 0, 5115, 255), chrome::Cyan);
+    Label1 = new chrome::TextPicture(QStringLiteral("Label1"), QString(), chrome::Words::Label, this, Qt::AlignCenter);
+    Label1->setGeometry(twipsRect(300, 1500, 5175, 255));
+    Label4 = new QLabel(this);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Label4->hide();
+    cdtomp3 = new chrome::ImageButton(QStringLiteral("cdtomp3"), tr("Cancel"), this, {}, tr("Cancel"));
+    cdtomp3->setGeometry(twipsRect(2287, 1880, 1200, 375));
+    connect(cdtomp3, &QAbstractButton::clicked, this, &frmprogress::cancel);
 
-    auto* converting = new QLabel("Converting...", this);
-    converting->setObjectName("Image1");
-    converting->setStyleSheet("color: white;");
-    layout->addWidget(converting);
-
-    m_status = new QLabel("Extracting track", this);
-    m_status->setObjectName("lblStatus");
-    m_status->setAlignment(Qt::AlignCenter);
-    m_status->setStyleSheet("color: cyan;");
-    layout->addWidget(m_status);
-
-    m_bar = new QFrame(this);
-    m_bar->setObjectName("picProgress1");
-    m_bar->setFixedSize(BarWidth, BarHeight);
-    m_bar->setStyleSheet("QFrame#picProgress1 { background: white; }");
-    m_fill = new QFrame(m_bar);
-    m_fill->setObjectName("picProgress2");
-    m_fill->setGeometry(0, 0, 341, BarHeight);   // design width 5115 twips
-    m_fill->setStyleSheet("background: cyan;");
-    layout->addWidget(m_bar, 0, Qt::AlignHCenter);
-
-    m_percent = new QLabel(this);
-    m_percent->setObjectName("Label1");
-    m_percent->setStyleSheet("color: white;");
-    layout->addWidget(m_percent, 0, Qt::AlignHCenter);
-
-    m_path = new QLabel(this);
-    m_path->setObjectName("Label4");
-    m_path->hide();
-
-    QPushButton* cancelButton = imageButton(this, "cdtomp3", "Cancel", "Cancel");
-    layout->addWidget(cancelButton, 0, Qt::AlignHCenter);
-
-    connect(cancelButton, &QPushButton::clicked, this, &frmprogress::cancel);
-    connect(close, &QPushButton::clicked, this, &frmprogress::cancel);
+    for (QWidget* surface : std::initializer_list<QWidget*>{converting, lblStatus})
+        MoveForm::addDragSurface(surface);
+    MoveForm::confineDragToSurfaces(this);
+    centreOn(owner);
 }
 
 void frmprogress::ChangeProgress(const QString& Status, float CurVal, float TotVal)
 {
     const float percent = CurVal / TotVal * 100.0f;
-    QString number = QLocale().toString(double(percent), 'f', 2);
-    if (number.indexOf(QLocale().decimalPoint()) < 2)
-        number.prepend('0');
-    m_percent->setText("Progress " + number + " %");
-    m_fill->resize(int(float(m_bar->contentsRect().width()) * CurVal / TotVal), m_fill->height());
-    m_status->setText(Status);
-    m_path->setText(Status.mid(17));
-    modGeneral::strRipFile = m_path->text();
+    const QLocale locale;
+    QString number = locale.toString(double(percent), 'f', 2);
+    if (number.indexOf(locale.decimalPoint()) < 2)
+        number.prepend(locale.zeroDigit());
+    Label1->setText(QStringLiteral("Progress ") + number + QStringLiteral(" %"));
+    picProgress2->resize(int(float(picProgress1->contentsRect().width()) * CurVal / TotVal), picProgress2->height());
+    lblStatus->setText(Status);
+    Label4->setText(Status.mid(17));
+    modGeneral::strRipFile = Label4->text();
 }
 
 void frmprogress::cancel()
@@ -101,3 +78,5 @@ void frmprogress::cancel()
     hide();
     QApplication::beep();
 }
+
+void frmprogress::reject() { cancel(); }

@@ -2,12 +2,11 @@
 // Cancel (cdtomp3 or Image13) hides the window, beeps and marks the window cancelled; the extraction
 // sees that through RipProgressWindows::stopRequested() after its event step and asks Form6.
 #pragma once
-#include <QWidget>
+#include "app/chrome/BorderlessWindow.h"
 
-class QFrame;
 class QLabel;
 
-class frmprogress : public QWidget {
+class frmprogress : public chrome::BorderlessWindow {
     Q_OBJECT
 public:
     explicit frmprogress(QWidget* owner = nullptr);
@@ -17,13 +16,17 @@ public:
     void ChangeProgress(const QString& Status, float CurVal, float TotVal);
     bool cancelled() const { return m_cancelled; }
 
+    chrome::TextPicture* lblStatus;
+    chrome::TextPicture* Label1;    // "Progress 26.00 %"
+    QLabel* Label4;                 // hidden: the path part of the status line
+    QFrame* picProgress1;           // the bar's white ground
+    QFrame* picProgress2;           // the cyan part, as wide as the progress
+    chrome::ImageButton* cdtomp3;   // Cancel
+
+protected:
+    void reject() override;   // Escape cancels too
+
 private:
     void cancel();
-
-    QLabel* m_status;
-    QLabel* m_percent;
-    QLabel* m_path;
-    QFrame* m_bar;
-    QFrame* m_fill;
     bool m_cancelled = false;
 };
