@@ -5,7 +5,12 @@
 #include "app/chrome/Modal.h"
 #include "app/chrome/MoveForm.h"
 #include "app/chrome/Twips.h"
+#include "app/frmDriver.h"
 #include "app/modGeneral.h"
+#include "cd/CdConvert.h"
+#include "cd/TrackList.h"
+#include "cd/modErrHandler.h"
+#include "cd/ui/RipProgressWindows.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -14,6 +19,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QAction>
 #include <QTimer>
 
 using chrome::ImageButton;
@@ -45,6 +51,7 @@ Form1::Form1(QWidget* parent) : BorderlessWindow(QStringLiteral("Form1"), 7605, 
     buildLists();
     buildModePictures();
     buildBottomPanel();
+    buildTrackCommands();
 
     MoveForm::confineDragToSurfaces(this);
     closesFormatMenusOnClick(this);
@@ -302,12 +309,21 @@ void Form1::Form_Load()
     // ReadSettings (settings file): loads the options window hidden and fills its folder field.
     // The window refuses resizing by its fixed size; modGeneral::MainWindowProcPassesOn keeps the rule.
     // The remembered encoder options get their first values (options window).
-    // The fatal-error filter is installed (fault reporting).
+    modErrHandler::SetUnhandledExceptionFilter(true);
     // The options window selects quality "Normal" and bitrate "160".
     QDir::setCurrent(modGeneral::strAppPath);
-    // The drive layer fills DriveList; entry 0 is then selected, which fills the track list. When no
-    // entry can be selected, frmDriver is shown modally and start-up ends here; otherwise txtOutPath
-    // takes the options window's folder.
+    DriveList->clear();
+    DriveList->addItems(tonvera::cd::DriveListEntries());
+    if (DriveList->count() == 0) {
+        frmDriver window(this);
+        chrome::showModal(&window);
+        return;
+    }
+    DriveList->setCurrentIndex(0);
+    DriveList_Click();
+    // txtOutPath takes the options window's folder field (wired with the options window); until then
+    // the default output folder.
+    txtOutPath->setText(QDir::homePath() + QStringLiteral("/ConvertedAudio"));
 }
 
 void Form1::ExitProgram()
@@ -315,7 +331,8 @@ void Form1::ExitProgram()
     if (m_ending)
         return;
     m_ending = true;
-    // The fatal-error filter is removed and the help viewer closed here (wired with those parts).
+    modErrHandler::SetUnhandledExceptionFilter(false);
+    // The help viewer is closed here (wired with the help viewer).
     auto* frmdummy = new QObject(QCoreApplication::instance());
     frmdummy->setObjectName(QStringLiteral("frmdummy"));
     auto* timer1 = new QTimer(frmdummy);
@@ -507,10 +524,63 @@ void Form1::UncheckAll()
 
 void Form1::StartConvert()
 {
+    if (m_cdRunning)
+        return;
     modGeneral::flgStop = false;
     modGeneral::flgDeleteFile = false;
-    // The output folder is created when missing; then the file branch (ConvertListedFiles) or the CD
-    // loop runs by the mode.
+    tonvera::cd::CreateOutputFolder(txtOutPath->text());
+    if (!modes::isCdMode(modGeneral::strMode)) {
+        // The file branch (ConvertListedFiles).
+        return;
+    }
+    std::vector<tonvera::cd::TrackRow> rows;
+    for (int i = 0; i < audiolist->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = audiolist->topLevelItem(i);
+        rows.push_back({item->text(0), item->text(1), item->checkState(0) == Qt::Checked});
+    }
+    // The encoder options are read from the options window's controls once it is wired.
+    const tonvera::cd::EncoderOptions options;
+    RipProgressWindows windows(this);
+    m_cdRunning = true;
+    tonvera::cd::StartCdConvert(rows, optMP3->isChecked(), options, txtOutPath->text(), windows);
+    m_cdRunning = false;
+}
+
+void Form1::DriveList_Click()
+{
+    audiolist->clear();
+    for (const tonvera::cd::TrackRow& row : tonvera::cd::RefillTrackList(DriveList->currentIndex())) {
+        auto* item = new QTreeWidgetItem(audiolist, {row.text, row.lengthText});
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, Qt::Unchecked);
+    }
+    CloseFormatMenus();
+}
+
+void Form1::buildTrackCommands()
+{
+    mp3convert = new QAction(tr("Convert To Mp3"), this);
+    mp3convert->setObjectName(QStringLiteral("mp3convert"));
+    mp3convert->setShortcut(Qt::Key_F5);
+    wavconvert = new QAction(tr("Convert To Wav"), this);
+    wavconvert->setObjectName(QStringLiteral("wavconvert"));
+    wavconvert->setShortcut(Qt::Key_F6);
+    addAction(mp3convert);
+    addAction(wavconvert);
+    connect(mp3convert, &QAction::triggered, this, [this] {
+        optMP3->setChecked(true);
+        if (optMP3->isChecked())
+            Check4->setChecked(false);
+        StartConvert();
+    });
+    connect(wavconvert, &QAction::triggered, this, [this] {
+        Check4->setChecked(true);
+        if (Check4->isChecked())
+            optMP3->setChecked(false);
+        StartConvert();
+        CloseFormatMenus();
+    });
+    connect(DriveList, &QComboBox::activated, this, &Form1::DriveList_Click);
 }
 
 void Form1::BeginConvert()

@@ -42,9 +42,17 @@ public:
     void CheckAll();
     void UncheckAll();
 
-    // The start of a conversion run: flags cleared, output folder created when missing.
+    // The start of a conversion run: flags cleared, output folder created when missing; in a CD mode
+    // the checked tracks are extracted (MP3 when optMP3 is checked, else WAV), each with its own
+    // progress window. A Start Convert while a CD run is going on does nothing.
     void StartConvert();
     void BeginConvert();
+
+    // A drive was chosen in DriveList: the track list is refilled from the disc in it.
+    void DriveList_Click();
+    // The track list's commands: "Convert To Mp3" (F5) and "Convert To Wav" (F6).
+    QAction* mp3convert = nullptr;
+    QAction* wavconvert = nullptr;
 
     // Exit: closes the format menus now and ends the program about 300 ms later (frmdummy's Timer1).
     void ExitProgram();
@@ -99,11 +107,13 @@ private:
     void buildLists();
     void buildModePictures();
     void buildBottomPanel();
+    void buildTrackCommands();
     void closesFormatMenusOnClick(QWidget* widget);
     void showDropHintOfMode();
     void hideDropHintsOfGroup(const modes::SourceGroup& group);
 
     std::array<QPointer<FormatMenu>, 4> m_menus;
     bool m_ending = false;
+    bool m_cdRunning = false;
     bool m_unloading = false;
 };

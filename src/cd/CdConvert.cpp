@@ -66,6 +66,12 @@ QString TrackFilePath(const QString& folder, const QString& rowText, const QStri
     return (hasSeparator ? folder : folder + '/') + name + extension;
 }
 
+void CreateOutputFolder(const QString& folder)
+{
+    if (!folder.isEmpty() && !QFileInfo::exists(folder))
+        QDir().mkdir(folder);
+}
+
 CdRunSummary StartCdConvert(const std::vector<TrackRow>& rows, bool mp3, const EncoderOptions& options,
                             const QString& outputFolder, RipObserver& ui)
 {
@@ -78,8 +84,7 @@ CdRunSummary StartCdConvert(const std::vector<TrackRow>& rows, bool mp3, const E
         summary.failed = int(std::count_if(rows.begin(), rows.end(), [](const TrackRow& r) { return r.checked; }));
         return summary;
     }
-    if (!QFileInfo::exists(outputFolder))
-        QDir().mkdir(outputFolder);
+    CreateOutputFolder(outputFolder);
     const lame_enc::BE_CONFIG config = mp3 ? BuildEncoderConfig(options) : lame_enc::BE_CONFIG{};
 
     const akrip32::TOC& toc = modAKRip32::CDToc;

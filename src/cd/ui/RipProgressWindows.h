@@ -2,11 +2,9 @@
 // message boxes of the extraction's errors. Owner is the main window.
 #pragma once
 #include "cd/RipObserver.h"
+#include "cd/ui/frmprogress.h"
 
 #include <QPointer>
-
-class QWidget;
-class frmprogress;
 
 class RipProgressWindows : public tonvera::cd::RipObserver {
 public:
