@@ -157,8 +157,8 @@ void options::useFolder(const QString& folder)
 
 void options::showMessage(const QString& text)
 {
-    auto* box = new QMessageBox(QMessageBox::Warning, tr("Options"), text, QMessageBox::Ok,
-                                parentWidget() ? parentWidget() : this);
+    QWidget* over = isVisible() || !parentWidget() ? this : parentWidget();
+    auto* box = new QMessageBox(QMessageBox::Warning, tr("Options"), text, QMessageBox::Ok, over);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }
@@ -176,10 +176,10 @@ void options::confirm()
         cmbBitrate->setFocus();
         return;
     }
-    SaveSettings();
-    useFolder(Text1->text());
     remembered().encoder = chosen;
+    useFolder(Text1->text());
     hide();
+    SaveSettings(); // a failure is reported over the owner; the choices hold for this run all the same
 }
 
 void options::reject()
