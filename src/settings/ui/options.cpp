@@ -48,12 +48,7 @@ options::options(const QString& appPath, QWidget* owner)
                                         tr("Browse..."));
     connect(cdtomp3, &QAbstractButton::clicked, this, &options::openBrowse);
 
-    auto* rule = new QFrame(this);
-    rule->setObjectName("Image10");
-    rule->setGeometry(twipsRect(240, 1470, 4920, 15));
-    rule->setAutoFillBackground(true);
-    rule->setPalette(QPalette(chrome::Dim, chrome::Dim));
-    MoveForm::addDragSurface(rule);
+    addRule("Image10", twipsRect(240, 1470, 4920, 15));
 
     picture(this, "Image1", tr("MP3 Encoder"), Words::Heading, twipsRect(240, 1620, 4920, 270));
     picture(this, "Image8", tr("Quality"), Words::Label, twipsRect(240, 1980, 2400, 270));
