@@ -348,6 +348,7 @@ void Form1::ExitProgram()
     timer1->setObjectName(QStringLiteral("Timer1"));
     timer1->setInterval(300);
     timer1->setSingleShot(true);
+    timer1->setTimerType(Qt::PreciseTimer); // a coarse timer may fire up to 5 % early
     connect(timer1, &QTimer::timeout, frmdummy, [self = QPointer<Form1>(this), frmdummy] {
         if (self) {
             self->m_unloading = true;

@@ -1,0 +1,150 @@
+// tonvera-cli convert --mode CODE [--out DIR] [--jobs N] FILE...: the window's file conversion from the
+// command line: the same modes, writer settings, output naming and per-file conversion.
+#include "cli/CliCommand.h"
+#include "cli/TerminalProgress.h"
+#include "convert/ConversionJob.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QThread>
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+namespace tonvera::cli {
+
+namespace {
+
+using namespace tonvera::convert;
+
+// One terminal bar for the whole run: the mean progress of all files. Each worker thread reports
+// through its own Slot; the shared bar is drawn under a lock.
+class RunProgress {
+public:
+    explicit RunProgress(int files) : m_bar(QStringLiteral("Converting")), m_fractions(files, 0.0) {}
+
+    class Slot : public ConversionObserver {
+    public:
+        Slot(RunProgress& run, int index) : m_run(run), m_index(index) {}
+        void progress(double fraction) override { m_run.set(m_index, fraction); }
+        bool stopRequested() override { return interrupted(); }
+
+    private:
+        RunProgress& m_run;
+        int m_index;
+    };
+
+    void set(int index, double fraction)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_fractions[index] = fraction;
+        double sum = 0;
+        for (double f : m_fractions)
+            sum += f;
+        m_bar.progress(sum / double(m_fractions.size()));
+    }
+
+    // A line of its own for a failed file, above the bar.
+    void report(const QString& source, const QString& reason)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_bar.finish();
+        std::fprintf(stderr, "tonvera-cli: %s: %s\n", qPrintable(source), qPrintable(reason));
+    }
+
+    void finish()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_bar.finish();
+    }
+
+private:
+    QMutex m_mutex;
+    TerminalProgress m_bar;
+    QVector<double> m_fractions;
+};
+
+int usage(const char* problem)
+{
+    std::fprintf(stderr, "tonvera-cli convert: %s\nUsage: tonvera-cli convert --mode CODE [--out DIR] [--jobs N] FILE...\n"
+                         "Modes:", problem);
+    for (const ConversionMode& m : fileModes())
+        std::fprintf(stderr, " %s", m.code);
+    std::fprintf(stderr, "\n");
+    return ExitUsage;
+}
+
+int runConvert(const QStringList& args)
+{
+    QString modeCode, outDir = QDir::homePath() + QStringLiteral("/ConvertedAudio");
+    int jobs = QThread::idealThreadCount();
+    QStringList files;
+    bool optionsDone = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (optionsDone || !a.startsWith(QLatin1String("--")))
+            files << a;
+        else if (a == "--")
+            optionsDone = true;
+        else if (a == "--mode" && hasValue)
+            modeCode = args[++i].toUpper();
+        else if (a == "--out" && hasValue)
+            outDir = args[++i];
+        else if (a == "--jobs" && hasValue) {
+            bool ok = false;
+            jobs = args[++i].toInt(&ok);
+            if (!ok || jobs < 1)
+                return usage("--jobs takes a number of 1 or more");
+        } else
+            return usage(qPrintable(QStringLiteral("unknown or incomplete option '%1'").arg(a)));
+    }
+    const ConversionMode* mode = findFileMode(modeCode);
+    if (!mode)
+        return usage(modeCode.isEmpty() ? "--mode is required" : "unknown mode");
+    if (files.isEmpty())
+        return usage("no files given");
+
+    QString why;
+    if (!createOutputFolder(outDir, &why)) {
+        std::fprintf(stderr, "tonvera-cli: %s\n", qPrintable(why));
+        return ExitSomeFailed;
+    }
+
+    const WriterSetup setup = passSetup(*mode);
+    OutputNamer namer(outDir);
+    RunProgress run(int(files.size()));
+    std::atomic<int> next{0};
+    std::atomic<int> failures{0};
+    auto worker = [&] {
+        for (int i = next++; i < files.size() && !interrupted(); i = next++) {
+            RunProgress::Slot slot(run, i);
+            const FileOutcome outcome = convertFile(*mode, setup, files[i], QFileInfo(files[i]).fileName(), namer, slot);
+            slot.progress(1.0);
+            if (outcome.status == FileOutcome::Failed) {
+                ++failures;
+                run.report(files[i], outcome.reason);
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 1; t < qMin<int>(jobs, int(files.size())); ++t)
+        threads.emplace_back(worker);
+    worker();
+    for (std::thread& t : threads)
+        t.join();
+    run.finish();
+    if (interrupted()) {
+        std::fprintf(stderr, "tonvera-cli: interrupted; the file in hand was kept as far as it was written\n");
+        return ExitSomeFailed;
+    }
+    return failures > 0 ? ExitSomeFailed : ExitOk;
+}
+
+const CliRegistration registration{"convert", "convert --mode CODE [--out DIR] [--jobs N] FILE...",
+                                   "convert files as the conversion window does", &runConvert};
+
+} // namespace
+
+} // namespace tonvera::cli

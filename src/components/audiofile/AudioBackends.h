@@ -1,0 +1,109 @@
+// Inner interfaces of AudioFile: one reader per decoding backend and one writer per target format,
+// each chosen from a table keyed by the file's extension. Only this folder includes this header.
+#pragma once
+#include "components/audiofile/AudioFileSettings.h"
+
+#include <QString>
+#include <QtGlobal>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+struct soxr;  // libsoxr's handle, kept opaque here
+
+namespace tonvera::audiofile {
+
+struct StreamFormat {
+    int rate = 0;
+    int channels = 0;
+};
+
+// What a reader's open answers: the file is not for this backend (try the next), it is but cannot
+// be read (stop, with a reason), or it is open.
+struct OpenOutcome {
+    enum Kind { NotMine, Failed, Opened } kind = NotMine;
+    int code = 0;       // an AudioFile::ResultCode when Failed
+    QString why;
+    static OpenOutcome notMine() { return {}; }
+    static OpenOutcome failed(int code, QString why) { return {Failed, code, std::move(why)}; }
+    static OpenOutcome opened() { return {Opened, 0, {}}; }
+};
+
+class AudioReader {
+public:
+    virtual ~AudioReader() = default;
+    virtual OpenOutcome open(const QString& path) = 0;
+    virtual QString formatName() const = 0;
+    virtual StreamFormat fileFormat() const = 0;   // as stored
+    virtual int channels() const = 0;              // delivered: 1 or 2
+    virtual qint64 length() const = 0;             // frames; see AudioFile.h for exactness
+    // Fills out with at most frames frames (interleaved); returns the frames given, 0 at the end.
+    // A decoding error ends the data: 0 is returned and error() tells it.
+    virtual qint64 read(qint16* out, qint64 frames) = 0;
+    // Moves to frame (clamped to the data); returns the frame reached.
+    virtual qint64 seek(qint64 frame) = 0;
+    virtual QString error() const { return {}; }
+};
+
+class AudioWriter {
+public:
+    virtual ~AudioWriter() = default;
+    // Creates path for input of the given format; on failure returns false with why set.
+    virtual bool open(const QString& path, StreamFormat input, const WriterSettings& settings, QString* why) = 0;
+    // The layout write() takes; the caller converts the input to it. Valid after open().
+    virtual StreamFormat format() const = 0;
+    virtual bool write(const qint16* samples, qint64 frames, QString* why) = 0;
+    // Flushes the encoder and makes the file complete. The writer is done afterwards, either way.
+    virtual bool finish(QString* why) = 0;
+    // Closes without finalising (the file is deleted by the caller).
+    virtual void abandon() = 0;
+};
+
+// A plain output file for the writers that produce bytes themselves (MP3, Ogg). Every call reports
+// failure (disk full, I/O error) through its result; close() flushes and syncs nothing beyond stdio.
+class ByteOutput {
+public:
+    ~ByteOutput();
+    bool open(const QString& path);
+    bool write(const void* data, size_t size);
+    bool writeAt(qint64 offset, const void* data, size_t size);  // over bytes already written
+    bool close();      // true when everything reached the file
+    void abandon();    // closes without caring about the result
+private:
+    std::FILE* m_file = nullptr;
+};
+
+// Readers that may open a file, the ones registered for its extension first, FFmpeg last.
+std::vector<std::unique_ptr<AudioReader>> readersFor(const QString& path);
+// The writer for an output path's extension, or null when none writes it.
+std::unique_ptr<AudioWriter> writerFor(const QString& path);
+
+std::unique_ptr<AudioReader> makeSndfileReader();
+std::unique_ptr<AudioReader> makeVoxReader();
+std::unique_ptr<AudioReader> makeVorbisReader();
+std::unique_ptr<AudioReader> makeFfmpegReader();
+std::unique_ptr<AudioWriter> makeMp3Writer();
+std::unique_ptr<AudioWriter> makeOggWriter();
+std::unique_ptr<AudioWriter> makeWmaWriter();
+std::unique_ptr<AudioWriter> makeWavWriter();
+std::unique_ptr<AudioWriter> makeVoxWriter();
+
+// Converts interleaved 16-bit input of one rate and channel count (1 or 2) to another, streaming.
+class SampleConverter {
+public:
+    SampleConverter(StreamFormat from, StreamFormat to);
+    ~SampleConverter();
+    bool isIdentity() const { return m_from.rate == m_to.rate && m_from.channels == m_to.channels; }
+    // Appends the converted frames of input to out (cleared first).
+    void convert(const qint16* input, qint64 frames, std::vector<qint16>& out);
+    // Appends what the resampler still holds at the end of the data.
+    void flush(std::vector<qint16>& out);
+
+private:
+    void resample(const qint16* input, qint64 frames, std::vector<qint16>& out);
+    StreamFormat m_from, m_to;
+    std::vector<qint16> m_mixed;
+    ::soxr* m_soxr = nullptr;
+};
+
+} // namespace tonvera::audiofile

@@ -1,0 +1,227 @@
+#include "components/audiofile/AudioFile.h"
+
+#include "components/audiofile/AudioBackends.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace tonvera {
+
+using namespace audiofile;
+
+AudioFile::AudioFile(QObject* parent) : QObject(parent) {}
+
+AudioFile::~AudioFile() { CloseAudioFile(); }
+
+void AudioFile::fail(ResultCode code, const QString& why)
+{
+    m_lastResult = code;
+    m_lastError = why;
+    emit FileError(code);
+}
+
+void AudioFile::OpenRead(const QString& fileName)
+{
+    CloseAudioFile();
+    const QFileInfo info(fileName);
+    if (!info.exists() || !info.isFile() || !info.isReadable()) {
+        fail(ErrorNotFound, info.exists() ? QStringLiteral("not a readable file") : QStringLiteral("no such file"));
+        return;
+    }
+    if (info.size() == 0) {
+        fail(ErrorCorrupt, QStringLiteral("the file is empty"));
+        return;
+    }
+    for (std::unique_ptr<AudioReader>& reader : readersFor(fileName)) {
+        const OpenOutcome outcome = reader->open(fileName);
+        if (outcome.kind == OpenOutcome::Opened) {
+            m_reader = std::move(reader);
+            succeed();
+            return;
+        }
+        if (outcome.kind == OpenOutcome::Failed) {
+            fail(ResultCode(outcome.code), outcome.why);
+            return;
+        }
+    }
+    fail(ErrorUnsupported, QStringLiteral("not an audio file we can read"));
+}
+
+QVector<qint16> AudioFile::ReadSamples(int frames)
+{
+    QVector<qint16> samples;
+    if (!m_reader) {
+        fail(ErrorNotOpen, QStringLiteral("no file open for reading"));
+        return samples;
+    }
+    if (frames <= 0) {
+        succeed();
+        return samples;
+    }
+    const int channels = m_reader->channels();
+    samples.resize(qsizetype(frames) * channels);
+    const qint64 got = m_reader->read(samples.data(), frames);
+    samples.resize(qsizetype(got) * channels);
+    if (got == 0 && !m_reader->error().isEmpty())
+        fail(ErrorDecode, m_reader->error());
+    else
+        succeed();
+    return samples;
+}
+
+qint64 AudioFile::SeekFrame(qint64 frame)
+{
+    if (!m_reader) {
+        fail(ErrorNotOpen, QStringLiteral("no file open for reading"));
+        return 0;
+    }
+    succeed();
+    return m_reader->seek(frame);
+}
+
+void AudioFile::SetInputFormat(int rate, int channels)
+{
+    if (rate <= 0 || channels < 1 || channels > 2)
+        return fail(ErrorSettings, QStringLiteral("input must be 1 or 2 channels at a positive rate"));
+    m_inputRate = rate;
+    m_inputChannels = channels;
+    succeed();
+}
+
+void AudioFile::SetPcmFormat(int rate, int channels, int bits)
+{
+    WavSettings wav;
+    if (!parseWavFormat(QStringLiteral("%1,%2,%3").arg(rate).arg(channels).arg(bits), &wav))
+        return fail(ErrorSettings, QStringLiteral("unusable PCM format"));
+    m_settings.wav = wav;
+    succeed();
+}
+
+void AudioFile::SetOggFormat(int rate, int channels, int bitRateKbps)
+{
+    if (rate < 0 || channels < 0 || channels > 2 || bitRateKbps < 0)
+        return fail(ErrorSettings, QStringLiteral("unusable Ogg Vorbis format"));
+    m_settings.ogg.rate = rate;
+    m_settings.ogg.channels = channels;
+    m_settings.ogg.bitRateKbps = bitRateKbps;
+    succeed();
+}
+
+void AudioFile::SetWmaFormat(int profile)
+{
+    const auto profiles = wmaProfiles();
+    if (std::none_of(profiles.begin(), profiles.end(), [&](const WmaProfile& p) { return p.number == profile; }))
+        return fail(ErrorSettings, QStringLiteral("unknown WMA profile %1").arg(profile));
+    m_settings.wma.profile = profile;
+    succeed();
+}
+
+void AudioFile::SetVoxFormat(int variant)
+{
+    const auto variants = voxVariants();
+    if (std::none_of(variants.begin(), variants.end(), [&](const VoxVariant& v) { return v.number == variant; }))
+        return fail(ErrorSettings, QStringLiteral("unknown VOX variant %1").arg(variant));
+    m_settings.vox.variant = variant;
+    succeed();
+}
+
+void AudioFile::SetWavFormat(const QString& text)
+{
+    WavSettings wav;
+    if (!parseWavFormat(text, &wav))
+        return fail(ErrorSettings, QStringLiteral("unusable WAV format \"%1\"").arg(text));
+    m_settings.wav = wav;
+    succeed();
+}
+
+void AudioFile::OpenWrite(const QString& fileName)
+{
+    CloseAudioFile();
+    std::unique_ptr<AudioWriter> writer = writerFor(fileName);
+    if (!writer)
+        return fail(ErrorUnsupported, QStringLiteral("no writer for the extension of %1").arg(fileName));
+    const bool existed = QFileInfo::exists(fileName);
+    {
+        QFile probe(fileName);
+        if (!probe.open(QIODevice::WriteOnly | QIODevice::Append))
+            return fail(ErrorCreate, QStringLiteral("cannot create the file: %1").arg(probe.errorString()));
+    }
+    QString why;
+    if (!writer->open(fileName, {m_inputRate, m_inputChannels}, m_settings, &why)) {
+        writer->abandon();
+        if (!existed)
+            QFile::remove(fileName);
+        return fail(ErrorSettings, why);
+    }
+    const StreamFormat target = writer->format();
+    if (target.rate != m_inputRate || target.channels != m_inputChannels)
+        m_converter = std::make_unique<SampleConverter>(StreamFormat{m_inputRate, m_inputChannels}, target);
+    m_writer = std::move(writer);
+    m_writePath = fileName;
+    succeed();
+}
+
+void AudioFile::WriteSamples(const QVector<qint16>& samples)
+{
+    WriteSamples(samples.constData(), samples.size() / m_inputChannels);
+}
+
+void AudioFile::WriteSamples(const qint16* samples, qint64 frames)
+{
+    if (!m_writer)
+        return fail(ErrorNotOpen, QStringLiteral("no file open for writing"));
+    QString why;
+    bool ok;
+    if (m_converter) {
+        thread_local std::vector<qint16> converted;
+        m_converter->convert(samples, frames, converted);
+        ok = m_writer->write(converted.data(), qint64(converted.size()) / m_writer->format().channels, &why);
+    } else {
+        ok = m_writer->write(samples, frames, &why);
+    }
+    if (!ok)
+        return fail(ErrorWrite, why);
+    succeed();
+}
+
+void AudioFile::CloseAudioFile()
+{
+    m_reader.reset();
+    if (!m_writer)
+        return;
+    QString why;
+    bool ok = true;
+    if (m_converter) {
+        std::vector<qint16> tail;
+        m_converter->flush(tail);
+        ok = m_writer->write(tail.data(), qint64(tail.size()) / m_writer->format().channels, &why);
+    }
+    ok = m_writer->finish(&why) && ok;
+    m_writer.reset();
+    m_converter.reset();
+    if (ok)
+        succeed();
+    else
+        fail(ErrorWrite, why);
+}
+
+void AudioFile::DiscardAudioFile()
+{
+    m_reader.reset();
+    if (!m_writer)
+        return;
+    m_writer->abandon();
+    m_writer.reset();
+    m_converter.reset();
+    QFile::remove(m_writePath);
+    succeed();
+}
+
+qint64 AudioFile::Length() const { return m_reader ? m_reader->length() : 0; }
+int AudioFile::FileSampleRate() const { return m_reader ? m_reader->fileFormat().rate : 0; }
+int AudioFile::FileChannels() const { return m_reader ? m_reader->fileFormat().channels : 0; }
+int AudioFile::SampleRate() const { return FileSampleRate(); }
+int AudioFile::Channels() const { return m_reader ? m_reader->channels() : 0; }
+QString AudioFile::FormatName() const { return m_reader ? m_reader->formatName() : QString(); }
+
+} // namespace tonvera

@@ -1,0 +1,112 @@
+// AudioFile: reads any supported audio file as blocks of 16-bit samples, or writes such blocks to a new
+// file in the format its extension names (.mp3 .wav .wma .ogg .vox).
+//
+// Units: a "frame" is one sample per channel; lengths and positions count frames. Sample arrays are
+// signed 16-bit, channels interleaved, so an array of n values holds n / Channels() frames.
+//
+// Reading: delivers the file's own rate; files with more than two channels are mixed down to stereo
+// (Channels() 2, FileChannels() the file's count). Length() is exact for WAV, VOX, Ogg Vorbis and MP3
+// with a Xing/LAME info tag; for other MP3 and for WMA it is the container's estimate of the playing
+// time, and ReadSamples simply delivers what the file holds. SeekFrame is exact in every format
+// (compressed formats decode forward from the current position, or from the start for a backward jump).
+// A decoding error part-way ends the data cleanly (an empty array) and raises FileError.
+//
+// Writing: the setters choose the format's parameters before OpenWrite; SetInputFormat tells the layout
+// of the arrays given to WriteSamples, and the writer converts rate and channels to its target.
+// CloseAudioFile finalises the output (encoder flushed, headers and sizes true). DiscardAudioFile
+// instead removes an output that is not to be kept. OpenWrite truncates an existing file.
+//
+// Every operation sets LastResult: 0 or more is success, below 0 one of the ResultCode values.
+// Not thread-safe; one object is used by one thread at a time (different objects run in parallel).
+#pragma once
+#include "components/audiofile/AudioFileSettings.h"
+
+#include <QObject>
+#include <QString>
+#include <QVector>
+#include <memory>
+
+namespace tonvera::audiofile {
+class AudioReader;
+class AudioWriter;
+class SampleConverter;
+}
+
+namespace tonvera {
+
+class AudioFile : public QObject {
+    Q_OBJECT
+public:
+    enum ResultCode {
+        ResultOk = 0,
+        ErrorNotFound = -1,      // the path does not exist or cannot be opened for reading
+        ErrorUnsupported = -2,   // not an audio file, or a format or codec we do not read
+        ErrorCorrupt = -3,       // the file is damaged or truncated
+        ErrorCreate = -4,        // the output cannot be created
+        ErrorSettings = -5,      // a setter's value, or the settings at OpenWrite, cannot be used
+        ErrorWrite = -6,         // writing or finalising the output failed (disk full, I/O error)
+        ErrorNotOpen = -7,       // no file of the needed kind is open
+        ErrorDecode = -8,        // data could not be decoded part-way through a file
+    };
+
+    explicit AudioFile(QObject* parent = nullptr);
+    ~AudioFile() override;
+
+    // Reading.
+    void OpenRead(const QString& fileName);
+    QVector<qint16> ReadSamples(int frames);       // at most frames frames; empty at the end of the data
+    qint64 SeekFrame(qint64 frame);               // returns the frame reached (clamped to the data)
+
+    // Writing. Setters apply to the next OpenWrite.
+    void SetInputFormat(int rate, int channels);
+    void SetPcmFormat(int rate, int channels, int bits);
+    void SetOggFormat(int rate, int channels, int bitRateKbps);
+    void SetWmaFormat(int profile);
+    void SetVoxFormat(int variant);
+    void SetWavFormat(const QString& text);
+    audiofile::Mp3EncoderSettings& Mp3Settings() { return m_settings.mp3; }
+    void OpenWrite(const QString& fileName);
+    void WriteSamples(const QVector<qint16>& samples);
+    void WriteSamples(const qint16* samples, qint64 frames);
+
+    // Closes whatever is open; for a writer, finalises the file. Harmless when nothing is open.
+    void CloseAudioFile();
+    // Closes an open writer without finalising and deletes its file (a failed or unwanted output).
+    void DiscardAudioFile();
+
+    // Accepted for callers that set it; every format is always available.
+    void setExtendedFormats(bool on) { m_extendedFormats = on; }
+    bool ExtendedFormats() const { return m_extendedFormats; }
+
+    // After a successful OpenRead.
+    qint64 Length() const;          // frames per channel
+    int FileSampleRate() const;
+    int FileChannels() const;
+    int SampleRate() const;         // of the samples delivered (the file's own rate)
+    int Channels() const;           // of the samples delivered (1 or 2)
+    QString FormatName() const;     // "WAV", "MP3", "Ogg Vorbis", "WMA", "VOX"...; empty when nothing is read
+    int LastResult() const { return m_lastResult; }
+    QString LastError() const { return m_lastError; }  // a short English reason for the last failure
+    bool isReading() const { return m_reader != nullptr; }
+    bool isWriting() const { return m_writer != nullptr; }
+
+signals:
+    void FileError(int code);
+
+private:
+    void fail(ResultCode code, const QString& why);
+    void succeed() { m_lastResult = ResultOk; m_lastError.clear(); }
+
+    std::unique_ptr<audiofile::AudioReader> m_reader;
+    std::unique_ptr<audiofile::AudioWriter> m_writer;
+    std::unique_ptr<audiofile::SampleConverter> m_converter;
+    audiofile::WriterSettings m_settings;
+    int m_inputRate = 44100;
+    int m_inputChannels = 2;
+    QString m_writePath;
+    bool m_extendedFormats = false;
+    int m_lastResult = ResultOk;
+    QString m_lastError;
+};
+
+} // namespace tonvera

@@ -1,0 +1,63 @@
+// Settings of the AudioFile writers, one struct per target format. Plain values only; the writers
+// (one per format, inside this folder) turn them into their library's parameters.
+// A rate or channel count of 0 means "the same as the input given by SetInputFormat".
+#pragma once
+#include <QString>
+#include <span>
+
+namespace tonvera::audiofile {
+
+// MP3 through LAME, constant bit rate, with a LAME info tag.
+// Defaults (no setter called): the input's rate and channels, 128 kbit/s (LAME's own default).
+struct Mp3EncoderSettings {
+    int SampleRate = 0;   // Hz; 0 = the input's rate
+    int Channels = 0;     // 1 or 2; 0 = the input's channels
+    int BitRate = 128;    // kbit/s
+};
+
+// Ogg Vorbis through libvorbisenc. Defaults: the input's rate and channels at quality 4
+// (about 128 kbit/s for 44.1 kHz stereo, and valid at every rate, unlike a fixed bit rate).
+struct OggSettings {
+    int rate = 0;
+    int channels = 0;
+    int bitRateKbps = 0;  // average bit rate; 0 = quality-based
+    float quality = 0.4f; // libvorbisenc quality (-0.1 to 1.0), used when bitRateKbps is 0
+};
+
+// WMA (wmav2 in ASF) through FFmpeg, chosen by a profile number (see wmaProfiles()).
+struct WmaSettings {
+    int profile = 41;     // 44.1 kHz stereo 128 kbit/s
+};
+
+// WAV through libsndfile: integer PCM of 8, 16, 24 or 32 bits. Default: 16-bit PCM in the input's format.
+struct WavSettings {
+    int rate = 0;
+    int channels = 0;
+    int bits = 16;
+};
+
+// VOX (raw Dialogic OKI ADPCM, mono) through libsndfile, chosen by a variant number (see voxVariants()).
+struct VoxSettings {
+    int variant = 0;      // 0: 8000 Hz
+};
+
+struct WmaProfile { int number; int rate; int channels; int bitRateKbps; };
+struct VoxVariant { int number; int rate; };
+
+// The profile table of SetWmaFormat and the variant table of SetVoxFormat.
+std::span<const WmaProfile> wmaProfiles();
+std::span<const VoxVariant> voxVariants();
+
+// Parses a SetWavFormat text: "" gives 16-bit PCM in the input's format; otherwise "BITS" or
+// "RATE,CHANNELS,BITS" (a 0 takes the input's value). False for any other text.
+bool parseWavFormat(const QString& text, WavSettings* out);
+
+struct WriterSettings {
+    Mp3EncoderSettings mp3;
+    OggSettings ogg;
+    WmaSettings wma;
+    WavSettings wav;
+    VoxSettings vox;
+};
+
+} // namespace tonvera::audiofile

@@ -1,0 +1,332 @@
+// Reading through FFmpeg: MP3, WMA and whatever else libavformat knows; the fallback of every file.
+// Samples are delivered as interleaved 16-bit at the stream's own rate; more than two channels are
+// mixed down to stereo by libswresample.
+#include "components/audiofile/AudioBackends.h"
+#include "components/audiofile/AudioFile.h"
+
+#include <QFile>
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+namespace tonvera::audiofile {
+
+namespace {
+
+// The exact playing length of an MP3 with a Xing/Info frame and a LAME tag: frames times samples per
+// frame, less the encoder delay and padding the tag records (FFmpeg trims both when decoding).
+// Returns -1 when the file has no such tag.
+qint64 mp3TaggedLength(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    QByteArray head = file.read(10);
+    qint64 start = 0;
+    if (head.size() == 10 && head.startsWith("ID3")) {
+        const auto b = reinterpret_cast<const uchar*>(head.constData());
+        start = 10 + ((b[6] & 0x7f) << 21 | (b[7] & 0x7f) << 14 | (b[8] & 0x7f) << 7 | (b[9] & 0x7f));
+        if (b[5] & 0x10)
+            start += 10;  // footer
+    }
+    if (!file.seek(start))
+        return -1;
+    const QByteArray frame = file.read(2048);
+    if (frame.size() < 200 || uchar(frame[0]) != 0xff || (uchar(frame[1]) & 0xe0) != 0xe0)
+        return -1;
+    const int version = (uchar(frame[1]) >> 3) & 3;  // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
+    const bool mono = ((uchar(frame[3]) >> 6) & 3) == 3;
+    const int samplesPerFrame = version == 3 ? 1152 : 576;
+    const int xingOffset = 4 + (version == 3 ? (mono ? 17 : 32) : (mono ? 9 : 17));
+    const QByteArray id = frame.mid(xingOffset, 4);
+    if (id != "Xing" && id != "Info")
+        return -1;
+    auto be32 = [&](int at) {
+        const auto p = reinterpret_cast<const uchar*>(frame.constData() + at);
+        return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
+    };
+    const quint32 flags = be32(xingOffset + 4);
+    if (!(flags & 1))
+        return -1;
+    const qint64 frames = be32(xingOffset + 8);
+    const int lameOffset = xingOffset + 8 + 4 + ((flags & 2) ? 4 : 0) + ((flags & 4) ? 100 : 0) + ((flags & 8) ? 4 : 0);
+    if (lameOffset + 24 > frame.size() || !frame.mid(lameOffset, 4).startsWith("LAME"))
+        return frames * samplesPerFrame;
+    const auto d = reinterpret_cast<const uchar*>(frame.constData() + lameOffset + 21);
+    const int delay = d[0] << 4 | d[1] >> 4;
+    const int padding = (d[1] & 0x0f) << 8 | d[2];
+    return qMax<qint64>(0, frames * samplesPerFrame - delay - padding);
+}
+
+QString nameOfFormat(const AVFormatContext* format, AVCodecID codec)
+{
+    switch (codec) {
+    case AV_CODEC_ID_MP3: return QStringLiteral("MP3");
+    case AV_CODEC_ID_MP2: return QStringLiteral("MP2");
+    case AV_CODEC_ID_WMAV1:
+    case AV_CODEC_ID_WMAV2:
+    case AV_CODEC_ID_WMAPRO:
+    case AV_CODEC_ID_WMALOSSLESS:
+    case AV_CODEC_ID_WMAVOICE: return QStringLiteral("WMA");
+    case AV_CODEC_ID_VORBIS: return QStringLiteral("Ogg Vorbis");
+    default: break;
+    }
+    if (std::strncmp(format->iformat->name, "wav", 3) == 0)
+        return QStringLiteral("WAV");
+    return QString::fromUtf8(format->iformat->name).toUpper();
+}
+
+class FfmpegReader : public AudioReader {
+public:
+    ~FfmpegReader() override { close(); }
+
+    OpenOutcome open(const QString& path) override
+    {
+        m_path = path;
+        const OpenOutcome outcome = openDecoder();
+        if (outcome.kind != OpenOutcome::Opened)
+            close();
+        return outcome;
+    }
+
+    QString formatName() const override { return m_formatName; }
+    StreamFormat fileFormat() const override { return m_fileFormat; }
+    int channels() const override { return m_channels; }
+    qint64 length() const override { return m_length; }
+    QString error() const override { return m_error; }
+
+    qint64 read(qint16* out, qint64 frames) override
+    {
+        qint64 done = 0;
+        while (done < frames) {
+            const qint64 available = qint64(m_pending.size() - m_pendingOffset) / m_channels;
+            if (available == 0) {
+                if (!decodeMore())
+                    break;
+                continue;
+            }
+            const qint64 take = qMin(available, frames - done);
+            std::memcpy(out + done * m_channels, m_pending.data() + m_pendingOffset,
+                        size_t(take * m_channels) * sizeof(qint16));
+            m_pendingOffset += size_t(take * m_channels);
+            done += take;
+        }
+        m_position += done;
+        return done;
+    }
+
+    qint64 seek(qint64 frame) override
+    {
+        const qint64 target = qMax<qint64>(0, frame);
+        if (target < m_position) {
+            // Timestamps after a demuxer seek are not sample-exact in every container, so a backward
+            // jump decodes again from the start.
+            close();
+            if (openDecoder().kind != OpenOutcome::Opened) {
+                close();
+                return 0;
+            }
+        }
+        std::vector<qint16> scrap(size_t(4096 * m_channels));
+        while (m_position < target) {
+            if (read(scrap.data(), qMin<qint64>(4096, target - m_position)) == 0)
+                break;
+        }
+        return m_position;
+    }
+
+private:
+    OpenOutcome openDecoder()
+    {
+        m_position = 0;
+        m_pending.clear();
+        m_pendingOffset = 0;
+        m_draining = false;
+        m_finished = false;
+        m_error.clear();
+        const QByteArray file = QFile::encodeName(m_path);
+        int result = avformat_open_input(&m_format, file.constData(), nullptr, nullptr);
+        if (result < 0) {
+            return OpenOutcome::failed(result == AVERROR(ENOENT) || result == AVERROR(EACCES)
+                                           ? AudioFile::ErrorNotFound
+                                           : AudioFile::ErrorUnsupported,
+                                       QStringLiteral("not a readable audio file"));
+        }
+        if (avformat_find_stream_info(m_format, nullptr) < 0)
+            return OpenOutcome::failed(AudioFile::ErrorCorrupt, QStringLiteral("damaged file"));
+        const AVCodec* codec = nullptr;
+        m_stream = av_find_best_stream(m_format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+        if (m_stream < 0 || !codec)
+            return OpenOutcome::failed(AudioFile::ErrorUnsupported, QStringLiteral("no audio stream we can decode"));
+        AVStream* stream = m_format->streams[m_stream];
+        m_codec = avcodec_alloc_context3(codec);
+        if (!m_codec || avcodec_parameters_to_context(m_codec, stream->codecpar) < 0
+            || avcodec_open2(m_codec, codec, nullptr) < 0)
+            return OpenOutcome::failed(AudioFile::ErrorUnsupported, QStringLiteral("cannot start the decoder"));
+        const int fileChannels = m_codec->ch_layout.nb_channels;
+        if (m_codec->sample_rate < 1 || fileChannels < 1)
+            return OpenOutcome::failed(AudioFile::ErrorCorrupt, QStringLiteral("no sample rate or channels"));
+        m_fileFormat = {m_codec->sample_rate, fileChannels};
+        m_channels = qMin(fileChannels, 2);
+        m_formatName = nameOfFormat(m_format, m_codec->codec_id);
+        m_packet = av_packet_alloc();
+        m_frame = av_frame_alloc();
+        if (!m_packet || !m_frame)
+            return OpenOutcome::failed(AudioFile::ErrorUnsupported, QStringLiteral("out of memory"));
+
+        m_length = -1;
+        if (m_codec->codec_id == AV_CODEC_ID_MP3)
+            m_length = mp3TaggedLength(m_path);
+        if (m_length < 0 && stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+            m_length = av_rescale_q(stream->duration, stream->time_base, AVRational{1, m_codec->sample_rate});
+        if (m_length < 0 && m_format->duration != AV_NOPTS_VALUE && m_format->duration > 0)
+            m_length = av_rescale_q(m_format->duration, AV_TIME_BASE_Q, AVRational{1, m_codec->sample_rate});
+        m_length = qMax<qint64>(0, m_length);
+
+        // A file that does not give one block of samples is not an audio file we can read.
+        if (!decodeMore() && m_pending.empty())
+            return OpenOutcome::failed(AudioFile::ErrorCorrupt, m_error.isEmpty() ? QStringLiteral("no audio data")
+                                                                                   : m_error);
+        return OpenOutcome::opened();
+    }
+
+    bool setUpResampler(const AVFrame* frame)
+    {
+        swr_free(&m_swr);
+        AVChannelLayout in{};
+        if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || frame->ch_layout.nb_channels == 0)
+            av_channel_layout_default(&in, frame->ch_layout.nb_channels ? frame->ch_layout.nb_channels
+                                                                        : m_fileFormat.channels);
+        else
+            av_channel_layout_copy(&in, &frame->ch_layout);
+        AVChannelLayout out{};
+        av_channel_layout_default(&out, m_channels);
+        const int result = swr_alloc_set_opts2(&m_swr, &out, AV_SAMPLE_FMT_S16, frame->sample_rate, &in,
+                                               AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
+        av_channel_layout_uninit(&in);
+        av_channel_layout_uninit(&out);
+        m_swrFormat = frame->format;
+        m_swrChannels = frame->ch_layout.nb_channels;
+        return result >= 0 && swr_init(m_swr) >= 0;
+    }
+
+    // Appends the next decoded frame to m_pending. False at the end of the data (or on an error,
+    // which ends the data and sets m_error).
+    bool decodeMore()
+    {
+        if (m_pendingOffset >= m_pending.size()) {
+            m_pending.clear();
+            m_pendingOffset = 0;
+        }
+        int badPackets = 0;
+        while (!m_finished) {
+            const int received = avcodec_receive_frame(m_codec, m_frame);
+            if (received == 0) {
+                const bool ok = appendFrame();
+                av_frame_unref(m_frame);
+                if (!ok) {
+                    m_finished = true;
+                    return false;
+                }
+                return true;
+            }
+            if (received == AVERROR_EOF) {
+                m_finished = true;
+                break;
+            }
+            if (received != AVERROR(EAGAIN)) {
+                m_error = QStringLiteral("audio data could not be decoded");
+                m_finished = true;
+                break;
+            }
+            if (m_draining) {
+                m_finished = true;
+                break;
+            }
+            const int readResult = av_read_frame(m_format, m_packet);
+            if (readResult < 0) {
+                if (readResult != AVERROR_EOF && !(m_format->pb && avio_feof(m_format->pb)))
+                    m_error = QStringLiteral("read error");
+                m_draining = true;
+                avcodec_send_packet(m_codec, nullptr);
+                continue;
+            }
+            if (m_packet->stream_index == m_stream) {
+                const int sent = avcodec_send_packet(m_codec, m_packet);
+                // Damaged packets are skipped; a stream of nothing else is given up.
+                if (sent < 0 && sent != AVERROR(EAGAIN) && ++badPackets > 100) {
+                    m_error = QStringLiteral("audio data could not be decoded");
+                    m_finished = true;
+                }
+            }
+            av_packet_unref(m_packet);
+        }
+        return false;
+    }
+
+    bool appendFrame()
+    {
+        if (m_frame->nb_samples <= 0)
+            return true;
+        if (m_frame->sample_rate != m_fileFormat.rate) {
+            m_error = QStringLiteral("the sample rate changes inside the file");
+            return false;
+        }
+        if (!m_swr || m_frame->format != m_swrFormat || m_frame->ch_layout.nb_channels != m_swrChannels) {
+            if (!setUpResampler(m_frame)) {
+                m_error = QStringLiteral("cannot convert the samples");
+                return false;
+            }
+        }
+        const size_t start = m_pending.size();
+        m_pending.resize(start + size_t(m_frame->nb_samples * m_channels));
+        uint8_t* out = reinterpret_cast<uint8_t*>(m_pending.data() + start);
+        const int converted = swr_convert(m_swr, &out, m_frame->nb_samples,
+                                          const_cast<const uint8_t**>(m_frame->extended_data), m_frame->nb_samples);
+        m_pending.resize(start + size_t(qMax(0, converted) * m_channels));
+        return converted >= 0;
+    }
+
+    void close()
+    {
+        swr_free(&m_swr);
+        av_frame_free(&m_frame);
+        av_packet_free(&m_packet);
+        avcodec_free_context(&m_codec);
+        avformat_close_input(&m_format);
+    }
+
+    QString m_path;
+    AVFormatContext* m_format = nullptr;
+    AVCodecContext* m_codec = nullptr;
+    SwrContext* m_swr = nullptr;
+    AVPacket* m_packet = nullptr;
+    AVFrame* m_frame = nullptr;
+    int m_stream = -1;
+    int m_swrFormat = -1;
+    int m_swrChannels = 0;
+    StreamFormat m_fileFormat;
+    int m_channels = 0;
+    qint64 m_length = 0;
+    qint64 m_position = 0;
+    QString m_formatName;
+    std::vector<qint16> m_pending;  // decoded, converted samples not yet handed out
+    size_t m_pendingOffset = 0;
+    bool m_draining = false;
+    bool m_finished = false;
+    QString m_error;
+};
+
+} // namespace
+
+std::unique_ptr<AudioReader> makeFfmpegReader() {
+    av_log_set_level(AV_LOG_QUIET);  // failures reach the caller as results, not as log lines
+    return std::make_unique<FfmpegReader>();
+}
+
+} // namespace tonvera::audiofile

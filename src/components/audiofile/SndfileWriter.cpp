@@ -1,0 +1,93 @@
+// WAV (integer PCM) and VOX (raw Dialogic OKI ADPCM, mono) through libsndfile, which writes true
+// sizes into the WAV header when the file is closed.
+#include "components/audiofile/AudioBackends.h"
+
+#include <QFile>
+#include <algorithm>
+#include <sndfile.h>
+
+namespace tonvera::audiofile {
+
+namespace {
+
+class SndfileWriter : public AudioWriter {
+public:
+    explicit SndfileWriter(bool vox) : m_vox(vox) {}
+    ~SndfileWriter() override { abandon(); }
+
+    bool open(const QString& path, StreamFormat input, const WriterSettings& settings, QString* why) override
+    {
+        SF_INFO info{};
+        if (m_vox) {
+            const auto variants = voxVariants();
+            const auto v = std::find_if(variants.begin(), variants.end(),
+                                        [&](const VoxVariant& x) { return x.number == settings.vox.variant; });
+            if (v == variants.end()) {
+                *why = QStringLiteral("unknown VOX variant %1").arg(settings.vox.variant);
+                return false;
+            }
+            m_format = {v->rate, 1};
+            info.format = SF_FORMAT_RAW | SF_FORMAT_VOX_ADPCM;
+        } else {
+            const WavSettings& s = settings.wav;
+            m_format = {s.rate > 0 ? s.rate : input.rate, s.channels > 0 ? s.channels : input.channels};
+            const int subtype = s.bits == 8 ? SF_FORMAT_PCM_U8 : s.bits == 24 ? SF_FORMAT_PCM_24
+                                : s.bits == 32 ? SF_FORMAT_PCM_32 : SF_FORMAT_PCM_16;
+            info.format = SF_FORMAT_WAV | subtype;
+        }
+        info.samplerate = m_format.rate;
+        info.channels = m_format.channels;
+        if (!sf_format_check(&info)) {
+            *why = QStringLiteral("unusable format settings");
+            return false;
+        }
+        m_file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+        if (!m_file) {
+            *why = QString::fromUtf8(sf_strerror(nullptr));
+            return false;
+        }
+        return true;
+    }
+
+    StreamFormat format() const override { return m_format; }
+
+    bool write(const qint16* samples, qint64 frames, QString* why) override
+    {
+        if (sf_writef_short(m_file, samples, frames) != frames) {
+            *why = QString::fromUtf8(sf_strerror(m_file));
+            return false;
+        }
+        return true;
+    }
+
+    bool finish(QString* why) override
+    {
+        const bool writeOk = sf_error(m_file) == SF_ERR_NO_ERROR;
+        const int closed = sf_close(m_file);
+        m_file = nullptr;
+        if (!writeOk || closed != 0) {
+            *why = QStringLiteral("cannot write the file");
+            return false;
+        }
+        return true;
+    }
+
+    void abandon() override
+    {
+        if (m_file)
+            sf_close(m_file);
+        m_file = nullptr;
+    }
+
+private:
+    bool m_vox;
+    SNDFILE* m_file = nullptr;
+    StreamFormat m_format;
+};
+
+} // namespace
+
+std::unique_ptr<AudioWriter> makeWavWriter() { return std::make_unique<SndfileWriter>(false); }
+std::unique_ptr<AudioWriter> makeVoxWriter() { return std::make_unique<SndfileWriter>(true); }
+
+} // namespace tonvera::audiofile

@@ -1,0 +1,158 @@
+#include "components/audioinfo/AudioInformation.h"
+
+#include "components/audiofile/AudioFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <taglib/asffile.h>
+#include <taglib/fileref.h>
+#include <taglib/id3v1genres.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/tpropertymap.h>
+#include <taglib/wavfile.h>
+
+namespace tonvera {
+
+namespace {
+
+TagLib::String toTag(const QString& s) { return TagLib::String(s.toStdString(), TagLib::String::UTF8); }
+QString fromTag(const TagLib::String& s) { return QString::fromUtf8(s.toCString(true)); }
+
+// ASF has no property key for a web address; it is kept in this attribute.
+const char* const asfUrlAttribute = "WM/UserWebURL";
+
+// The tag a file's fields live in, as one property map: ID3v2 for MP3 and WAV, the native tag elsewhere.
+TagLib::PropertyMap readProperties(TagLib::File* file)
+{
+    if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(file))
+        return mpeg->hasID3v2Tag() ? mpeg->ID3v2Tag()->properties() : TagLib::PropertyMap();
+    if (auto* wav = dynamic_cast<TagLib::RIFF::WAV::File*>(file))
+        return wav->hasID3v2Tag() ? wav->ID3v2Tag()->properties() : TagLib::PropertyMap();
+    TagLib::PropertyMap map = file->properties();
+    if (auto* asf = dynamic_cast<TagLib::ASF::File*>(file)) {
+        const auto& attributes = asf->tag()->attributeListMap();
+        if (attributes.contains(asfUrlAttribute) && !attributes[asfUrlAttribute].isEmpty())
+            map["URL"] = attributes[asfUrlAttribute].front().toString();
+    }
+    return map;
+}
+
+bool writeProperties(TagLib::File* file, TagLib::PropertyMap map)
+{
+    if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(file)) {
+        mpeg->ID3v2Tag(true)->setProperties(map);
+        return mpeg->save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, TagLib::ID3v2::v3);
+    }
+    if (auto* wav = dynamic_cast<TagLib::RIFF::WAV::File*>(file)) {
+        wav->ID3v2Tag()->setProperties(map);
+        return wav->save(TagLib::RIFF::WAV::File::ID3v2, TagLib::File::StripNone, TagLib::ID3v2::v3);
+    }
+    if (auto* asf = dynamic_cast<TagLib::ASF::File*>(file)) {
+        if (map.contains("URL"))
+            asf->tag()->setAttribute(asfUrlAttribute, TagLib::ASF::Attribute(map["URL"].toString()));
+        else
+            asf->tag()->removeItem(asfUrlAttribute);
+        map.erase("URL");
+    }
+    file->setProperties(map);
+    return file->save();
+}
+
+} // namespace
+
+QString AudioInformation::GenreName(int index)
+{
+    if (index < 0 || index >= GenreCount)
+        return {};
+    return fromTag(TagLib::ID3v1::genre(index));
+}
+
+void AudioInformation::clear()
+{
+    m_durationMs = 0;
+    m_title.clear(), m_artist.clear(), m_album.clear(), m_copyright.clear(), m_comment.clear();
+    m_composer.clear(), m_url.clear(), m_encodedBy.clear();
+    m_genre = -1;
+    m_lastError.clear();
+}
+
+bool AudioInformation::LoadFile(const QString& path)
+{
+    clear();
+    if (!QFileInfo(path).isFile()) {
+        m_lastError = QStringLiteral("no such file");
+        return false;
+    }
+    const QByteArray name = QFile::encodeName(path);
+    TagLib::FileRef ref(name.constData(), true, TagLib::AudioProperties::Fast);
+    if (!ref.isNull()) {
+        const TagLib::PropertyMap map = readProperties(ref.file());
+        auto field = [&](const char* key) { return map.contains(key) ? fromTag(map[key].toString(" / ")) : QString(); };
+        m_title = field("TITLE");
+        m_artist = field("ARTIST");
+        m_album = field("ALBUM");
+        m_copyright = field("COPYRIGHT");
+        m_comment = field("COMMENT");
+        m_composer = field("COMPOSER");
+        m_url = field("URL");
+        m_encodedBy = field("ENCODEDBY");
+        if (map.contains("GENRE") && !map["GENRE"].isEmpty()) {
+            const TagLib::String genre = map["GENRE"].front();
+            bool numeric = false;
+            const int number = fromTag(genre).toInt(&numeric);
+            const int index = numeric ? number : TagLib::ID3v1::genreIndex(genre);
+            m_genre = index >= 0 && index < GenreCount ? index : -1;
+        }
+        if (ref.audioProperties())
+            m_durationMs = ref.audioProperties()->lengthInMilliseconds();
+    }
+    if (m_durationMs <= 0) {
+        // Formats TagLib does not time (VOX) are timed by the reader.
+        AudioFile reader;
+        reader.OpenRead(path);
+        if (reader.LastResult() < 0) {
+            if (ref.isNull()) {
+                m_lastError = reader.LastError();
+                return false;
+            }
+        } else {
+            m_durationMs = reader.Length() * 1000 / qMax(1, reader.SampleRate());
+        }
+    }
+    return true;
+}
+
+bool AudioInformation::WriteTag(const QString& path)
+{
+    m_lastError.clear();
+    const QByteArray name = QFile::encodeName(path);
+    TagLib::FileRef ref(name.constData(), false);
+    if (ref.isNull() || ref.file()->readOnly()) {
+        m_lastError = QStringLiteral("the file's tag cannot be written");
+        return false;
+    }
+    TagLib::PropertyMap map = readProperties(ref.file());
+    auto put = [&](const char* key, const QString& value) {
+        if (value.isEmpty())
+            map.erase(key);
+        else
+            map.replace(key, TagLib::StringList(toTag(value)));
+    };
+    put("TITLE", m_title);
+    put("ARTIST", m_artist);
+    put("ALBUM", m_album);
+    put("GENRE", GenreName(m_genre));
+    put("COPYRIGHT", m_copyright);
+    put("COMMENT", m_comment);
+    put("COMPOSER", m_composer);
+    put("URL", m_url);
+    put("ENCODEDBY", m_encodedBy);
+    if (!writeProperties(ref.file(), map)) {
+        m_lastError = QStringLiteral("the tag could not be saved");
+        return false;
+    }
+    return true;
+}
+
+} // namespace tonvera

@@ -1,0 +1,63 @@
+// AudioInformation: the playing time and the tag of an audio file (MP3, WAV, Ogg Vorbis, WMA, VOX).
+//
+// Tags: MP3 and WAV carry an ID3v2 tag (written as ID3v2.3, which every player reads); Ogg Vorbis its
+// Vorbis comments (TITLE, ARTIST, ALBUM, GENRE, COPYRIGHT, COMMENT, COMPOSER, URL, ENCODEDBY); WMA its
+// ASF attributes (Title, Author, WM/AlbumTitle, WM/Genre, Copyright, Description, WM/Composer,
+// WM/UserWebURL, WM/EncodedBy). VOX has no tag: its fields read empty and WriteTag fails.
+// Genre is an index into the 148-entry ID3v1 genre table (GenreName); -1 when the tag has no genre
+// or one outside that table. Fields not touched by WriteTag stay as they are in the file.
+// TagSwitch and TagMode are accepted for callers that set them and change nothing.
+#pragma once
+#include <QString>
+
+namespace tonvera {
+
+class AudioInformation {
+public:
+    static constexpr int GenreCount = 148;
+    static QString GenreName(int index);  // empty outside 0..147
+
+    // Reads the playing time and the tag; false (fields empty, Duration 0) when the file cannot be read.
+    bool LoadFile(const QString& path);
+    qint64 Duration() const { return m_durationMs; }  // milliseconds
+    QString LastError() const { return m_lastError; }
+
+    // Writes the fields into path's tag; false (with LastError) when it cannot.
+    bool WriteTag(const QString& path);
+
+    QString Title() const { return m_title; }
+    QString Artist() const { return m_artist; }
+    QString Album() const { return m_album; }
+    int Genre() const { return m_genre; }
+    QString Copyright() const { return m_copyright; }
+    QString Comment() const { return m_comment; }
+    QString Composer() const { return m_composer; }
+    QString URL() const { return m_url; }
+    QString EncodedBy() const { return m_encodedBy; }
+    void setTitle(const QString& v) { m_title = v; }
+    void setArtist(const QString& v) { m_artist = v; }
+    void setAlbum(const QString& v) { m_album = v; }
+    void setGenre(int v) { m_genre = v; }
+    void setCopyright(const QString& v) { m_copyright = v; }
+    void setComment(const QString& v) { m_comment = v; }
+    void setComposer(const QString& v) { m_composer = v; }
+    void setURL(const QString& v) { m_url = v; }
+    void setEncodedBy(const QString& v) { m_encodedBy = v; }
+
+    void setTagSwitch(bool on) { m_tagSwitch = on; }
+    bool TagSwitch() const { return m_tagSwitch; }
+    void setTagMode(int mode) { m_tagMode = mode; }
+    int TagMode() const { return m_tagMode; }
+
+private:
+    void clear();
+
+    qint64 m_durationMs = 0;
+    QString m_title, m_artist, m_album, m_copyright, m_comment, m_composer, m_url, m_encodedBy;
+    int m_genre = -1;
+    bool m_tagSwitch = false;
+    int m_tagMode = 0;
+    QString m_lastError;
+};
+
+} // namespace tonvera

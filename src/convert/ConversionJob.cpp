@@ -1,0 +1,193 @@
+#include "convert/ConversionJob.h"
+
+#include "components/audiofile/AudioFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cmath>
+
+namespace tonvera::convert {
+
+QString progressText(double percent)
+{
+    const int whole = int(std::floor(qBound(0.0, percent, 100.0)));
+    return QStringLiteral("Progress %1 %").arg(whole);
+}
+
+void PrepareMp3(WriterSetup& setup)
+{
+    audiofile::Mp3EncoderSettings mp3;
+    mp3.SampleRate = 44100;
+    mp3.BitRate = 320;
+    mp3.Channels = 2;
+    setup.mp3 = mp3;
+}
+
+void PrepareOgg(WriterSetup& setup)
+{
+    audiofile::OggSettings ogg;
+    ogg.rate = 44100;
+    ogg.channels = 2;
+    ogg.bitRateKbps = 128;
+    setup.ogg = ogg;
+}
+
+WriterSetup passSetup(const ConversionMode& mode)
+{
+    WriterSetup setup;
+    if (mode.setup == PassSetup::PrepareMp3)
+        PrepareMp3(setup);
+    else if (mode.setup == PassSetup::PrepareOgg)
+        PrepareOgg(setup);
+    return setup;
+}
+
+QString ConversionList::fileName(int row) const { return QFileInfo(path(row)).fileName(); }
+
+namespace {
+
+FileOutcome failed(QString reason) { return {FileOutcome::Failed, QString(), std::move(reason)}; }
+
+// The writer settings of the pass and of the target's own step.
+void setUpWriter(AudioFile& writer, const WriterSetup& setup, Target target)
+{
+    writer.setExtendedFormats(true);
+    if (setup.mp3)
+        writer.Mp3Settings() = *setup.mp3;
+    if (setup.ogg)
+        writer.SetOggFormat(setup.ogg->rate, setup.ogg->channels, setup.ogg->bitRateKbps);
+    switch (target) {
+    case Target::Vox: writer.SetVoxFormat(0); break;
+    case Target::Wav: writer.SetWavFormat(QString()); break;
+    case Target::Wma: writer.SetWmaFormat(41); break;
+    case Target::Mp3:
+    case Target::Ogg: break;
+    }
+}
+
+} // namespace
+
+FileOutcome CopyAudio(AudioFile& reader, AudioFile& writer, const QString& output, ConversionObserver& observer)
+{
+    observer.progress(0.0);
+    observer.progressText(QStringLiteral("Progress 0%"));
+    writer.SetInputFormat(reader.SampleRate(), reader.Channels());
+    writer.OpenWrite(output);
+    if (writer.LastResult() < 0) {
+        reader.CloseAudioFile();
+        return failed(QStringLiteral("cannot create the output: %1").arg(writer.LastError()));
+    }
+    const int blockFrames = reader.Channels() * reader.SampleRate();
+    const qint64 length = reader.Length();
+    qint64 position = 0;
+    bool stopped = false;
+    for (;;) {
+        const QVector<qint16> block = reader.ReadSamples(blockFrames);
+        if (reader.LastResult() < 0) {
+            const QString why = reader.LastError();
+            writer.DiscardAudioFile();
+            reader.CloseAudioFile();
+            return failed(QStringLiteral("read error: %1").arg(why));
+        }
+        if (block.isEmpty())
+            break;
+        writer.WriteSamples(block);
+        if (writer.LastResult() < 0) {
+            const QString why = writer.LastError();
+            writer.DiscardAudioFile();
+            reader.CloseAudioFile();
+            return failed(QStringLiteral("write error: %1").arg(why));
+        }
+        // Frames count per channel; an estimated Length may be passed, so the position is clamped.
+        position = qMin(position + block.size() / reader.Channels(), length);
+        const double percent = length > 0 ? 100.0 * double(position) / double(length) : 0.0;
+        observer.progress(percent / 100.0);
+        observer.progressText(progressText(percent));
+        observer.letEventsRun();
+        if (observer.stopRequested()) {
+            stopped = true;
+            break;
+        }
+    }
+    observer.progress(1.0);
+    observer.progressText(QStringLiteral("Progress 100%"));
+    writer.CloseAudioFile();
+    reader.CloseAudioFile();
+    if (writer.LastResult() < 0) {
+        QFile::remove(output);
+        return failed(QStringLiteral("write error: %1").arg(writer.LastError()));
+    }
+    return {stopped ? FileOutcome::Cancelled : FileOutcome::Converted, output, QString()};
+}
+
+FileOutcome convertFile(const ConversionMode& mode, const WriterSetup& setup, const QString& source,
+                        const QString& fileName, OutputNamer& namer, ConversionObserver& observer)
+{
+    AudioFile reader;
+    AudioFile writer;
+    reader.setExtendedFormats(true);
+    setUpWriter(writer, setup, mode.target);
+    const auto openSource = [&] {
+        reader.OpenRead(source);
+        return reader.LastResult() >= 0;
+    };
+    // The WMA pipeline probes the source before it shows the file in the status line.
+    if (mode.target == Target::Wma && !openSource())
+        return failed(reader.LastError());
+    observer.status((mode.target == Target::Wav ? QStringLiteral("Converting File ") : QStringLiteral("Converting "))
+                    + source);
+    if (mode.target != Target::Wma && !openSource())
+        return failed(reader.LastError());
+    QString why;
+    const QString output = namer.reserve(fileName, targetExtension(mode.target), &why);
+    if (output.isEmpty())
+        return failed(why);
+    FileOutcome outcome = CopyAudio(reader, writer, output, observer);
+    if (outcome.status == FileOutcome::Failed)
+        QFile::remove(output);  // the reserved name, when the writer never took it
+    return outcome;
+}
+
+JobReport ConvertCheckedFiles(ConversionList& list, const std::function<QString()>& modeCode,
+                              const QString& outputFolder, ConversionObserver& observer)
+{
+    JobReport report;
+    OutputNamer namer(outputFolder);
+    for (const ConversionMode& mode : fileModes()) {
+        if (modeCode() != QLatin1String(mode.code))
+            continue;
+        const WriterSetup setup = passSetup(mode);
+        const int count = list.count();
+        for (int row = 0; row < count && row < list.count(); ++row) {
+            if (!list.isChecked(row))
+                continue;
+            list.select(row);
+            const QString source = list.path(row);
+            if (observer.stopRequested()) {
+                report.cancelled = true;
+                return report;
+            }
+            const FileOutcome outcome = convertFile(mode, setup, source, list.fileName(row), namer, observer);
+            if (outcome.status == FileOutcome::Failed)
+                report.failures.append({source, outcome.reason});
+            else
+                report.outputs.append(outcome.output);
+        }
+    }
+    report.cancelled = observer.stopRequested();
+    return report;
+}
+
+QString failureMessage(const JobReport& report)
+{
+    if (report.failures.isEmpty())
+        return QString();
+    QString text = report.failures.size() == 1 ? QStringLiteral("1 file could not be converted:\n")
+                                               : QStringLiteral("%1 files could not be converted:\n")
+                                                     .arg(report.failures.size());
+    for (const FileFailure& f : report.failures)
+        text += QStringLiteral("%1: %2\n").arg(f.source, f.reason);
+    return text;
+}
+
+} // namespace tonvera::convert

@@ -1,0 +1,117 @@
+// The file conversion engine: the job over a list of files, the per-file conversion, and the copy
+// loop, without windows. The conversion window and tonvera-cli both drive it.
+//
+// Job (ConvertCheckedFiles): compares the mode code — read afresh at each comparison, so a window may
+// change it during a run — with the sixteen file modes in the fixed order of fileModes(). For each
+// match it makes the mode's pass setup, takes the list's row count once, and converts each row that
+// is checked when the pass reaches it, in list order, selecting it first. A stop request (Cancel) ends
+// the job before the next checked row; the file in hand ends after its block and is kept, finished.
+//
+// One file (convertFile): opens the source, reserves a fresh output path (OutputNaming.h: never an
+// existing file), writes it with the mode's writer settings, and closes both. A file that fails —
+// source unreadable, output not creatable, read or write error part-way — is reported in the outcome
+// with a reason and leaves no output behind. Safe to run on several threads at once with separate
+// observers (tonvera-cli --jobs); the window runs it on its one thread.
+//
+// Progress (ConversionObserver): per file, status("Converting <path>", or "Converting File <path>"
+// for WAV), then after every block of Channels x SampleRate frames progress(fraction of Length),
+// progressText("Progress 42 %"), letEventsRun() and stopRequested(). The text starts at
+// "Progress 0%" and ends at "Progress 100%"; between, it shows the whole percent.
+#pragma once
+#include "common/JobObserver.h"
+#include "components/audiofile/AudioFileSettings.h"
+#include "convert/ConversionModes.h"
+#include "convert/OutputNaming.h"
+
+#include <QString>
+#include <QVector>
+#include <functional>
+#include <optional>
+
+namespace tonvera {
+class AudioFile;
+}
+
+namespace tonvera::convert {
+
+class ConversionObserver : public JobObserver {
+public:
+    virtual void progressText(const QString& text) { (void)text; }
+};
+
+// "Progress 42 %" for 42.93 percent: the whole percent, never more than 100.
+QString progressText(double percent);
+
+// Writer settings a pass makes once (PrepareMp3, PrepareOgg); the per-file target steps (VOX 0, WAV
+// "", WMA 41) are made by convertFile itself.
+struct WriterSetup {
+    std::optional<audiofile::Mp3EncoderSettings> mp3;  // unset: the component's defaults
+    std::optional<audiofile::OggSettings> ogg;
+};
+void PrepareMp3(WriterSetup& setup);   // 44100 Hz, 320 kbit/s, 2 channels
+void PrepareOgg(WriterSetup& setup);   // 44100 Hz, 2 channels, 128 kbit/s
+WriterSetup passSetup(const ConversionMode& mode);
+
+struct FileOutcome {
+    enum Status { Converted, Cancelled, Failed } status = Failed;
+    QString output;    // the path written (kept for Converted and Cancelled), empty when Failed
+    QString reason;    // why it failed
+};
+
+// Converts source (whose file name, without folder, names the output) into the namer's folder.
+FileOutcome convertFile(const ConversionMode& mode, const WriterSetup& setup, const QString& source,
+                        const QString& fileName, OutputNamer& namer, ConversionObserver& observer);
+
+// The copy loop: reader open on the source; opens output on writer (already set up), copies block by
+// block with progress, closes both. On failure the output is deleted.
+FileOutcome CopyAudio(AudioFile& reader, AudioFile& writer, const QString& output, ConversionObserver& observer);
+
+// What the job reads from a file list. Rows are 0-based; a row is read when the job reaches it.
+class ConversionList {
+public:
+    virtual ~ConversionList() = default;
+    virtual int count() const = 0;
+    virtual bool isChecked(int row) const = 0;
+    virtual QString path(int row) const = 0;          // the source's full path
+    virtual QString fileName(int row) const;          // default: the file name of path(row)
+    virtual void select(int row) { (void)row; }       // the row being converted
+};
+
+// A list of (path, checked) items, as tonvera-cli and tests have them.
+struct ListItem {
+    QString path;
+    bool checked = true;
+};
+class ItemList : public ConversionList {
+public:
+    explicit ItemList(QVector<ListItem> items) : m_items(std::move(items)) {}
+    int count() const override { return int(m_items.size()); }
+    bool isChecked(int row) const override { return m_items[row].checked; }
+    QString path(int row) const override { return m_items[row].path; }
+    void select(int row) override { m_selected = row; }
+    int selected() const { return m_selected; }
+
+private:
+    QVector<ListItem> m_items;
+    int m_selected = -1;
+};
+
+struct FileFailure {
+    QString source;
+    QString reason;
+};
+
+struct JobReport {
+    QStringList outputs;              // every file written (converted or cut short by Cancel)
+    QVector<FileFailure> failures;    // files that could not be converted, in the order met
+    bool cancelled = false;
+};
+
+// The job. outputFolder must exist (createOutputFolder); modeCode is read at each comparison.
+JobReport ConvertCheckedFiles(ConversionList& list, const std::function<QString()>& modeCode,
+                              const QString& outputFolder, ConversionObserver& observer);
+
+// One message listing the failures with their reasons; empty when there were none.
+QString failureMessage(const JobReport& report);
+
+} // namespace tonvera::convert

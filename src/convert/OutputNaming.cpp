@@ -1,0 +1,78 @@
+#include "convert/OutputNaming.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace tonvera::convert {
+
+QString safeFileStem(const QString& name)
+{
+    QString stem = name;
+    stem.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
+    stem.remove(QChar(0));
+    if (stem.isEmpty())
+        return QStringLiteral("Unknown");
+    if (stem.count(QLatin1Char('.')) == stem.size())
+        stem.fill(QLatin1Char('_'));
+    return stem;
+}
+
+QString folderPrefix(const QString& folder)
+{
+    if (folder.isEmpty())
+        return QString();
+    QString prefix = folder;
+    while (prefix.size() > 1 && (prefix.endsWith(QLatin1Char('/')) || prefix.endsWith(QLatin1Char('\\')))) {
+        // Keep the separator of a root ("/", "C:\").
+        if (prefix.size() == 3 && prefix[1] == QLatin1Char(':'))
+            break;
+        prefix.chop(1);
+    }
+    if (!prefix.endsWith(QLatin1Char('/')) && !prefix.endsWith(QLatin1Char('\\')))
+        prefix += QLatin1Char('/');
+    return prefix;
+}
+
+bool createOutputFolder(const QString& folder, QString* why)
+{
+    const QFileInfo info(folder);
+    if (info.isDir())
+        return true;
+    if (folder.isEmpty() || info.exists()) {
+        *why = QStringLiteral("cannot create folder %1: a file of that name exists").arg(folder);
+        return false;
+    }
+    if (!QDir().mkdir(folder)) {
+        const bool parentMissing = !info.absoluteDir().exists();
+        *why = QStringLiteral("cannot create folder %1: %2")
+                   .arg(folder, parentMissing ? QStringLiteral("its parent folder does not exist")
+                                              : QStringLiteral("permission denied or invalid name"));
+        return false;
+    }
+    return true;
+}
+
+QString OutputNamer::reserve(const QString& fileName, const QString& extension, QString* why)
+{
+    // The stem is the file name without its extension (the part after its last dot).
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString stem = safeFileStem(dot > 0 ? fileName.left(dot) : fileName);
+    QMutexLocker lock(&m_mutex);
+    for (int n = 1; n < 10000; ++n) {
+        const QString path = m_prefix + stem + (n == 1 ? QString() : QStringLiteral(" (%1)").arg(n)) + extension;
+        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+            continue;
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return path;
+        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+            continue;  // taken meanwhile
+        *why = QStringLiteral("cannot create %1: %2").arg(path, file.errorString());
+        return QString();
+    }
+    *why = QStringLiteral("no free output name for %1").arg(stem + extension);
+    return QString();
+}
+
+} // namespace tonvera::convert
