@@ -163,7 +163,8 @@ TEST_F(OptionsWindow, ABitRateTypedByHandIsUsedAndRemembered)
     QTest::keyClicks(typed, "128kbps");
     EXPECT_EQ(window->encoderValues().bitrateText, "128kbps") << "Start Convert reads it while the window is open";
     EXPECT_EQ(window->encoderValues().bitrateKbps(), 128);
-    click(window->Label13);
+    QTest::keyClick(typed, Qt::Key_Return); // Enter in the box confirms like OK
+    EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(remembered().encoder.bitrateText, "128kbps");
     EXPECT_EQ(window->cmbBitrate->count(), 14) << "a typed bit rate is not added to the list";
 
