@@ -2,6 +2,7 @@
 #include "settings/OutputFolder.h"
 #include "settings/ui/browse.h"
 #include "settings/ui/options.h"
+#include "app/chrome/MoveForm.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -11,6 +12,7 @@
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -161,7 +163,8 @@ TEST_F(OptionsWindow, ABitRateTypedByHandIsUsedAndRemembered)
     QTest::keyClicks(typed, "128kbps");
     EXPECT_EQ(window->encoderValues().bitrateText, "128kbps") << "Start Convert reads it while the window is open";
     EXPECT_EQ(window->encoderValues().bitrateKbps(), 128);
-    click(window->Label13);
+    QTest::keyClick(typed, Qt::Key_Return); // Enter in the box confirms like OK
+    EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(remembered().encoder.bitrateText, "128kbps");
     EXPECT_EQ(window->cmbBitrate->count(), 14) << "a typed bit rate is not added to the list";
 
@@ -303,4 +306,39 @@ TEST_F(FolderChooser, ChoosingADriveShowsItsRoot)
     chooser->Drive1->setCurrentIndex(rootEntry);
     emit chooser->Drive1->activated(rootEntry);
     EXPECT_EQ(chooser->folder(), "/");
+}
+
+namespace {
+// True when a mouse move with the left button held over widget starts a drag of its window.
+bool dragsItsWindow(QWidget* widget)
+{
+    bool dragged = false;
+    MoveForm::setDragHandlerForTesting([&](QWidget* w) { dragged = w == widget->window(); });
+    QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+    MoveForm::setDragHandlerForTesting({});
+    return dragged;
+}
+} // namespace
+
+TEST(SettingsWindows, OnlyThePassivePartsDragTheWindows)
+{
+    QTemporaryDir app;
+    options window(app.path());
+    browse chooser;
+    const std::pair<QWidget*, QStringList> surfaces[] = {
+        {&window, {"options", "Frame3", "Image12", "Image1", "Image6", "Image7", "Image8", "Image9", "Image10"}},
+        {&chooser, {"browse", "Frame3", "Image12", "Image1", "Image2", "Image3"}},
+    };
+    for (const auto& [top, names] : surfaces) {
+        QList<QWidget*> widgets = top->findChildren<QWidget*>();
+        widgets << top;
+        for (QWidget* w : widgets) {
+            if (w->objectName().isEmpty() || w->objectName().startsWith("qt_"))
+                continue;
+            EXPECT_EQ(dragsItsWindow(w), names.contains(w->objectName()))
+                << top->objectName().toStdString() << ": " << w->objectName().toStdString();
+        }
+    }
 }

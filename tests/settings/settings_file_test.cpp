@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#ifndef Q_OS_WIN
 #include <unistd.h>
+#endif
 
 using settings::PathStyle;
 using settings::SettingsFile;
@@ -155,8 +157,10 @@ TEST_F(Places, AFileThatCannotBeWrittenIsReportedByName)
 
 TEST_F(Places, AReadOnlyFileIsReportedByName)
 {
+#ifndef Q_OS_WIN
     if (geteuid() == 0)
         GTEST_SKIP() << "root writes read-only files; the folder-in-the-way case covers this";
+#endif
     const QString path = app() + "/settings.ini";
     ASSERT_TRUE(put(path, "/old\r\n"));
     ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner));

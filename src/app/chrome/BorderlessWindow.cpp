@@ -55,6 +55,17 @@ QFrame* BorderlessWindow::addTitleStrip(const QString& title, bool withCloseImag
     return strip;
 }
 
+QFrame* BorderlessWindow::addRule(const QString& name, const QRect& place)
+{
+    auto* rule = new QFrame(this);
+    rule->setObjectName(name);
+    rule->setGeometry(place);
+    rule->setAutoFillBackground(true);
+    rule->setPalette(QPalette(Dim, Dim));
+    MoveForm::addDragSurface(rule);
+    return rule;
+}
+
 void BorderlessWindow::centreOn(QWidget* other)
 {
     const QRect area = other ? other->frameGeometry()

@@ -26,6 +26,9 @@ public:
     // Centres the window on another one (or on the screen when other is null).
     void centreOn(QWidget* other);
 
+    // A thin dim line at place (a separator between groups of controls); a drag surface.
+    QFrame* addRule(const QString& name, const QRect& place);
+
     // The image that Enter and Return click when no control of the window takes the key (the window's OK).
     void setDefaultImage(ImageButton* image) { m_defaultImage = image; }
 

@@ -42,13 +42,9 @@ browse::browse(QWidget* owner) : BorderlessWindow(QStringLiteral("browse"), 4800
         Dir1->hideColumn(column);
     Dir1->setGeometry(twipsRect(240, 1380, 4320, 2790));
 
-    auto* rule = new QFrame(this);
-    rule->setObjectName("Image3");
-    rule->setGeometry(twipsRect(240, 4350, 4320, 15));
-    rule->setAutoFillBackground(true);
-    rule->setPalette(QPalette(chrome::Dim, chrome::Dim));
-    for (QWidget* surface : QList<QWidget*>{driveLabel, folderLabel, rule})
-        MoveForm::addDragSurface(surface);
+    addRule("Image3", twipsRect(240, 4350, 4320, 15));
+    MoveForm::addDragSurface(driveLabel);
+    MoveForm::addDragSurface(folderLabel);
 
     Label1 = chrome::framedImageButton(this, "Frame1", twipsRect(2310, 4500, 1050, 390), "Label1", tr("OK"), tr("OK"));
     cdtomp3 = chrome::framedImageButton(this, "Frame2", twipsRect(3510, 4500, 1050, 390), "cdtomp3", tr("Cancel"),

@@ -48,12 +48,7 @@ options::options(const QString& appPath, QWidget* owner)
                                         tr("Browse..."));
     connect(cdtomp3, &QAbstractButton::clicked, this, &options::openBrowse);
 
-    auto* rule = new QFrame(this);
-    rule->setObjectName("Image10");
-    rule->setGeometry(twipsRect(240, 1470, 4920, 15));
-    rule->setAutoFillBackground(true);
-    rule->setPalette(QPalette(chrome::Dim, chrome::Dim));
-    MoveForm::addDragSurface(rule);
+    addRule("Image10", twipsRect(240, 1470, 4920, 15));
 
     picture(this, "Image1", tr("MP3 Encoder"), Words::Heading, twipsRect(240, 1620, 4920, 270));
     picture(this, "Image8", tr("Quality"), Words::Label, twipsRect(240, 1980, 2400, 270));
@@ -157,8 +152,8 @@ void options::useFolder(const QString& folder)
 
 void options::showMessage(const QString& text)
 {
-    auto* box = new QMessageBox(QMessageBox::Warning, tr("Options"), text, QMessageBox::Ok,
-                                parentWidget() ? parentWidget() : this);
+    QWidget* over = isVisible() || !parentWidget() ? this : parentWidget();
+    auto* box = new QMessageBox(QMessageBox::Warning, tr("Options"), text, QMessageBox::Ok, over);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }
@@ -176,10 +171,10 @@ void options::confirm()
         cmbBitrate->setFocus();
         return;
     }
-    SaveSettings();
-    useFolder(Text1->text());
     remembered().encoder = chosen;
+    useFolder(Text1->text());
     hide();
+    SaveSettings(); // a failure is reported over the owner; the choices hold for this run all the same
 }
 
 void options::reject()

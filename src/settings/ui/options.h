@@ -40,7 +40,8 @@ public:
     // The folder chooser, once Browse... has opened it (null before).
     browse* browseWindow() const;
 
-    // Shows a message over the owner without waiting for it (never blocks the event loop).
+    // Shows a warning over this window, or over the owner while this one is hidden, without waiting for it
+    // (never blocks the event loop).
     void showMessage(const QString& text);
 
     QLineEdit* Text1;          // the output folder; the user cannot edit it
