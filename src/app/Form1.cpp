@@ -2,13 +2,18 @@
 
 #include "app/FormatMenu.h"
 #include "app/about.h"
-#include "app/frmDriver.h"
 #include "app/chrome/Modal.h"
 #include "app/chrome/MoveForm.h"
 #include "app/chrome/Twips.h"
+#include "app/frmDriver.h"
 #include "app/modGeneral.h"
 #include "convert/OutputNaming.h"
 #include "convert/ui/frmMP3WAVProgress.h"
+#include "settings/ui/options.h"
+#include "cd/CdConvert.h"
+#include "cd/TrackList.h"
+#include "cd/modErrHandler.h"
+#include "cd/ui/RipProgressWindows.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -18,6 +23,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
+#include <QAction>
 #include <QTimer>
 
 using chrome::ImageButton;
@@ -139,7 +145,7 @@ void Form1::buildToolbar()
     };
     connect(Image2, &QAbstractButton::clicked, this, &Form1::BeginConvert);
     connect(Label5, &QAbstractButton::clicked, this, [this] { BeginConvert(); CloseFormatMenus(); });
-    onBoth(Image5, Label6, [this] { /* options window, not modal, owned by Form1 */ CloseFormatMenus(); });
+    onBoth(Image5, Label6, [this] { showOptions(); CloseFormatMenus(); });
     onBoth(Image3, Label8, [this] { CheckAll(); CloseFormatMenus(); });
     onBoth(Image4, Label9, [this] { UncheckAll(); CloseFormatMenus(); });
     onBoth(Image6, Label10, [this] { /* tag editor frmID3v2, modal */ CloseFormatMenus(); });
@@ -303,15 +309,19 @@ void Form1::paintEvent(QPaintEvent* event)
 void Form1::Form_Load()
 {
     modGeneral::strMode = QString::fromLatin1(modes::CdToMp3);
-    modGeneral::strAppPath = QCoreApplication::applicationDirPath();
-    // ReadSettings (settings file): loads the options window hidden and fills its folder field.
+    modGeneral::strAppPath = modGeneral::programFolder();
+    ReadSettings();
     // The window refuses resizing by its fixed size; modGeneral::MainWindowProcPassesOn keeps the rule.
-    // The remembered encoder options get their first values (options window).
-    // The fatal-error filter is installed (fault reporting).
-    // The options window selects quality "Normal" and bitrate "160".
+    // The remembered encoder options get their first values, which the options window selects
+    // (quality "Normal", bitrate "160").
+    m_options->setStartValues();
+    modErrHandler::SetUnhandledExceptionFilter(true);
     QDir::setCurrent(modGeneral::strAppPath);
-    // The drive layer fills DriveList here; then:
-    //     if (SelectFirstDrive()) txtOutPath->setText(<the options window's folder field>);
+    DriveList->clear();
+    DriveList->addItems(tonvera::cd::DriveListEntries());
+    SelectFirstDrive();
+    // txtOutPath already holds the options window's folder and follows it (ReadSettings), so CD
+    // extraction and file conversion share one folder, also when start-up ended at frmDriver.
 }
 
 bool Form1::SelectFirstDrive()
@@ -322,7 +332,24 @@ bool Form1::SelectFirstDrive()
         return false;
     }
     DriveList->setCurrentIndex(0);
+    DriveList_Click();
     return true;
+}
+
+void Form1::ReadSettings()
+{
+    if (!m_options) {
+        m_options = new options(modGeneral::strAppPath, this);
+        connect(m_options, &options::outFolderChanged, txtOutPath, &QLineEdit::setText);
+    }
+    m_options->ReadSettings();
+}
+
+void Form1::showOptions()
+{
+    if (!m_options)
+        ReadSettings();
+    m_options->present();
 }
 
 void Form1::ExitProgram()
@@ -330,7 +357,8 @@ void Form1::ExitProgram()
     if (m_ending)
         return;
     m_ending = true;
-    // The fatal-error filter is removed and the help viewer closed here (wired with those parts).
+    modErrHandler::SetUnhandledExceptionFilter(false);
+    // The help viewer is closed here (wired with the help viewer).
     auto* frmdummy = new QObject(QCoreApplication::instance());
     frmdummy->setObjectName(QStringLiteral("frmdummy"));
     auto* timer1 = new QTimer(frmdummy);
@@ -338,6 +366,7 @@ void Form1::ExitProgram()
     timer1->setInterval(300);
     timer1->setTimerType(Qt::PreciseTimer);
     timer1->setSingleShot(true);
+    timer1->setTimerType(Qt::PreciseTimer); // a coarse timer may fire up to 5 % early
     connect(timer1, &QTimer::timeout, frmdummy, [self = QPointer<Form1>(this), frmdummy] {
         if (self) {
             if (self->m_progress) // a running conversion stops after its block, as on Cancel
@@ -387,7 +416,8 @@ void Form1::SelectCdMode(const QString& code)
     (toMp3 ? optMP3 : Check4)->setChecked(true);
     (toMp3 ? Check4 : optMP3)->setChecked(false);
     modGeneral::strMode = code;
-    // txtOutPath takes the options window's folder field here (wired with the options window).
+    if (m_options)
+        txtOutPath->setText(m_options->Text1->text());
     lblAction->setText(toMp3 ? tr("CD to MP3") : tr("CD to WAV"));
     ShowTrackView();
     picCDtoMP3->setVisible(toMp3);
@@ -487,6 +517,8 @@ void Form1::mousePressEvent(QMouseEvent* event)
 
 void Form1::StartConvert()
 {
+    if (m_cdRunning)
+        return;
     modGeneral::flgStop = false;
     modGeneral::flgDeleteFile = false;
     QString why;
@@ -503,8 +535,17 @@ void Form1::StartConvert()
         ConvertListedFiles();
         return;
     }
-    // CD modes: the encoder configuration (when optMP3 is checked) and the loop over the checked tracks
-    // come with the CD extraction.
+    std::vector<tonvera::cd::TrackRow> rows;
+    for (int i = 0; i < audiolist->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = audiolist->topLevelItem(i);
+        rows.push_back({item->text(0), item->text(1), item->checkState(0) == Qt::Checked});
+    }
+    // The encoder options are read from the options window's controls once it is wired.
+    const tonvera::cd::EncoderOptions options;
+    RipProgressWindows windows(this);
+    m_cdRunning = true;
+    tonvera::cd::StartCdConvert(rows, optMP3->isChecked(), options, txtOutPath->text(), windows);
+    m_cdRunning = false;
 }
 
 frmMP3WAVProgress* Form1::conversionWindow() const { return m_progress.data(); }
@@ -520,6 +561,17 @@ void Form1::ConvertListedFiles()
         return; // shown already: its job converts every checked row
     m_progress = new frmMP3WAVProgress(lvConvert, [this] { return txtOutPath->text(); }, this);
     m_progress->show();
+}
+
+void Form1::DriveList_Click()
+{
+    audiolist->clear();
+    for (const tonvera::cd::TrackRow& row : tonvera::cd::RefillTrackList(DriveList->currentIndex())) {
+        auto* item = new QTreeWidgetItem(audiolist, {row.text, row.lengthText});
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, Qt::Unchecked);
+    }
+    CloseFormatMenus();
 }
 
 void Form1::BeginConvert()

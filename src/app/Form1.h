@@ -19,6 +19,8 @@
 
 class FormatMenu;
 class frmMP3WAVProgress;
+class QAction;
+class options;
 
 class Form1 : public chrome::BorderlessWindow {
     Q_OBJECT
@@ -29,8 +31,8 @@ public:
     // Start-up: mode, program folder, then the steps of the other subsystems (see the .cpp). The
     // caller shows the window when it returns.
     void Form_Load();
-    // Start-up's drive step: selects entry 0 of DriveList, which runs the drive selection connected to
-    // it. With no entry, shows frmDriver modally and returns false (start-up then ends there).
+    // Start-up's drive step: selects entry 0 of DriveList and runs the drive selection (DriveList_Click).
+    // With no entry, shows frmDriver modally and returns false (start-up then ends there).
     bool SelectFirstDrive();
 
     // Modes. SelectCdMode takes "CDTOMP3" or "CDTOWAV"; SelectFileMode one of the sixteen file codes.
@@ -56,13 +58,24 @@ public:
 
     // Start Convert: clears the CD flags, makes sure the output folder (txtOutPath) exists - reporting
     // it and starting nothing when it cannot be created - then converts by the mode: the file list
-    // through the conversion window, or the checked tracks.
+    // through the conversion window, or the checked tracks (MP3 when optMP3 is checked, else WAV), each
+    // with its own progress window. A Start Convert while a CD run is going on does nothing.
     void StartConvert();
     void BeginConvert();
     // The file branch: shows the conversion window once when a row is checked; its job does the rest.
     void ConvertListedFiles();
     // The conversion window while one is shown, or null.
     frmMP3WAVProgress* conversionWindow() const;
+
+    // Reads the settings file into the options window, which it loads hidden; txtOutPath follows that
+    // window's folder from then on.
+    void ReadSettings();
+    // Shows the options window, not modal, owned by the main window.
+    void showOptions();
+    // The options window (loaded by ReadSettings at start-up, null before).
+    options* optionsWindow() const { return m_options; }
+    // A drive was chosen in DriveList: the track list is refilled from the disc in it.
+    void DriveList_Click();
 
     // Exit: closes the format menus now and ends the program about 300 ms later (frmdummy's Timer1).
     void ExitProgram();
@@ -136,6 +149,8 @@ private:
     std::array<QPointer<FormatMenu>, 4> m_menus;
     QPointer<frmMP3WAVProgress> m_progress;
     tonvera::AudioInformation AudioInform1;
+    options* m_options = nullptr;
     bool m_ending = false;
+    bool m_cdRunning = false;
     bool m_unloading = false;
 };

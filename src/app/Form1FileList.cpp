@@ -24,7 +24,7 @@ QAction* addEntry(QMenu* menu, const char* name, const QString& caption, const Q
     QAction* action = menu->addAction(caption);
     action->setObjectName(QString::fromLatin1(name));
     action->setShortcut(shortcut);
-    action->setShortcutContext(Qt::WidgetShortcut); // shown beside the caption; the lists handle the keys
+    menu->parentWidget()->addAction(action); // the shortcut acts anywhere on the main window, once a press
     return action;
 }
 } // namespace
@@ -52,9 +52,10 @@ void Form1::buildMenus()
     mnuConvert->addSeparator()->setObjectName(QStringLiteral("dash2"));
     mnuConvertNow = addEntry(mnuConvert, "mnuConvertNow", tr("Convert"), QKeySequence(Qt::CTRL | Qt::Key_C));
 
-    // play, mnuPlay: OpenPlayer (play then closes the format menus); Optionmenu: the options window;
-    // Help: the help file, then CloseFormatMenus; mnuEdit: the tag editor. Connected as those land.
+    // play, mnuPlay: OpenPlayer (play then closes the format menus); Help: the help file, then
+    // CloseFormatMenus; mnuEdit: the tag editor. Connected as those land.
     connect(play, &QAction::triggered, this, &Form1::CloseFormatMenus);
+    connect(Optionmenu, &QAction::triggered, this, &Form1::showOptions); // format menus stay open
     connect(Help, &QAction::triggered, this, &Form1::CloseFormatMenus);
     connect(mnuChangeName, &QAction::triggered, this, &Form1::Rename);
     connect(mp3convert, &QAction::triggered, this, [this] {
@@ -75,8 +76,8 @@ void Form1::buildMenus()
     connect(mnuRemoveAll, &QAction::triggered, this, &Form1::mnuRemoveAll_click);
     connect(mnuConvertNow, &QAction::triggered, this, &Form1::BeginConvert);
 
-    for (QTreeWidget* list : {audiolist, lvConvert})
-        list->installEventFilter(this);
+    lvConvert->installEventFilter(this);
+    connect(DriveList, &QComboBox::activated, this, &Form1::DriveList_Click);
     lvConvert->setAcceptDrops(true);
     lvConvert->setDropIndicatorShown(false);
     for (const modes::FileMode& mode : modes::FileModes)
@@ -100,22 +101,10 @@ bool Form1::listEvent(QObject* watched, QEvent* event)
     }
     case QEvent::KeyPress: {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        QAction* action = nullptr;
-        if (watched == audiolist) {
-            switch (key) {
-            case Qt::Key_F2: action = mnuChangeName; break;
-            case Qt::Key_F3: action = Optionmenu; break;
-            case Qt::Key_F4: action = play; break;
-            case Qt::Key_F5: action = mp3convert; break;
-            case Qt::Key_F6: action = wavconvert; break;
-            default: break;
-            }
-        } else if (watched == lvConvert && key == Qt::Key_Delete) {
-            action = mnuRemoveSelected;
-        }
-        if (!action)
+        // F1 to F6 and the Ctrl keys are the menu entries' shortcuts; Delete belongs to the file list.
+        if (watched != lvConvert || key != Qt::Key_Delete)
             return false;
-        action->trigger();
+        mnuRemoveSelected->trigger();
         return true;
     }
     case QEvent::DragEnter:

@@ -6,16 +6,27 @@ namespace modGeneral {
 
 QString strMode = QStringLiteral("CDTOMP3");
 QString strAppPath;
-bool flgStop = false;
-bool flgDeleteFile = false;
 
 namespace {
+QString& programFolderForTesting()
+{
+    static QString folder;
+    return folder;
+}
+
 std::function<void()>& endHandler()
 {
     static std::function<void()> handler;
     return handler;
 }
 } // namespace
+
+QString programFolder()
+{
+    return programFolderForTesting().isEmpty() ? QCoreApplication::applicationDirPath() : programFolderForTesting();
+}
+
+void setProgramFolderForTesting(const QString& folder) { programFolderForTesting() = folder; }
 
 void EndProgram()
 {

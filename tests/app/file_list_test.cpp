@@ -19,6 +19,8 @@ class FileListTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Start-up answers its own frmDriver on a machine without CD drives.
+        chrome::setModalHandlerForTesting([](QDialog*) { return 0; });
         form.Form_Load();
         form.show();
         chrome::setModalHandlerForTesting([](QDialog* d) {

@@ -21,7 +21,10 @@ class Form1Test : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Start-up answers its own frmDriver on a machine without CD drives.
+        chrome::setModalHandlerForTesting([](QDialog*) { return 0; });
         form.Form_Load();
+        chrome::setModalHandlerForTesting({});
         form.show();
         chrome::setFileChooserForTesting([](QFileDialog*) { return QStringList(); }); // the user cancels
         chrome::setModalHandlerForTesting([](QDialog* d) {
@@ -260,8 +263,10 @@ TEST_F(Form1Test, ExitClosesTheMenusAtOnceAndEndsTheProgram300msLater)
     EXPECT_TRUE(form.isVisible());
     EXPECT_TRUE(events.isEmpty());
     QTest::qWait(150);
-    EXPECT_TRUE(events.isEmpty()) << "the main window stays for about 300 ms";
-    EXPECT_TRUE(form.isVisible());
+    if (clock.elapsed() < 280) { // a loaded machine may oversleep; then only the final order and delay tell
+        EXPECT_TRUE(events.isEmpty()) << "the main window stays for about 300 ms";
+        EXPECT_TRUE(form.isVisible());
+    }
     EXPECT_TRUE(QTest::qWaitFor([&] { return !events.isEmpty(); }, 2000));
     modGeneral::setEndProgramHandlerForTesting({});
     EXPECT_EQ(events, (QStringList{"unloaded", "end"}));

@@ -36,6 +36,8 @@ protected:
 
     void SetUp() override
     {
+        // Start-up answers its own frmDriver on a machine without CD drives.
+        chrome::setModalHandlerForTesting([](QDialog*) { return 0; });
         form.Form_Load();
         form.show();
         form.txtOutPath->setText(out.filePath("converted"));
