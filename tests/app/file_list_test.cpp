@@ -4,6 +4,7 @@
 #include "app/Form4.h"
 #include "app/chrome/Modal.h"
 #include "app/modGeneral.h"
+#include "settings/ui/options.h"
 
 #include <QApplication>
 #include <QFile>
@@ -81,7 +82,13 @@ protected:
             form.audiolist->addTopLevelItem(row);
         }
     }
-    void key(QWidget* w, Qt::Key k) { QTest::keyClick(w, k); }
+    // A key press on w, with the main window active (the menus' shortcuts act on the active window).
+    void key(QWidget* w, Qt::Key k)
+    {
+        form.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+        QTest::keyClick(w, k);
+    }
 
     QTemporaryDir dir;
     Form1 form;
@@ -287,7 +294,7 @@ TEST_F(FileListTest, PopupMenusAppearOnTheRightButtonWithTheirEntries)
 TEST_F(FileListTest, F5AndF6OnTheTrackListSwitchTheCdModeBeforeConverting)
 {
     addTracks(1);
-    form.txtOutPath->setText(dir.filePath("out"));
+    form.optionsWindow()->useFolder(dir.filePath("out"));
     form.audiolist->setFocus();
     key(form.audiolist, Qt::Key_F6);
     EXPECT_EQ(modGeneral::strMode, "CDTOWAV");
