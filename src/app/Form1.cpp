@@ -243,16 +243,13 @@ void Form1::buildBottomPanel()
     DriveList->setToolTip(tr("CD drive"));
     DriveList->setAccessibleName(tr("CD drive"));
 
-    // A black frame holding one image button, as the bottom panel's buttons are built.
+    // The bottom panel's buttons: black frames holding one image button each; a click on the frame's
+    // edge closes the format menus like any passive part.
     auto framed = [this](const char* frameName, const QRect& place, const char* name, const QString& tip,
                          const QString& words) {
-        auto* frame = new QFrame(this);
-        frame->setObjectName(QString::fromLatin1(frameName));
-        frame->setProperty("buttonFrame", true);
-        frame->setGeometry(place);
-        closesFormatMenusOnClick(frame);
-        auto* button = new ImageButton(QString::fromLatin1(name), tip, frame, {}, words);
-        button->setGeometry(frame->rect().adjusted(1, 1, -1, -1));
+        ImageButton* button = chrome::framedImageButton(this, QString::fromLatin1(frameName), place,
+                                                        QString::fromLatin1(name), tip, words);
+        closesFormatMenusOnClick(button->parentWidget());
         return button;
     };
     auto box = [this](const char* name, const QString& caption, const QRect& place) {

@@ -22,6 +22,7 @@ signals:
     void modeChosen(const QString& code);
 
 protected:
+    void reject() override { close(); } // Escape unloads the menu like every other closing case
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

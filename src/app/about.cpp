@@ -46,12 +46,9 @@ about::about(QWidget* parent) : BorderlessWindow(QStringLiteral("about"), 5775, 
     for (ImageButton* link : {label4, Label1}) // as wide as its words, so only the address is clickable
         link->resize(link->sizeHint().width(), link->height());
 
-    auto* frame = new QFrame(this);
-    frame->setObjectName(QStringLiteral("Frame4"));
-    frame->setProperty("buttonFrame", true);
-    frame->setGeometry(twipsRect(4380, 3420, 1050, 390));
-    imgOK = new ImageButton(QStringLiteral("imgOK"), tr("OK"), frame, {}, tr("OK"));
-    imgOK->setGeometry(frame->rect().adjusted(1, 1, -1, -1));
+    imgOK = chrome::framedImageButton(this, QStringLiteral("Frame4"), twipsRect(4380, 3420, 1050, 390),
+                                      QStringLiteral("imgOK"), tr("OK"), tr("OK"));
+    setDefaultImage(imgOK);
 
     connect(Label1, &QAbstractButton::clicked, this, [] { shell::openUrl(QUrl(QString::fromLatin1(maker::WebSite))); });
     connect(label4, &QAbstractButton::clicked, this,

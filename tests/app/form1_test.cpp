@@ -221,6 +221,10 @@ TEST_F(Form1Test, FormatMenusArePlacedBelowTheirButtonAndCloseInTheListedCases)
     openMenu(1);
     QTest::mouseClick(&form, Qt::LeftButton, {}, QPoint(3, 500));
     EXPECT_FALSE(form.formatMenu("WAV"));
+    openMenu(2);
+    QTest::keyClick(form.formatMenu("WMA"), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(form.formatMenu("WMA")) << "Escape closes a format menu";
     FormatMenu* fresh = openMenu(0);
     EXPECT_NE(fresh, nullptr);
     EXPECT_FALSE(fresh->ImgPointer->isVisible());

@@ -103,13 +103,9 @@ frmMP3WAVProgress::frmMP3WAVProgress(QTreeWidget* list, std::function<QString()>
     Label1 = picture("Label1", tr("Progress 0%"), chrome::Words::Label, twipsRect(330, 1620, 2700, 300));
     Label1->setColour(Qt::white);
 
-    auto* frame4 = new QFrame(this);
-    frame4->setObjectName(QStringLiteral("Frame4"));
-    frame4->setProperty("buttonFrame", true);
-    frame4->setStyleSheet(chrome::controlsStyleSheet());
-    frame4->setGeometry(twipsRect(4425, 1590, 1080, 390));
-    cdtomp3 = new chrome::ImageButton(QStringLiteral("cdtomp3"), tr("Cancel"), frame4, {}, tr("Cancel"));
-    cdtomp3->setGeometry(frame4->rect().adjusted(1, 1, -1, -1));
+    cdtomp3 = chrome::framedImageButton(this, QStringLiteral("Frame4"), twipsRect(4425, 1590, 1080, 390),
+                                        QStringLiteral("cdtomp3"), tr("Cancel"), tr("Cancel"));
+    setStyleSheet(chrome::controlsStyleSheet());
     connect(cdtomp3, &QAbstractButton::clicked, this, &frmMP3WAVProgress::stop);
 
     Timer1 = new QTimer(this);
