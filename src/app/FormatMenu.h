@@ -22,7 +22,12 @@ signals:
     void modeChosen(const QString& code);
 
 protected:
-    void reject() override { close(); } // Escape unloads the menu like every other closing case
+    // Escape unloads the menu like every other closing case.
+    void reject() override
+    {
+        BorderlessWindow::reject();
+        deleteLater();
+    }
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
