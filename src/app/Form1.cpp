@@ -7,6 +7,7 @@
 #include "app/chrome/Twips.h"
 #include "app/frmDriver.h"
 #include "app/modGeneral.h"
+#include "settings/ui/options.h"
 #include "cd/CdConvert.h"
 #include "cd/TrackList.h"
 #include "cd/modErrHandler.h"
@@ -141,7 +142,7 @@ void Form1::buildToolbar()
     };
     connect(Image2, &QAbstractButton::clicked, this, &Form1::BeginConvert);
     connect(Label5, &QAbstractButton::clicked, this, [this] { BeginConvert(); CloseFormatMenus(); });
-    onBoth(Image5, Label6, [this] { /* options window, not modal, owned by Form1 */ CloseFormatMenus(); });
+    onBoth(Image5, Label6, [this] { showOptions(); CloseFormatMenus(); });
     onBoth(Image3, Label8, [this] { CheckAll(); CloseFormatMenus(); });
     onBoth(Image4, Label9, [this] { UncheckAll(); CloseFormatMenus(); });
     onBoth(Image6, Label10, [this] { /* tag editor frmID3v2, modal */ CloseFormatMenus(); });
@@ -154,6 +155,12 @@ void Form1::buildToolbar()
     });
     // Image7 opens the help file, Label7 the help viewer's search; both then CloseFormatMenus.
     onBoth(Image7, Label7, [this] { CloseFormatMenus(); });
+
+    Optionmenu = new QAction(tr("Options"), this);
+    Optionmenu->setObjectName(QStringLiteral("Optionmenu"));
+    Optionmenu->setShortcut(Qt::Key_F3);
+    connect(Optionmenu, &QAction::triggered, this, &Form1::showOptions);
+    addAction(Optionmenu);
 }
 
 void Form1::buildLists()
@@ -305,12 +312,13 @@ void Form1::paintEvent(QPaintEvent* event)
 void Form1::Form_Load()
 {
     modGeneral::strMode = QString::fromLatin1(modes::CdToMp3);
-    modGeneral::strAppPath = QCoreApplication::applicationDirPath();
-    // ReadSettings (settings file): loads the options window hidden and fills its folder field.
+    modGeneral::strAppPath = modGeneral::programFolder();
+    ReadSettings();
     // The window refuses resizing by its fixed size; modGeneral::MainWindowProcPassesOn keeps the rule.
-    // The remembered encoder options get their first values (options window).
+    // The remembered encoder options get their first values, which the options window selects
+    // (quality "Normal", bitrate "160").
+    m_options->setStartValues();
     modErrHandler::SetUnhandledExceptionFilter(true);
-    // The options window selects quality "Normal" and bitrate "160".
     QDir::setCurrent(modGeneral::strAppPath);
     DriveList->clear();
     DriveList->addItems(tonvera::cd::DriveListEntries());
@@ -321,9 +329,24 @@ void Form1::Form_Load()
     }
     DriveList->setCurrentIndex(0);
     DriveList_Click();
-    // txtOutPath takes the options window's folder field (wired with the options window); until then
-    // the default output folder.
-    txtOutPath->setText(QDir::homePath() + QStringLiteral("/ConvertedAudio"));
+    // txtOutPath already holds the options window's folder and follows it (ReadSettings), so CD
+    // extraction and file conversion share one folder, also when start-up ended at frmDriver.
+}
+
+void Form1::ReadSettings()
+{
+    if (!m_options) {
+        m_options = new options(modGeneral::strAppPath, this);
+        connect(m_options, &options::outFolderChanged, txtOutPath, &QLineEdit::setText);
+    }
+    m_options->ReadSettings();
+}
+
+void Form1::showOptions()
+{
+    if (!m_options)
+        ReadSettings();
+    m_options->present();
 }
 
 void Form1::ExitProgram()
@@ -339,6 +362,7 @@ void Form1::ExitProgram()
     timer1->setObjectName(QStringLiteral("Timer1"));
     timer1->setInterval(300);
     timer1->setSingleShot(true);
+    timer1->setTimerType(Qt::PreciseTimer); // a coarse timer may fire up to 5 % early
     connect(timer1, &QTimer::timeout, frmdummy, [self = QPointer<Form1>(this), frmdummy] {
         if (self) {
             self->m_unloading = true;
@@ -386,7 +410,8 @@ void Form1::SelectCdMode(const QString& code)
     (toMp3 ? optMP3 : Check4)->setChecked(true);
     (toMp3 ? Check4 : optMP3)->setChecked(false);
     modGeneral::strMode = code;
-    // txtOutPath takes the options window's folder field here (wired with the options window).
+    if (m_options)
+        txtOutPath->setText(m_options->Text1->text());
     lblAction->setText(toMp3 ? tr("CD to MP3") : tr("CD to WAV"));
     ShowTrackView();
     picCDtoMP3->setVisible(toMp3);

@@ -15,6 +15,8 @@
 #include <array>
 
 class FormatMenu;
+class QAction;
+class options;
 
 class Form1 : public chrome::BorderlessWindow {
     Q_OBJECT
@@ -48,6 +50,13 @@ public:
     void StartConvert();
     void BeginConvert();
 
+    // Reads the settings file into the options window, which it loads hidden; txtOutPath follows that
+    // window's folder from then on.
+    void ReadSettings();
+    // Shows the options window, not modal, owned by the main window.
+    void showOptions();
+    // The options window (loaded by ReadSettings at start-up, null before).
+    options* optionsWindow() const { return m_options; }
     // A drive was chosen in DriveList: the track list is refilled from the disc in it.
     void DriveList_Click();
     // The track list's commands: "Convert To Mp3" (F5) and "Convert To Wav" (F6).
@@ -89,6 +98,8 @@ public:
     // Bottom panel: the CD mode images and the format menu buttons (by source group, as in modes::SourceGroups).
     chrome::ImageButton *cdtomp3 = nullptr, *cdtowav = nullptr;
     std::array<chrome::ImageButton*, 4> formatButtons{};
+    // Menu commands with their shortcuts.
+    QAction* Optionmenu = nullptr; // "Options", F3: showOptions; open format menus stay open
 
 signals:
     // Emitted once the main window is unloaded by Exit, just before the program ends.
@@ -113,6 +124,7 @@ private:
     void hideDropHintsOfGroup(const modes::SourceGroup& group);
 
     std::array<QPointer<FormatMenu>, 4> m_menus;
+    options* m_options = nullptr;
     bool m_ending = false;
     bool m_cdRunning = false;
     bool m_unloading = false;

@@ -5,6 +5,9 @@
 #include "app/about.h"
 #include "app/chrome/Modal.h"
 #include "app/frmDriver.h"
+#include "app/modGeneral.h"
+#include "settings/ui/browse.h"
+#include "settings/ui/options.h"
 #include "cd/ui/Form6.h"
 #include "cd/ui/frmprogress.h"
 
@@ -28,6 +31,8 @@ std::vector<std::function<QWidget*(QWidget* mainWindow)>> windows()
         [](QWidget* main) { return new FormatMenu(SourceGroups[3], main); },
         [](QWidget* main) { return new about(main); },
         [](QWidget* main) { return new frmDriver(main); },
+        [](QWidget* main) { return new options(modGeneral::strAppPath, main); },
+        [](QWidget* main) { return new browse(main); },
         [](QWidget* main) { return new frmprogress(main); },
         [](QWidget* main) { return new Form6(main); },
     };

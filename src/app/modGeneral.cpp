@@ -8,12 +8,25 @@ QString strMode = QStringLiteral("CDTOMP3");
 QString strAppPath;
 
 namespace {
+QString& programFolderForTesting()
+{
+    static QString folder;
+    return folder;
+}
+
 std::function<void()>& endHandler()
 {
     static std::function<void()> handler;
     return handler;
 }
 } // namespace
+
+QString programFolder()
+{
+    return programFolderForTesting().isEmpty() ? QCoreApplication::applicationDirPath() : programFolderForTesting();
+}
+
+void setProgramFolderForTesting(const QString& folder) { programFolderForTesting() = folder; }
 
 void EndProgram()
 {

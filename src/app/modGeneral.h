@@ -11,6 +11,11 @@ namespace modGeneral {
 extern QString strMode;     // current conversion mode code, "CDTOMP3" at start (see app/Modes.h)
 extern QString strAppPath;  // the program's folder, without a trailing separator except at a root
 
+// The folder the program file lies in, which start-up makes strAppPath. Tests give a folder of their own
+// (an empty one restores the real folder).
+QString programFolder();
+void setProgramFolderForTesting(const QString& folder);
+
 // Ends the program at once: leaves the application's event loop (QCoreApplication::exit(0)), so Qt
 // still shuts down in order. Tests replace the ending to observe it.
 void EndProgram();

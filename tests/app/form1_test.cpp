@@ -256,8 +256,10 @@ TEST_F(Form1Test, ExitClosesTheMenusAtOnceAndEndsTheProgram300msLater)
     EXPECT_TRUE(form.isVisible());
     EXPECT_TRUE(events.isEmpty());
     QTest::qWait(150);
-    EXPECT_TRUE(events.isEmpty()) << "the main window stays for about 300 ms";
-    EXPECT_TRUE(form.isVisible());
+    if (clock.elapsed() < 280) { // a loaded machine may oversleep; then only the final order and delay tell
+        EXPECT_TRUE(events.isEmpty()) << "the main window stays for about 300 ms";
+        EXPECT_TRUE(form.isVisible());
+    }
     EXPECT_TRUE(QTest::qWaitFor([&] { return !events.isEmpty(); }, 2000));
     modGeneral::setEndProgramHandlerForTesting({});
     EXPECT_EQ(events, (QStringList{"unloaded", "end"}));

@@ -4,6 +4,7 @@
 #include "app/chrome/Twips.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 
@@ -54,6 +55,17 @@ QFrame* BorderlessWindow::addTitleStrip(const QString& title, bool withCloseImag
     return strip;
 }
 
+QFrame* BorderlessWindow::addRule(const QString& name, const QRect& place)
+{
+    auto* rule = new QFrame(this);
+    rule->setObjectName(name);
+    rule->setGeometry(place);
+    rule->setAutoFillBackground(true);
+    rule->setPalette(QPalette(Dim, Dim));
+    MoveForm::addDragSurface(rule);
+    return rule;
+}
+
 void BorderlessWindow::centreOn(QWidget* other)
 {
     const QRect area = other ? other->frameGeometry()
@@ -68,6 +80,17 @@ void BorderlessWindow::paintEvent(QPaintEvent* e)
     QPainter p(this);
     p.setPen(EdgeLine);
     p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void BorderlessWindow::keyPressEvent(QKeyEvent* e)
+{
+    const bool enter = (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+                       && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (enter && m_defaultImage && m_defaultImage->isEnabled()) {
+        m_defaultImage->click();
+        return;
+    }
+    QDialog::keyPressEvent(e);
 }
 
 } // namespace chrome

@@ -26,16 +26,24 @@ public:
     // Centres the window on another one (or on the screen when other is null).
     void centreOn(QWidget* other);
 
+    // A thin dim line at place (a separator between groups of controls); a drag surface.
+    QFrame* addRule(const QString& name, const QRect& place);
+
+    // The image that Enter and Return click when no control of the window takes the key (the window's OK).
+    void setDefaultImage(ImageButton* image) { m_defaultImage = image; }
+
 signals:
     // The Close image was clicked; the default answer closes the window (reject()).
     void closeImageClicked();
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     TextPicture* m_titlePicture = nullptr;
     ImageButton* m_closeImage = nullptr;
+    ImageButton* m_defaultImage = nullptr;
 };
 
 } // namespace chrome

@@ -1,5 +1,6 @@
 #include "app/chrome/ImageButton.h"
 
+#include <QFrame>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -24,6 +25,12 @@ ImageButton::ImageButton(const QString& objectName, const QString& toolTip, QWid
 void ImageButton::setWords(const QString& words)
 {
     m_words = words;
+    update();
+}
+
+void ImageButton::setWordsAlignment(Qt::Alignment align)
+{
+    m_wordsAlignment = align;
     update();
 }
 
@@ -69,13 +76,25 @@ void ImageButton::paintEvent(QPaintEvent*)
         }
     } else {
         p.setPen(wordColour);
-        p.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, m_words);
+        p.drawText(area, int(m_wordsAlignment) | Qt::TextWordWrap, m_words);
     }
     if (hasFocus()) {
         p.setPen(QPen(Accent, 1, Qt::DotLine));
         p.setBrush(Qt::NoBrush);
         p.drawRect(rect().adjusted(0, 0, -1, -1));
     }
+}
+
+ImageButton* framedImageButton(QWidget* parent, const QString& frameName, const QRect& place, const QString& name,
+                               const QString& toolTip, const QString& words)
+{
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(frameName);
+    frame->setProperty("buttonFrame", true);
+    frame->setGeometry(place);
+    auto* button = new ImageButton(name, toolTip, frame, {}, words);
+    button->setGeometry(frame->rect().adjusted(1, 1, -1, -1));
+    return button;
 }
 
 } // namespace chrome

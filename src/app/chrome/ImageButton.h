@@ -17,6 +17,8 @@ public:
                 const QString& iconResource = {}, const QString& words = {}, Words kind = Words::Button);
     void setWords(const QString& words);
     QString words() const { return m_words; }
+    // Where words without an icon sit (centred by default), e.g. left for the picture label of a check box.
+    void setWordsAlignment(Qt::Alignment align);
     QSize sizeHint() const override;
 
 protected:
@@ -27,6 +29,12 @@ private:
     QSvgRenderer m_icon;
     QString m_words;
     Words m_kind;
+    Qt::Alignment m_wordsAlignment = Qt::AlignCenter;
 };
+
+// A button of words as the windows build them: a black outlined frame (frameName, styled by
+// controlsStyleSheet) at place in parent, holding one image button that fills it. Returns the button.
+ImageButton* framedImageButton(QWidget* parent, const QString& frameName, const QRect& place, const QString& name,
+                               const QString& toolTip, const QString& words);
 
 } // namespace chrome

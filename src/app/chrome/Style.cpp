@@ -31,13 +31,13 @@ QColor colourFor(Words kind)
 QString controlsStyleSheet()
 {
     return QStringLiteral(R"(
-QTreeWidget, QListWidget, QTableWidget {
+QTreeView, QListWidget, QTableWidget {
     background: #0c0c0c; alternate-background-color: #121212; color: #e8e8e8;
     border: 1px solid #4a4a4a; selection-background-color: #0b5f6b; selection-color: #ffffff;
     outline: 0; font-size: 8pt;
 }
-QTreeWidget::item { height: 18px; }
-QTreeWidget::item:hover { background: #1b2a2c; }
+QTreeView::item { height: 18px; }
+QTreeView::item:hover { background: #1b2a2c; }
 QTreeWidget::indicator, QListWidget::indicator { width: 11px; height: 11px; border: 1px solid #9a9a9a; background: #000000; }
 QTreeWidget::indicator:checked, QListWidget::indicator:checked { background: #00c8d2; border-color: #00ffff; image: url(:/chrome/check.svg); }
 QHeaderView::section {

@@ -1,0 +1,42 @@
+// The MP3 encoder choices of the options window, and the values the options window remembers between
+// its showings. The CD extraction builds its BE_CONFIG from an EncoderValues; nothing here knows LAME.
+#pragma once
+#include <QString>
+#include <QStringList>
+
+namespace settings {
+
+// The quality list's entries (index 0 to 9) and the bit rate list's entries (index 0 to 13), in kbit/s.
+const QStringList& qualityEntries();
+const QStringList& bitrateEntries();
+
+// The encoder values as the options window offers them to Start Convert.
+struct EncoderValues {
+    int qualityIndex = -1;  // entry of qualityEntries(); -1 when none is selected
+    QString bitrateText;    // the bit rate box's text as it stands, a list entry or typed ("128kbps")
+    bool copyright = false;
+    bool original = false;
+    bool private_ = false;
+    bool crc = false;
+
+    // Quality "Normal", bit rate "160", all four flags off: the choices every run starts from.
+    static EncoderValues startValues();
+
+    // kbit/s: the number at the start of bitrateText (leading blanks skipped) rounded to the nearest whole
+    // number, halves to the even one; 0 when the text does not start with a number.
+    int bitrateKbps() const;
+
+    bool operator==(const EncoderValues&) const = default;
+};
+
+// What the options window remembers: written by its OK (the folder also by the folder chooser's OK),
+// shown again whenever the window is shown, and restored by its Close.
+struct RememberedOptions {
+    QString strOutFolder;  // the output folder in use for this run
+    EncoderValues encoder = EncoderValues::startValues();
+};
+
+// The application-wide remembered values.
+RememberedOptions& remembered();
+
+} // namespace settings

@@ -1,0 +1,37 @@
+// The folder chooser: a list of this system's drives (its roots and mounted volumes) and a tree of the
+// chosen drive's folders. OK hands the current folder to whoever listens (folderChosen) and closes;
+// Cancel, Close and Escape close and change nothing.
+#pragma once
+#include "app/chrome/BorderlessWindow.h"
+
+class QComboBox;
+class QFileSystemModel;
+class QTreeView;
+
+class browse : public chrome::BorderlessWindow {
+    Q_OBJECT
+public:
+    explicit browse(QWidget* owner = nullptr);
+
+    // Starts the lists at folder: its drive in Drive1, the folder itself current in Dir1. A folder that does
+    // not exist starts them at the process's current folder.
+    void startAt(const QString& folder);
+
+    // Dir1's current folder, with the platform's separators.
+    QString folder() const;
+
+    QComboBox* Drive1;   // the drives; each entry's data is its root path
+    QTreeView* Dir1;     // the folders of the drive chosen in Drive1
+    chrome::ImageButton* Label1;  // "OK"
+    chrome::ImageButton* cdtomp3; // "Cancel"
+
+signals:
+    void folderChosen(const QString& folder);
+
+private:
+    void fillDrives();
+    void driveChosen(int entry);
+    void showFolder(const QString& root, const QString& folder);
+
+    QFileSystemModel* m_folders;
+};

@@ -1,0 +1,128 @@
+// The options window inside the main window: start-up, the Options commands and the one output folder.
+#include "Printers.h"
+#include "app/Form1.h"
+#include "app/FormatMenu.h"
+#include "app/modGeneral.h"
+#include "settings/OutputFolder.h"
+#include "settings/ui/browse.h"
+#include "settings/ui/options.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+using settings::remembered;
+
+namespace {
+
+// A main window started over a program folder of its own, which may hold a settings file.
+struct MainWindowOptions : ::testing::Test {
+    QTemporaryDir app;
+    std::unique_ptr<Form1> form;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(app.isValid());
+        modGeneral::setProgramFolderForTesting(app.path());
+    }
+    void TearDown() override
+    {
+        if (form)
+            form->CloseFormatMenus();
+        form.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        modGeneral::setProgramFolderForTesting({});
+    }
+    void startUp(const QByteArray& settingsFile = {})
+    {
+        if (!settingsFile.isNull()) {
+            QFile f(app.filePath("settings.ini"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(settingsFile) == settingsFile.size());
+        }
+        remembered() = {};
+        form = std::make_unique<Form1>();
+        form->Form_Load();
+        form->show();
+    }
+    options* window() const { return form->optionsWindow(); }
+    QString outPath() const { return form->txtOutPath->text(); }
+};
+
+} // namespace
+
+TEST_F(MainWindowOptions, StartUpReadsTheSettingsFileIntoTheHiddenOptionsWindowAndTxtOutPath)
+{
+    const QString local = QDir(QDir::tempPath()).filePath("Rips");
+    for (const auto& [line, folder] : {std::pair{QByteArray("D:\\Rips\r\n"), QString("D:\\Rips")},
+                                       std::pair{local.toUtf8() + "\r\n", local},
+                                       std::pair{QByteArray(), settings::defaultOutFolder()}}) {
+        startUp(line);
+        ASSERT_TRUE(window());
+        EXPECT_FALSE(window()->isVisible());
+        EXPECT_EQ(window()->Text1->text(), folder);
+        EXPECT_EQ(remembered().strOutFolder, folder);
+        EXPECT_EQ(outPath(), folder);
+        EXPECT_EQ(window()->cmbQuality->currentText(), "Normal");
+        EXPECT_EQ(window()->cmbBitrate->currentText(), "160");
+        QFile::remove(app.filePath("settings.ini"));
+    }
+}
+
+TEST_F(MainWindowOptions, OptionsIconTextAndF3ShowTheWindowNotModalOverTheMainWindow)
+{
+    startUp();
+    for (QWidget* command : {static_cast<QWidget*>(form->Image5), static_cast<QWidget*>(form->Label6)}) {
+        form->ShowFormatMenu("MP3");
+        QTest::mouseClick(command, Qt::LeftButton);
+        EXPECT_TRUE(window()->isVisible()) << command->objectName().toStdString();
+        EXPECT_FALSE(window()->isModal());
+        EXPECT_EQ(window()->parentWidget(), form.get());
+        EXPECT_FALSE(form->formatMenu("MP3")) << "the toolbar's Options closes the format menus";
+        window()->hide();
+    }
+
+    EXPECT_EQ(form->Optionmenu->shortcut(), QKeySequence(Qt::Key_F3));
+    form->ShowFormatMenu("MP3");
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QTest::keyClick(form.get(), Qt::Key_F3);
+    EXPECT_TRUE(window()->isVisible());
+    EXPECT_TRUE(form->formatMenu("MP3")) << "F3 leaves the format menus open";
+}
+
+TEST_F(MainWindowOptions, CdExtractionAndFileConversionKeepOneOutputFolder)
+{
+    startUp(app.path().toUtf8() + "\r\n");
+    const QString chosen = app.filePath("chosen, folder");
+    ASSERT_TRUE(QDir().mkpath(chosen));
+
+    // A folder chosen in browse is the folder in use at once, also when the options window is then closed.
+    form->showOptions();
+    QTest::mouseClick(window()->cdtomp3, Qt::LeftButton);
+    browse* chooser = window()->browseWindow();
+    ASSERT_TRUE(chooser);
+    auto* model = qobject_cast<QFileSystemModel*>(chooser->Dir1->model());
+    chooser->Dir1->setCurrentIndex(model->index(chosen));
+    QTest::mouseClick(chooser->Label1, Qt::LeftButton);
+    EXPECT_EQ(outPath(), chosen);
+    EXPECT_EQ(window()->Text1->text(), chosen);
+    QTest::mouseClick(window()->closeImage(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(window()->Text1->text(), outPath());
+    form->SelectCdMode("CDTOWAV");
+    EXPECT_EQ(outPath(), chosen);
+
+    // OK writes the file; the main window's folder stays the same one.
+    form->showOptions();
+    QTest::mouseClick(window()->Label13, Qt::LeftButton);
+    EXPECT_EQ(outPath(), chosen);
+    EXPECT_EQ(window()->Text1->text(), chosen);
+    QFile file(app.filePath("settings.ini"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), chosen.toUtf8() + "\r\n");
+}

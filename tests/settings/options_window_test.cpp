@@ -1,0 +1,344 @@
+#include "Printers.h"
+#include "settings/OutputFolder.h"
+#include "settings/ui/browse.h"
+#include "settings/ui/options.h"
+#include "app/chrome/MoveForm.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+using settings::EncoderValues;
+using settings::remembered;
+
+namespace {
+
+QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+bool put(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// The text of the message box on screen, which is then closed; empty when none is shown.
+QString takeMessage()
+{
+    QString text;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+            text = box->text();
+            box->close();
+        }
+    QApplication::processEvents();
+    return text;
+}
+
+void click(QWidget* w)
+{
+    ASSERT_TRUE(w);
+    QTest::mouseClick(w, Qt::LeftButton);
+    QApplication::processEvents(); // the Close image answers through a queued connection
+}
+
+// The options window as start-up leaves it: loaded hidden over a program folder of its own, which may hold a
+// settings file written before the window is made.
+struct OptionsWindow : ::testing::Test {
+    QTemporaryDir app;
+    std::unique_ptr<options> window;
+    std::unique_ptr<QSignalSpy> folderChanges;
+
+    QString settingsPath() const { return app.filePath("settings.ini"); }
+
+    void startUp()
+    {
+        remembered() = {};
+        window = std::make_unique<options>(app.path());
+        folderChanges = std::make_unique<QSignalSpy>(window.get(), &options::outFolderChanged);
+        window->ReadSettings();
+        window->setStartValues();
+    }
+    void SetUp() override { ASSERT_TRUE(app.isValid()); }
+    void TearDown() override { takeMessage(); }
+
+    QString lastFolderSent() const { return folderChanges->isEmpty() ? QString() : folderChanges->last().at(0).toString(); }
+
+    // Changes every encoder control away from the remembered values.
+    void changeEverything()
+    {
+        window->cmbQuality->setCurrentIndex(9);
+        window->cmbBitrate->setCurrentIndex(13);
+        for (QCheckBox* box : {window->chkCopyright, window->chkOriginal, window->chkPrivate, window->chkCRC})
+            box->setChecked(true);
+    }
+};
+
+} // namespace
+
+TEST_F(OptionsWindow, StartUpReadsTheSettingsFileIntoTheHiddenWindow)
+{
+    for (const QString& folder : {QString("D:\\Rips"), app.filePath("Rips")}) {
+        ASSERT_TRUE(put(settingsPath(), folder.toUtf8() + "\r\n"));
+        startUp();
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(window->Text1->text(), folder);
+        EXPECT_EQ(remembered().strOutFolder, folder);
+        EXPECT_EQ(lastFolderSent(), folder) << "the main window's folder follows";
+        EXPECT_EQ(window->cmbQuality->currentText(), "Normal");
+        EXPECT_EQ(window->cmbBitrate->currentIndex(), 9);
+        EXPECT_EQ(window->cmbBitrate->currentText(), "160");
+        EXPECT_EQ(window->encoderValues(), EncoderValues::startValues());
+        EXPECT_FALSE(window->Text1->isEnabled()) << "the folder is chosen with Browse..., not typed";
+    }
+}
+
+TEST_F(OptionsWindow, StartUpWithoutASettingsFileUsesTheDefaultFolder)
+{
+    startUp();
+    EXPECT_EQ(window->Text1->text(), settings::defaultOutFolder());
+    EXPECT_EQ(lastFolderSent(), settings::defaultOutFolder());
+    EXPECT_FALSE(QFile::exists(settingsPath())) << "reading creates nothing";
+}
+
+TEST_F(OptionsWindow, ShowingTheWindowShowsTheRememberedValues)
+{
+    startUp();
+    remembered().strOutFolder = "/srv/remembered";
+    remembered().encoder = {8, "320", true, false, true, false};
+    window->present();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->Text1->text(), "/srv/remembered");
+    EXPECT_EQ(window->cmbQuality->currentText(), "CD");
+    EXPECT_EQ(window->cmbBitrate->currentIndex(), 13);
+    EXPECT_EQ(window->encoderValues(), remembered().encoder);
+}
+
+TEST_F(OptionsWindow, OkRemembersTheChoicesAndWritesTheFileAndTheMainWindowsFolder)
+{
+    ASSERT_TRUE(put(settingsPath(), "/srv/a, \"b\"\r\n"));
+    startUp();
+    window->present();
+    click(window->Label13); // OK without changes rewrites the same line
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(contents(settingsPath()), "/srv/a, \"b\"\r\n");
+
+    window->present();
+    changeEverything();
+    const EncoderValues chosen = window->encoderValues();
+    folderChanges->clear();
+    QTest::keyClick(window.get(), Qt::Key_Return); // Enter is OK
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(remembered().encoder, chosen);
+    EXPECT_EQ(remembered().encoder.qualityIndex, 9);
+    EXPECT_EQ(remembered().encoder.bitrateKbps(), 320);
+    EXPECT_EQ(lastFolderSent(), "/srv/a, \"b\"");
+    EXPECT_EQ(window->encoderValues(), chosen) << "the hidden window keeps them for Start Convert";
+    window->present();
+    EXPECT_EQ(window->encoderValues(), chosen);
+    EXPECT_EQ(takeMessage(), "");
+}
+
+TEST_F(OptionsWindow, ABitRateTypedByHandIsUsedAndRemembered)
+{
+    startUp();
+    window->present();
+    QLineEdit* typed = window->cmbBitrate->lineEdit();
+    ASSERT_TRUE(typed);
+    typed->selectAll();
+    QTest::keyClicks(typed, "128kbps");
+    EXPECT_EQ(window->encoderValues().bitrateText, "128kbps") << "Start Convert reads it while the window is open";
+    EXPECT_EQ(window->encoderValues().bitrateKbps(), 128);
+    QTest::keyClick(typed, Qt::Key_Return); // Enter in the box confirms like OK
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(remembered().encoder.bitrateText, "128kbps");
+    EXPECT_EQ(window->cmbBitrate->count(), 14) << "a typed bit rate is not added to the list";
+
+    window->present();
+    EXPECT_EQ(window->cmbBitrate->currentIndex(), -1);
+    EXPECT_EQ(window->cmbBitrate->currentText(), "128kbps");
+}
+
+TEST_F(OptionsWindow, ABitRateThatIsNoNumberIsRefusedWithAMessage)
+{
+    startUp();
+    window->present();
+    for (const char* text : {"fast", "", "8", "500"}) {
+        window->cmbBitrate->setEditText(text);
+        click(window->Label13);
+        EXPECT_TRUE(window->isVisible()) << text;
+        EXPECT_TRUE(takeMessage().contains("bit rate")) << text;
+        EXPECT_EQ(window->cmbBitrate->currentText(), text) << "the typed text stays to be corrected";
+        EXPECT_EQ(remembered().encoder, EncoderValues::startValues());
+    }
+    EXPECT_FALSE(QFile::exists(settingsPath()));
+}
+
+TEST_F(OptionsWindow, CloseAndEscapeDiscardUnconfirmedChangesForTheRememberedValues)
+{
+    startUp();
+    for (bool byEscape : {false, true}) {
+        window->present();
+        changeEverything();
+        if (byEscape)
+            QTest::keyClick(window.get(), Qt::Key_Escape);
+        else
+            click(window->closeImage());
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(window->encoderValues(), EncoderValues::startValues())
+            << "Start Convert reads the remembered choices, not design values";
+        EXPECT_EQ(window->Text1->text(), remembered().strOutFolder);
+    }
+    EXPECT_FALSE(QFile::exists(settingsPath()));
+}
+
+TEST_F(OptionsWindow, ASettingsFileThatCannotBeWrittenIsReportedAndTheChoiceHolds)
+{
+    startUp();
+    ASSERT_TRUE(QDir().mkpath(settingsPath())); // root-proof: a folder stands where the file goes
+    window->present();
+    window->cmbQuality->setCurrentIndex(2);
+    click(window->Label13);
+    EXPECT_TRUE(takeMessage().contains(QDir::toNativeSeparators(settingsPath())));
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(remembered().encoder.qualityIndex, 2);
+    EXPECT_EQ(lastFolderSent(), settings::defaultOutFolder());
+}
+
+TEST_F(OptionsWindow, EachPictureLabelTogglesItsCheckBox)
+{
+    startUp();
+    window->present();
+    const std::pair<QCheckBox*, const char*> pairs[] = {{window->chkCopyright, "Image2"},
+                                                        {window->chkOriginal, "Image3"},
+                                                        {window->chkPrivate, "Image4"},
+                                                        {window->chkCRC, "Image5"}};
+    for (const auto& [box, labelName] : pairs) {
+        auto* label = window->findChild<chrome::ImageButton*>(labelName);
+        ASSERT_TRUE(label) << labelName;
+        EXPECT_EQ(label->toolTip(), box->accessibleName());
+        click(label);
+        EXPECT_TRUE(box->isChecked()) << labelName;
+        click(label);
+        EXPECT_FALSE(box->isChecked()) << labelName;
+    }
+}
+
+// The folder chooser opened from the options window, on a scratch tree.
+struct FolderChooser : OptionsWindow {
+    QString chosen;
+    browse* chooser = nullptr;
+
+    void SetUp() override
+    {
+        OptionsWindow::SetUp();
+        chosen = app.filePath(QString::fromUtf8("Música, \"live\""));
+        ASSERT_TRUE(QDir().mkpath(chosen));
+        ASSERT_TRUE(put(settingsPath(), app.path().toUtf8() + "\r\n"));
+        startUp();
+        window->present();
+        click(window->cdtomp3);
+        chooser = window->browseWindow();
+        ASSERT_TRUE(chooser);
+        ASSERT_TRUE(chooser->isVisible());
+        folderChanges->clear();
+    }
+    void pick(const QString& folder)
+    {
+        auto* model = qobject_cast<QFileSystemModel*>(chooser->Dir1->model());
+        ASSERT_TRUE(model);
+        chooser->Dir1->setCurrentIndex(model->index(folder));
+        ASSERT_EQ(chooser->folder(), QDir::toNativeSeparators(folder));
+    }
+};
+
+TEST_F(FolderChooser, StartsAtTheOutputFolderAndOkMakesTheChosenFolderTheOneOutputFolder)
+{
+    EXPECT_EQ(chooser->folder(), QDir::toNativeSeparators(app.path()));
+    pick(chosen);
+    click(chooser->Label1);
+    EXPECT_FALSE(chooser->isVisible());
+    EXPECT_EQ(remembered().strOutFolder, chosen);
+    EXPECT_EQ(window->Text1->text(), chosen);
+    EXPECT_EQ(lastFolderSent(), chosen) << "the main window's folder changes with it";
+
+    // Abandoning the options window afterwards keeps the chosen folder in use but does not write it.
+    click(window->closeImage());
+    EXPECT_EQ(window->Text1->text(), chosen);
+    EXPECT_EQ(lastFolderSent(), chosen);
+    EXPECT_EQ(contents(settingsPath()), app.path().toUtf8() + "\r\n");
+    window->present();
+    click(window->Label13);
+    EXPECT_EQ(contents(settingsPath()), chosen.toUtf8() + "\r\n");
+}
+
+TEST_F(FolderChooser, CancelAndCloseChangeNothing)
+{
+    for (QWidget* closer : {static_cast<QWidget*>(chooser->cdtomp3), static_cast<QWidget*>(chooser->closeImage())}) {
+        click(window->cdtomp3);
+        pick(chosen);
+        click(closer);
+        EXPECT_FALSE(chooser->isVisible());
+        EXPECT_EQ(remembered().strOutFolder, app.path());
+        EXPECT_EQ(window->Text1->text(), app.path());
+        EXPECT_TRUE(folderChanges->isEmpty());
+    }
+}
+
+TEST_F(FolderChooser, ChoosingADriveShowsItsRoot)
+{
+    const int rootEntry = chooser->Drive1->findData(QStringLiteral("/"));
+    ASSERT_GE(rootEntry, 0) << "the file system root is offered";
+    chooser->Drive1->setCurrentIndex(rootEntry);
+    emit chooser->Drive1->activated(rootEntry);
+    EXPECT_EQ(chooser->folder(), "/");
+}
+
+namespace {
+// True when a mouse move with the left button held over widget starts a drag of its window.
+bool dragsItsWindow(QWidget* widget)
+{
+    bool dragged = false;
+    MoveForm::setDragHandlerForTesting([&](QWidget* w) { dragged = w == widget->window(); });
+    QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+    MoveForm::setDragHandlerForTesting({});
+    return dragged;
+}
+} // namespace
+
+TEST(SettingsWindows, OnlyThePassivePartsDragTheWindows)
+{
+    QTemporaryDir app;
+    options window(app.path());
+    browse chooser;
+    const std::pair<QWidget*, QStringList> surfaces[] = {
+        {&window, {"options", "Frame3", "Image12", "Image1", "Image6", "Image7", "Image8", "Image9", "Image10"}},
+        {&chooser, {"browse", "Frame3", "Image12", "Image1", "Image2", "Image3"}},
+    };
+    for (const auto& [top, names] : surfaces) {
+        QList<QWidget*> widgets = top->findChildren<QWidget*>();
+        widgets << top;
+        for (QWidget* w : widgets) {
+            if (w->objectName().isEmpty() || w->objectName().startsWith("qt_"))
+                continue;
+            EXPECT_EQ(dragsItsWindow(w), names.contains(w->objectName()))
+                << top->objectName().toStdString() << ": " << w->objectName().toStdString();
+        }
+    }
+}

@@ -1,0 +1,187 @@
+#include "settings/EncoderOptions.h"
+#include "settings/OutputFolder.h"
+#include "settings/SettingsFile.h"
+#include "Printers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
+
+using settings::PathStyle;
+using settings::SettingsFile;
+
+namespace {
+
+QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+bool put(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// A program folder and a user configuration folder in a scratch directory.
+struct Places : ::testing::Test {
+    QTemporaryDir scratch;
+    QString app() const { return scratch.filePath("app"); }
+    QString user() const { return scratch.filePath("user"); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(scratch.isValid());
+        ASSERT_TRUE(QDir().mkpath(app()));
+    }
+};
+
+} // namespace
+
+TEST(OutputFolder, JoinAddsExactlyOneSeparatorExceptAtARoot)
+{
+    struct Case {
+        const char* folder;
+        PathStyle style;
+        const char* joined;
+    } cases[] = {
+        {"/home/u/ConvertedAudio", PathStyle::Posix, "/home/u/ConvertedAudio/Track 1.mp3"},
+        {"/home/u/ConvertedAudio/", PathStyle::Posix, "/home/u/ConvertedAudio/Track 1.mp3"},
+        {"/home/u/ConvertedAudio//", PathStyle::Posix, "/home/u/ConvertedAudio/Track 1.mp3"},
+        {"/", PathStyle::Posix, "/Track 1.mp3"},
+        {"//", PathStyle::Posix, "/Track 1.mp3"},
+        {"D:\\Rips", PathStyle::Posix, "D:\\Rips/Track 1.mp3"}, // a backslash is a letter here
+        {"", PathStyle::Posix, "Track 1.mp3"},
+        {"C:\\ConvertedAudio", PathStyle::Windows, "C:\\ConvertedAudio\\Track 1.mp3"},
+        {"C:\\ConvertedAudio\\", PathStyle::Windows, "C:\\ConvertedAudio\\Track 1.mp3"},
+        {"C:/ConvertedAudio/", PathStyle::Windows, "C:/ConvertedAudio\\Track 1.mp3"},
+        {"C:\\", PathStyle::Windows, "C:\\Track 1.mp3"},
+        {"C:", PathStyle::Windows, "C:\\Track 1.mp3"},
+        {"\\\\server\\share\\", PathStyle::Windows, "\\\\server\\share\\Track 1.mp3"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(settings::joinFolder(c.folder, "Track 1.mp3", c.style), QString(c.joined)) << c.folder;
+}
+
+TEST(OutputFolder, DefaultIsConvertedAudioInTheHomeFolder)
+{
+    EXPECT_EQ(settings::defaultOutFolder(), QDir::homePath() + "/ConvertedAudio");
+}
+
+TEST_F(Places, FoldersRoundTripExactlyAsOneUtf8LineWithCrLf)
+{
+    const SettingsFile file(app(), user());
+    for (const QString& folder : {QString("D:\\Audio, new"), QString("\"/srv/quoted\" folder"),
+                                 QString("   /leading/spaces"), QString("/trailing/space "),
+                                 QString::fromUtf8("/música/Ünïcödé/日本語"), QString("/a,b,\"c\"")}) {
+        ASSERT_TRUE(file.writeFolder(folder));
+        EXPECT_EQ(contents(app() + "/settings.ini"), folder.toUtf8() + "\r\n");
+        EXPECT_EQ(file.readFolder(), folder);
+    }
+}
+
+TEST_F(Places, ReadsTheFirstLineOfFilesWrittenByHandOrByTheOldProgram)
+{
+    const SettingsFile file(app(), user());
+    struct Case {
+        QByteArray bytes;
+        QString folder;
+    } cases[] = {
+        {"D:\\Rips\r\n", "D:\\Rips"},
+        {"/data/Rips\r\n", "/data/Rips"},
+        {"/data/Rips", "/data/Rips"},                             // no line end
+        {"/data/Rips\n", "/data/Rips"},                           // LF alone
+        {"/data/one\r\n/data/two\r\n", "/data/one"},              // only the first line counts
+        {"C:\\M\xfcsik\r\n", QString::fromUtf8("C:\\Müsik")},     // ANSI (Latin-1) of the old program
+        {"\xef\xbb\xbf/data/bom\r\n", "/data/bom"},               // a byte-order mark is not part of the folder
+        {"\r\n", settings::defaultOutFolder()},                   // empty line
+        {"", settings::defaultOutFolder()},                       // empty file
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(put(app() + "/settings.ini", c.bytes));
+        EXPECT_EQ(file.readFolder(), c.folder) << c.bytes.toStdString();
+    }
+}
+
+TEST_F(Places, MissingOrUnreadableFileGivesTheDefaultFolder)
+{
+    const SettingsFile file(app(), user());
+    EXPECT_EQ(file.readFolder(), settings::defaultOutFolder());
+    ASSERT_TRUE(QDir().mkpath(app() + "/settings.ini")); // a folder where the file should be
+    EXPECT_EQ(file.readFolder(), settings::defaultOutFolder());
+}
+
+TEST_F(Places, UnwritableProgramFolderSendsTheFileToTheUserFolder)
+{
+    // A "program folder" below a regular file can be neither a folder nor written, even by root.
+    ASSERT_TRUE(put(scratch.filePath("plainfile"), "x"));
+    const QString app = scratch.filePath("plainfile/bin");
+    const SettingsFile file(app, user());
+    EXPECT_EQ(file.path(), user() + "/settings.ini");
+    EXPECT_EQ(file.readFolder(), settings::defaultOutFolder());
+    ASSERT_TRUE(file.writeFolder("/srv/music"));
+    EXPECT_EQ(contents(user() + "/settings.ini"), "/srv/music\r\n");
+    EXPECT_EQ(file.readFolder(), "/srv/music");
+}
+
+TEST_F(Places, ReadingPrefersWhereWritingGoesAndFallsBackToTheOtherPlace)
+{
+    const SettingsFile file(app(), user());
+    ASSERT_TRUE(QDir().mkpath(user()));
+    ASSERT_TRUE(put(user() + "/settings.ini", "/from/user\r\n"));
+    EXPECT_EQ(file.readFolder(), "/from/user") << "a file left in the user folder is still found";
+    ASSERT_TRUE(put(app() + "/settings.ini", "/from/app\r\n"));
+    EXPECT_EQ(file.readFolder(), "/from/app") << "the file beside the program wins when that is where writing goes";
+}
+
+TEST_F(Places, AFileThatCannotBeWrittenIsReportedByName)
+{
+    // Root-proof: the file's place is taken by a folder.
+    ASSERT_TRUE(QDir().mkpath(app() + "/settings.ini"));
+    const SettingsFile file(app(), user());
+    QString why;
+    EXPECT_FALSE(file.writeFolder("/srv/music", &why));
+    EXPECT_TRUE(why.contains(QDir::toNativeSeparators(app() + "/settings.ini"))) << why.toStdString();
+
+    // Nowhere to write at all: the program folder is not a folder and the user folder cannot be made.
+    ASSERT_TRUE(put(scratch.filePath("plainfile"), "x"));
+    const SettingsFile nowhere(scratch.filePath("plainfile/bin"), scratch.filePath("plainfile/config"));
+    EXPECT_FALSE(nowhere.writeFolder("/srv/music", &why));
+    EXPECT_TRUE(why.contains(QDir::toNativeSeparators(scratch.filePath("plainfile/config/settings.ini"))))
+        << why.toStdString();
+}
+
+TEST_F(Places, AReadOnlyFileIsReportedByName)
+{
+#ifndef Q_OS_WIN
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes read-only files; the folder-in-the-way case covers this";
+#endif
+    const QString path = app() + "/settings.ini";
+    ASSERT_TRUE(put(path, "/old\r\n"));
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner));
+    QString why;
+    EXPECT_FALSE(SettingsFile(app(), user()).writeFolder("/new", &why));
+    EXPECT_TRUE(why.contains(QDir::toNativeSeparators(path))) << why.toStdString();
+    EXPECT_EQ(contents(path), "/old\r\n");
+}
+
+TEST(EncoderValues, BitRateIsTheNumberAtTheStartOfTheText)
+{
+    struct Case {
+        const char* text;
+        int kbps;
+    } cases[] = {{"160", 160}, {"128kbps", 128}, {"  96 k", 96}, {"112.5", 112}, {"113.5", 114},
+                 {"320.4", 320}, {"abc", 0},     {"", 0},         {"cmbBitrate", 0}, {"k128", 0}};
+    for (const Case& c : cases) {
+        settings::EncoderValues v;
+        v.bitrateText = c.text;
+        EXPECT_EQ(v.bitrateKbps(), c.kbps) << c.text;
+    }
+    EXPECT_EQ(settings::EncoderValues::startValues().bitrateText, "160");
+    EXPECT_EQ(settings::EncoderValues::startValues().qualityIndex, 1);
+}
