@@ -12,7 +12,8 @@
 // A decoding error part-way ends the data cleanly (an empty array) and raises FileError.
 //
 // Writing: the setters choose the format's parameters before OpenWrite; SetInputFormat tells the layout
-// of the arrays given to WriteSamples, and the writer converts rate and channels to its target.
+// of the arrays given to WriteSamples (44100 Hz stereo until it is called), and the writer converts
+// rate and channels to its target (libsoxr for the rate).
 // CloseAudioFile finalises the output (encoder flushed, headers and sizes true). DiscardAudioFile
 // instead removes an output that is not to be kept. OpenWrite truncates an existing file.
 //
