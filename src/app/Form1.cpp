@@ -563,11 +563,10 @@ void Form1::StartConvert()
         const QTreeWidgetItem* item = audiolist->topLevelItem(i);
         rows.push_back({item->text(0), item->text(1), item->checkState(0) == Qt::Checked});
     }
-    // The encoder options are read from the options window's controls once it is wired.
-    const tonvera::cd::EncoderOptions options;
+    const settings::EncoderValues encoder = m_options ? m_options->encoderValues() : settings::EncoderValues{};
     RipProgressWindows windows(this);
     m_cdRunning = true;
-    tonvera::cd::StartCdConvert(rows, optMP3->isChecked(), options, txtOutPath->text(), windows);
+    tonvera::cd::StartCdConvert(rows, optMP3->isChecked(), encoder, txtOutPath->text(), windows);
     m_cdRunning = false;
 }
 
