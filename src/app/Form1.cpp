@@ -5,8 +5,13 @@
 #include "app/chrome/Modal.h"
 #include "app/chrome/MoveForm.h"
 #include "app/chrome/Twips.h"
+#include "app/frmDriver.h"
 #include "app/modGeneral.h"
 #include "settings/ui/options.h"
+#include "cd/CdConvert.h"
+#include "cd/TrackList.h"
+#include "cd/modErrHandler.h"
+#include "cd/ui/RipProgressWindows.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -47,6 +52,7 @@ Form1::Form1(QWidget* parent) : BorderlessWindow(QStringLiteral("Form1"), 7605, 
     buildLists();
     buildModePictures();
     buildBottomPanel();
+    buildTrackCommands();
 
     MoveForm::confineDragToSurfaces(this);
     closesFormatMenusOnClick(this);
@@ -312,12 +318,19 @@ void Form1::Form_Load()
     // The remembered encoder options get their first values, which the options window selects
     // (quality "Normal", bitrate "160").
     m_options->setStartValues();
-    // The fatal-error filter is installed (fault reporting).
+    modErrHandler::SetUnhandledExceptionFilter(true);
     QDir::setCurrent(modGeneral::strAppPath);
-    // The drive layer fills DriveList; entry 0 is then selected, which fills the track list. When no
-    // entry can be selected, frmDriver is shown modally and start-up ends here. txtOutPath already holds
-    // the options window's folder (ReadSettings), so CD extraction and file conversion share one folder
-    // even then.
+    DriveList->clear();
+    DriveList->addItems(tonvera::cd::DriveListEntries());
+    if (DriveList->count() == 0) {
+        frmDriver window(this);
+        chrome::showModal(&window);
+        return;
+    }
+    DriveList->setCurrentIndex(0);
+    DriveList_Click();
+    // txtOutPath already holds the options window's folder and follows it (ReadSettings), so CD
+    // extraction and file conversion share one folder, also when start-up ended at frmDriver.
 }
 
 void Form1::ReadSettings()
@@ -341,7 +354,8 @@ void Form1::ExitProgram()
     if (m_ending)
         return;
     m_ending = true;
-    // The fatal-error filter is removed and the help viewer closed here (wired with those parts).
+    modErrHandler::SetUnhandledExceptionFilter(false);
+    // The help viewer is closed here (wired with the help viewer).
     auto* frmdummy = new QObject(QCoreApplication::instance());
     frmdummy->setObjectName(QStringLiteral("frmdummy"));
     auto* timer1 = new QTimer(frmdummy);
@@ -535,10 +549,63 @@ void Form1::UncheckAll()
 
 void Form1::StartConvert()
 {
+    if (m_cdRunning)
+        return;
     modGeneral::flgStop = false;
     modGeneral::flgDeleteFile = false;
-    // The output folder is created when missing; then the file branch (ConvertListedFiles) or the CD
-    // loop runs by the mode.
+    tonvera::cd::CreateOutputFolder(txtOutPath->text());
+    if (!modes::isCdMode(modGeneral::strMode)) {
+        // The file branch (ConvertListedFiles).
+        return;
+    }
+    std::vector<tonvera::cd::TrackRow> rows;
+    for (int i = 0; i < audiolist->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = audiolist->topLevelItem(i);
+        rows.push_back({item->text(0), item->text(1), item->checkState(0) == Qt::Checked});
+    }
+    // The encoder options are read from the options window's controls once it is wired.
+    const tonvera::cd::EncoderOptions options;
+    RipProgressWindows windows(this);
+    m_cdRunning = true;
+    tonvera::cd::StartCdConvert(rows, optMP3->isChecked(), options, txtOutPath->text(), windows);
+    m_cdRunning = false;
+}
+
+void Form1::DriveList_Click()
+{
+    audiolist->clear();
+    for (const tonvera::cd::TrackRow& row : tonvera::cd::RefillTrackList(DriveList->currentIndex())) {
+        auto* item = new QTreeWidgetItem(audiolist, {row.text, row.lengthText});
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, Qt::Unchecked);
+    }
+    CloseFormatMenus();
+}
+
+void Form1::buildTrackCommands()
+{
+    mp3convert = new QAction(tr("Convert To Mp3"), this);
+    mp3convert->setObjectName(QStringLiteral("mp3convert"));
+    mp3convert->setShortcut(Qt::Key_F5);
+    wavconvert = new QAction(tr("Convert To Wav"), this);
+    wavconvert->setObjectName(QStringLiteral("wavconvert"));
+    wavconvert->setShortcut(Qt::Key_F6);
+    addAction(mp3convert);
+    addAction(wavconvert);
+    connect(mp3convert, &QAction::triggered, this, [this] {
+        optMP3->setChecked(true);
+        if (optMP3->isChecked())
+            Check4->setChecked(false);
+        StartConvert();
+    });
+    connect(wavconvert, &QAction::triggered, this, [this] {
+        Check4->setChecked(true);
+        if (Check4->isChecked())
+            optMP3->setChecked(false);
+        StartConvert();
+        CloseFormatMenus();
+    });
+    connect(DriveList, &QComboBox::activated, this, &Form1::DriveList_Click);
 }
 
 void Form1::BeginConvert()

@@ -44,7 +44,9 @@ public:
     void CheckAll();
     void UncheckAll();
 
-    // The start of a conversion run: flags cleared, output folder created when missing.
+    // The start of a conversion run: flags cleared, output folder created when missing; in a CD mode
+    // the checked tracks are extracted (MP3 when optMP3 is checked, else WAV), each with its own
+    // progress window. A Start Convert while a CD run is going on does nothing.
     void StartConvert();
     void BeginConvert();
 
@@ -55,6 +57,11 @@ public:
     void showOptions();
     // The options window (loaded by ReadSettings at start-up, null before).
     options* optionsWindow() const { return m_options; }
+    // A drive was chosen in DriveList: the track list is refilled from the disc in it.
+    void DriveList_Click();
+    // The track list's commands: "Convert To Mp3" (F5) and "Convert To Wav" (F6).
+    QAction* mp3convert = nullptr;
+    QAction* wavconvert = nullptr;
 
     // Exit: closes the format menus now and ends the program about 300 ms later (frmdummy's Timer1).
     void ExitProgram();
@@ -111,6 +118,7 @@ private:
     void buildLists();
     void buildModePictures();
     void buildBottomPanel();
+    void buildTrackCommands();
     void closesFormatMenusOnClick(QWidget* widget);
     void showDropHintOfMode();
     void hideDropHintsOfGroup(const modes::SourceGroup& group);
@@ -118,5 +126,6 @@ private:
     std::array<QPointer<FormatMenu>, 4> m_menus;
     options* m_options = nullptr;
     bool m_ending = false;
+    bool m_cdRunning = false;
     bool m_unloading = false;
 };

@@ -3,10 +3,13 @@
 #include "app/Form1.h"
 #include "app/FormatMenu.h"
 #include "app/about.h"
+#include "app/chrome/Modal.h"
 #include "app/frmDriver.h"
 #include "app/modGeneral.h"
 #include "settings/ui/browse.h"
 #include "settings/ui/options.h"
+#include "cd/ui/Form6.h"
+#include "cd/ui/frmprogress.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,6 +33,8 @@ std::vector<std::function<QWidget*(QWidget* mainWindow)>> windows()
         [](QWidget* main) { return new frmDriver(main); },
         [](QWidget* main) { return new options(modGeneral::strAppPath, main); },
         [](QWidget* main) { return new browse(main); },
+        [](QWidget* main) { return new frmprogress(main); },
+        [](QWidget* main) { return new Form6(main); },
     };
 }
 
@@ -51,7 +56,10 @@ int renderAll(const QString& path)
         return 1;
     int failures = 0;
     Form1 main;
+    // Start-up shows frmDriver modally on a machine without CD drives; here it is rendered with the others.
+    chrome::setModalHandlerForTesting([](QDialog*) { return 0; });
     main.Form_Load();
+    chrome::setModalHandlerForTesting({});
     failures += render(&main, dir) ? 0 : 1;
     for (const auto& make : windows()) {
         std::unique_ptr<QWidget> window(make(&main));

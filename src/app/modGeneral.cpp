@@ -6,8 +6,6 @@ namespace modGeneral {
 
 QString strMode = QStringLiteral("CDTOMP3");
 QString strAppPath;
-bool flgStop = false;
-bool flgDeleteFile = false;
 
 namespace {
 QString& programFolderForTesting()

@@ -1,6 +1,8 @@
 // Application-wide state shared by the main window and the subsystems it drives. One instance each,
 // alive for the whole run, read and written on the user-interface thread only.
 #pragma once
+#include "cd/RipFlags.h"   // flgStop, flgDeleteFile and strRipFile: the CD engine reads them too
+
 #include <QString>
 #include <functional>
 
@@ -8,8 +10,6 @@ namespace modGeneral {
 
 extern QString strMode;     // current conversion mode code, "CDTOMP3" at start (see app/Modes.h)
 extern QString strAppPath;  // the program's folder, without a trailing separator except at a root
-extern bool flgStop;        // a CD extraction was cancelled; cleared by StartConvert and per track
-extern bool flgDeleteFile;  // the cancelled extraction's unfinished file is to be deleted
 
 // The folder the program file lies in, which start-up makes strAppPath. Tests give a folder of their own
 // (an empty one restores the real folder).

@@ -21,7 +21,10 @@ class Form1Test : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Start-up answers its own frmDriver on a machine without CD drives.
+        chrome::setModalHandlerForTesting([](QDialog*) { return 0; });
         form.Form_Load();
+        chrome::setModalHandlerForTesting({});
         form.show();
     }
     void TearDown() override

@@ -15,7 +15,8 @@ using tonvera::AudioFile;
 
 namespace {
 
-// Copies source into output through two AudioFiles in blocks of one second; returns frames written.
+// Copies source into output through two AudioFiles in blocks of an odd size (so converted blocks come
+// in odd and even counts); returns the frames written.
 qint64 copyThrough(const QString& source, const QString& output, const std::function<void(AudioFile&)>& setUp)
 {
     AudioFile reader, writer;
@@ -27,7 +28,7 @@ qint64 copyThrough(const QString& source, const QString& output, const std::func
     EXPECT_GE(writer.LastResult(), 0) << writer.LastError().toStdString();
     qint64 frames = 0;
     for (;;) {
-        const QVector<qint16> block = reader.ReadSamples(reader.SampleRate());
+        const QVector<qint16> block = reader.ReadSamples(reader.SampleRate() / 3 + 1);
         if (block.isEmpty())
             break;
         writer.WriteSamples(block);
@@ -79,7 +80,7 @@ TEST(AudioFileWrite, EveryTargetIsReadByIndependentDecoders)
         QVector<qint16> decoded;
         if (c.codec.isEmpty()) {
             decoded = decodeWithSox(output, {"-t", "vox", "-r", "8000", "-c", "1"});
-            EXPECT_NEAR(decoded.size() / 8000.0, c.source.seconds, 0.01);
+            EXPECT_NEAR(decoded.size(), c.source.seconds * 8000, 1);
         } else {
             const ProbeInfo info = probe(output);
             EXPECT_EQ(info.codec, c.codec);

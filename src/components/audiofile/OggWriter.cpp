@@ -2,7 +2,7 @@
 // management) or, with no bit rate, a quality setting.
 #include "components/audiofile/AudioBackends.h"
 
-#include <cstdlib>
+#include <QRandomGenerator>
 #include <vorbis/vorbisenc.h>
 
 namespace tonvera::audiofile {
@@ -41,7 +41,7 @@ public:
         vorbis_comment_add_tag(&m_comment, "ENCODER", "Tonvera");
         vorbis_analysis_init(&m_dsp, &m_info);
         vorbis_block_init(&m_dsp, &m_block);
-        ogg_stream_init(&m_stream, std::rand());
+        ogg_stream_init(&m_stream, int(QRandomGenerator::global()->generate() & 0x7fffffff));
         m_encoderReady = true;
         if (!m_out.open(path)) {
             *why = QStringLiteral("cannot create the file");

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <vector>
 #include <sndfile.h>
 
 namespace tonvera::audiofile {
@@ -53,15 +54,23 @@ public:
 
     bool write(const qint16* samples, qint64 frames, QString* why) override
     {
-        if (sf_writef_short(m_file, samples, frames) != frames) {
-            *why = QString::fromUtf8(sf_strerror(m_file));
-            return false;
-        }
-        return true;
+        if (!m_vox)
+            return writeFrames(samples, frames, why);
+        // VOX packs two samples into a byte and libsndfile pads an odd write with a sample of its own,
+        // so only even counts are written; an odd last sample waits for the next write or finish().
+        m_voxPending.insert(m_voxPending.end(), samples, samples + frames);
+        const qint64 even = qint64(m_voxPending.size()) & ~qint64(1);
+        const bool ok = writeFrames(m_voxPending.data(), even, why);
+        m_voxPending.erase(m_voxPending.begin(), m_voxPending.begin() + even);
+        return ok;
     }
 
     bool finish(QString* why) override
     {
+        if (!m_voxPending.empty() && !writeFrames(m_voxPending.data(), qint64(m_voxPending.size()), why)) {
+            abandon();
+            return false;
+        }
         const bool writeOk = sf_error(m_file) == SF_ERR_NO_ERROR;
         const int closed = sf_close(m_file);
         m_file = nullptr;
@@ -80,7 +89,17 @@ public:
     }
 
 private:
+    bool writeFrames(const qint16* samples, qint64 frames, QString* why)
+    {
+        if (sf_writef_short(m_file, samples, frames) < frames) {
+            *why = QString::fromUtf8(sf_strerror(m_file));
+            return false;
+        }
+        return true;
+    }
+
     bool m_vox;
+    std::vector<qint16> m_voxPending;  // VOX: at most one sample held back
     SNDFILE* m_file = nullptr;
     StreamFormat m_format;
 };

@@ -104,21 +104,18 @@ bool AudioInformation::LoadFile(const QString& path)
             const int index = numeric ? number : TagLib::ID3v1::genreIndex(genre);
             m_genre = index >= 0 && index < GenreCount ? index : -1;
         }
-        if (ref.audioProperties())
-            m_durationMs = ref.audioProperties()->lengthInMilliseconds();
     }
-    if (m_durationMs <= 0) {
-        // Formats TagLib does not time (VOX) are timed by the reader.
-        AudioFile reader;
-        reader.OpenRead(path);
-        if (reader.LastResult() < 0) {
-            if (ref.isNull()) {
-                m_lastError = reader.LastError();
-                return false;
-            }
-        } else {
-            m_durationMs = reader.Length() * 1000 / qMax(1, reader.SampleRate());
-        }
+    // The reader's length is exact where the format allows it (TagLib counts MP3 encoder delay and
+    // padding in); TagLib's figure is the fallback for files the reader cannot open.
+    AudioFile reader;
+    reader.OpenRead(path);
+    if (reader.LastResult() >= 0) {
+        m_durationMs = reader.Length() * 1000 / qMax(1, reader.SampleRate());
+    } else if (ref.isNull() || !ref.audioProperties()) {
+        m_lastError = reader.LastError();
+        return false;
+    } else {
+        m_durationMs = ref.audioProperties()->lengthInMilliseconds();
     }
     return true;
 }

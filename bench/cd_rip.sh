@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# cd_rip.sh [BUILD_DIR]: rips a 10-minute CUE/BIN image with tonvera-cli, side by side with its peers:
+#   to WAV, against copying the same bytes with dd;
+#   to MP3 at 160 kbit/s, against lame -b 160 on the extracted WAV.
+# Each side runs three times; the best time counts. Prints the times and the ratios (ours / peer).
+# BENCH_DIR chooses where the image and outputs go (default: a fresh folder under $TMPDIR or /tmp).
+set -euo pipefail
+top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${1:-$top/build}"
+cli="$build/src/tonvera-cli"
+[ -x "$cli" ] || { echo "no $cli: build first" >&2; exit 2; }
+work="${BENCH_DIR:-$(mktemp -d)}"
+mkdir -p "$work"
+trap '[ -z "${BENCH_DIR:-}" ] && rm -rf "$work"' EXIT
+
+# 600 s x 75 frames of 2352 bytes: a sweep, so the encoder has real work.
+sox -n -r 44100 -c 2 -b 16 -e signed-integer -L -t raw "$work/disc.bin" synth 600 sine 100-8000 vol 0.5
+printf 'FILE "disc.bin" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n' > "$work/disc.cue"
+
+best() {  # best of three wall-clock times (seconds) of the command
+    local t b=""
+    for _ in 1 2 3; do
+        t=$( { /usr/bin/time -f %e "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -1 )
+        if [ -z "$b" ] || awk "BEGIN{exit !($t < $b)}"; then b=$t; fi
+    done
+    echo "$b"
+}
+
+wav_ours=$(best "$cli" rip --image "$work/disc.cue" --format wav --out "$work/ours")
+wav_peer=$(best dd if="$work/disc.bin" of="$work/copy.bin" bs=61152)
+mp3_ours=$(best "$cli" rip --image "$work/disc.cue" --format mp3 --bitrate 160 --out "$work/ours")
+mp3_peer=$(best lame --quiet -b 160 "$work/ours/Track 1.wav" "$work/peer.mp3")
+
+ratio() { awk "BEGIN{printf \"%.2f\", $1 / $2}"; }
+echo "10-minute image, best of 3 (seconds)"
+printf '%-28s %8s %8s %7s\n' "task" "tonvera" "peer" "ratio"
+printf '%-28s %8s %8s %7s\n' "rip to WAV vs dd" "$wav_ours" "$wav_peer" "$(ratio "$wav_ours" "$wav_peer")"
+printf '%-28s %8s %8s %7s\n' "rip to MP3 vs lame -b 160" "$mp3_ours" "$mp3_peer" "$(ratio "$mp3_ours" "$mp3_peer")"

@@ -1,0 +1,39 @@
+#include "cd/ui/Form6.h"
+
+#include "app/chrome/Modal.h"
+#include "app/chrome/MoveForm.h"
+#include "app/chrome/Twips.h"
+
+using chrome::twipsRect;
+using tonvera::cd::DeleteAnswer;
+
+Form6::Form6(QWidget* owner)
+    : BorderlessWindow(QStringLiteral("Form6"), 4800, 1900, owner)
+{
+    addTitleStrip(QStringLiteral("Tonvera"));
+    auto* question = new chrome::TextPicture(QStringLiteral("Image1"), tr("Do you want to delete the extracted file?"),
+                                             chrome::Words::Label, this, Qt::AlignCenter);
+    question->setGeometry(twipsRect(150, 600, 4500, 300));
+    MoveForm::addDragSurface(question);
+    auto* ok = new chrome::ImageButton(QStringLiteral("Label6"), tr("OK"), this, {}, tr("OK"));
+    ok->setGeometry(twipsRect(1000, 1200, 1200, 375));
+    auto* no = new chrome::ImageButton(QStringLiteral("cdtomp3"), tr("NO"), this, {}, tr("NO"));
+    no->setGeometry(twipsRect(2600, 1200, 1200, 375));
+    MoveForm::confineDragToSurfaces(this);
+    centreOn(owner);
+
+    const auto answerWith = [this](DeleteAnswer a) {
+        m_answer = a;
+        accept();
+    };
+    connect(ok, &QAbstractButton::clicked, this, [answerWith] { answerWith(DeleteAnswer::OK); });
+    connect(no, &QAbstractButton::clicked, this, [answerWith] { answerWith(DeleteAnswer::NO); });
+    // Close (Image13) rejects the window and leaves the answer Close.
+}
+
+DeleteAnswer Form6::ask(QWidget* owner)
+{
+    Form6 window(owner);
+    chrome::showModal(&window);
+    return window.answer();
+}

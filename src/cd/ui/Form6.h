@@ -1,0 +1,17 @@
+// "Do you want to delete the extracted file?": OK (Label6), NO (cdtomp3) or Close (Image13).
+#pragma once
+#include "app/chrome/BorderlessWindow.h"
+#include "cd/RipObserver.h"
+
+class Form6 : public chrome::BorderlessWindow {
+    Q_OBJECT
+public:
+    explicit Form6(QWidget* owner = nullptr);
+    tonvera::cd::DeleteAnswer answer() const { return m_answer; }
+
+    // Shows the window modally over owner (chrome::showModal) and returns the answer.
+    static tonvera::cd::DeleteAnswer ask(QWidget* owner);
+
+private:
+    tonvera::cd::DeleteAnswer m_answer = tonvera::cd::DeleteAnswer::Close;
+};

@@ -1,0 +1,82 @@
+#include "cd/ui/frmprogress.h"
+
+#include "app/chrome/MoveForm.h"
+#include "app/chrome/Twips.h"
+#include "cd/RipFlags.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLocale>
+
+using chrome::twipsRect;
+
+namespace {
+
+QFrame* box(QWidget* parent, const char* name, const QRect& place, const QColor& colour)
+{
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QString::fromLatin1(name));
+    frame->setGeometry(place);
+    frame->setAutoFillBackground(true);
+    QPalette pal = frame->palette();
+    pal.setColor(QPalette::Window, colour);
+    frame->setPalette(pal);
+    return frame;
+}
+
+} // namespace
+
+frmprogress::frmprogress(QWidget* owner)
+    : BorderlessWindow(QStringLiteral("frmprogress"), 5775, 2400, owner)
+{
+    addTitleStrip(QStringLiteral("Tonvera"));
+    // Close cancels like the Cancel image instead of closing the window.
+    disconnect(this, &BorderlessWindow::closeImageClicked, this, &QDialog::reject);
+    connect(this, &BorderlessWindow::closeImageClicked, this, &frmprogress::cancel);
+
+    auto* converting = new chrome::TextPicture(QStringLiteral("Image1"), tr("Converting..."), chrome::Words::Heading,
+                                               this, Qt::AlignCenter);
+    converting->setGeometry(twipsRect(300, 500, 5175, 300));
+    lblStatus = new chrome::TextPicture(QStringLiteral("lblStatus"), QStringLiteral("Extracting track"),
+                                        chrome::Words::Label, this, Qt::AlignCenter);
+    lblStatus->setGeometry(twipsRect(150, 850, 5475, 300));
+    lblStatus->setColour(chrome::Cyan);
+    picProgress1 = box(this, "picProgress1", twipsRect(300, 1200, 5175, 255), Qt::white);
+    picProgress2 = box(picProgress1, "picProgress2", twipsRect(0, 0, 5115, 255), chrome::Cyan);
+    Label1 = new chrome::TextPicture(QStringLiteral("Label1"), QString(), chrome::Words::Label, this, Qt::AlignCenter);
+    Label1->setGeometry(twipsRect(300, 1500, 5175, 255));
+    Label4 = new QLabel(this);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Label4->hide();
+    cdtomp3 = new chrome::ImageButton(QStringLiteral("cdtomp3"), tr("Cancel"), this, {}, tr("Cancel"));
+    cdtomp3->setGeometry(twipsRect(2287, 1880, 1200, 375));
+    connect(cdtomp3, &QAbstractButton::clicked, this, &frmprogress::cancel);
+
+    for (QWidget* surface : std::initializer_list<QWidget*>{converting, lblStatus})
+        MoveForm::addDragSurface(surface);
+    MoveForm::confineDragToSurfaces(this);
+    centreOn(owner);
+}
+
+void frmprogress::ChangeProgress(const QString& Status, float CurVal, float TotVal)
+{
+    const float percent = CurVal / TotVal * 100.0f;
+    const QLocale locale;
+    QString number = locale.toString(double(percent), 'f', 2);
+    if (number.indexOf(locale.decimalPoint()) < 2)
+        number.prepend(locale.zeroDigit());
+    Label1->setText(QStringLiteral("Progress ") + number + QStringLiteral(" %"));
+    picProgress2->resize(int(float(picProgress1->contentsRect().width()) * CurVal / TotVal), picProgress2->height());
+    lblStatus->setText(Status);
+    Label4->setText(Status.mid(17));
+    modGeneral::strRipFile = Label4->text();
+}
+
+void frmprogress::cancel()
+{
+    m_cancelled = true;
+    hide();
+    QApplication::beep();
+}
+
+void frmprogress::reject() { cancel(); }

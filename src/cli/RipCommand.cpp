@@ -1,0 +1,170 @@
+// tonvera-cli rip: extracts tracks of a drive or a disc image to WAV or MP3 through the same
+// procedures as the window, with the same file names.
+#include "cd/CdConvert.h"
+#include "cd/modErrHandler.h"
+#include "cli/CliCommand.h"
+#include "cli/TerminalProgress.h"
+#include "components/cdrom/DiscCatalog.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <unistd.h>
+
+namespace tonvera::cli {
+namespace {
+
+// Progress on the terminal, messages on standard error, and Cancel's question asked there.
+class TerminalRip : public cd::RipObserver {
+public:
+    void trackBegins(const QString& path) override
+    {
+        m_bar = std::make_unique<TerminalProgress>(QFileInfo(path).fileName());
+        m_path = path;
+    }
+    void progress(double fraction) override { m_bar->progress(fraction); }
+    bool stopRequested() override { return interrupted(); }
+    void trackEnds(cd::RipResult result) override
+    {
+        m_bar->finish();
+        static const char* const words[] = {"extracted", "stopped", "failed"};
+        std::printf("%s: %s\n", qPrintable(m_path), words[int(result)]);
+        std::fflush(stdout);
+    }
+    cd::DeleteAnswer askDeleteUnfinished(const QString& path) override
+    {
+        m_bar->finish();
+        if (isatty(STDIN_FILENO) != 1)
+            return cd::DeleteAnswer::NO;
+        std::fprintf(stderr, "Do you want to delete the extracted file? %s [y/N] ", qPrintable(path));
+        char answer[16] = {};
+        if (!std::fgets(answer, sizeof answer, stdin))
+            return cd::DeleteAnswer::Close;
+        return answer[0] == 'y' || answer[0] == 'Y' ? cd::DeleteAnswer::OK : cd::DeleteAnswer::NO;
+    }
+    void showMessage(const QString& text, cd::MessageKind kind) override
+    {
+        m_bar->finish();
+        std::fprintf(stderr, "%s%s\n", kind == cd::MessageKind::Critical ? "Critical error... " : "tonvera-cli: ",
+                     qPrintable(text));
+    }
+
+private:
+    std::unique_ptr<TerminalProgress> m_bar = std::make_unique<TerminalProgress>(QString());
+    QString m_path;
+};
+
+// "1,3-5" as track numbers from 1; nullopt when the text is not such a list.
+std::optional<std::vector<int>> parseTracks(const QString& text)
+{
+    std::vector<int> tracks;
+    for (const QString& part : text.split(',')) {
+        const QStringList ends = part.split('-');
+        bool okFirst = false, okLast = false;
+        const int first = ends.value(0).toInt(&okFirst);
+        const int last = ends.size() == 2 ? ends[1].toInt(&okLast) : (okLast = okFirst, first);
+        if (ends.size() > 2 || !okFirst || !okLast || first < 1 || last < first || last > 99)
+            return std::nullopt;
+        for (int t = first; t <= last; ++t)
+            tracks.push_back(t);
+    }
+    return tracks;
+}
+
+int usage(const QString& why)
+{
+    std::fprintf(stderr, "tonvera-cli rip: %s\n", qPrintable(why));
+    return ExitUsage;
+}
+
+int runRip(const QStringList& args)
+{
+    int drive = 0;
+    QString image;
+    std::optional<std::vector<int>> tracks;
+    bool mp3 = true;
+    cd::EncoderOptions options;
+    QString out = QDir::homePath() + "/ConvertedAudio";
+    bool driveGiven = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& option = args[i];
+        if (i + 1 >= args.size())
+            return usage(QStringLiteral("'%1' needs a value").arg(option));
+        const QString value = args[++i];
+        if (option == "--drive") {
+            bool ok = false;
+            drive = value.toInt(&ok);
+            driveGiven = true;
+            if (!ok || drive < 0)
+                return usage(QStringLiteral("'%1' is not a drive number").arg(value));
+        } else if (option == "--image") {
+            image = value;
+        } else if (option == "--tracks") {
+            if (!(tracks = parseTracks(value)))
+                return usage(QStringLiteral("'%1' is not a track list such as 1,3-5").arg(value));
+        } else if (option == "--format") {
+            if (value != "wav" && value != "mp3")
+                return usage(QStringLiteral("the format is wav or mp3, not '%1'").arg(value));
+            mp3 = value == "mp3";
+        } else if (option == "--bitrate") {
+            options.bitrateText = value;
+        } else if (option == "--quality") {
+            const auto* entry = std::find_if(std::begin(cd::QualityEntries), std::end(cd::QualityEntries),
+                                             [&](const char* name) { return value.compare(name, Qt::CaseInsensitive) == 0; });
+            if (entry == std::end(cd::QualityEntries))
+                return usage(QStringLiteral("unknown quality '%1'").arg(value));
+            options.qualityIndex = int(entry - std::begin(cd::QualityEntries));
+        } else if (option == "--out") {
+            out = value;
+        } else {
+            return usage(QStringLiteral("unknown option '%1'").arg(option));
+        }
+    }
+    if (driveGiven && !image.isEmpty())
+        return usage(QStringLiteral("give --drive or --image, not both"));
+    if (!image.isEmpty()) {
+        if (!QFileInfo(image).isFile()) {
+            std::fprintf(stderr, "tonvera-cli rip: no disc image %s\n", qPrintable(image));
+            return ExitSomeFailed;
+        }
+        const QStringList images = akrip32::discImagePaths() << QFileInfo(image).absoluteFilePath();
+#ifdef _WIN32
+        qputenv("TONVERA_DISC_IMAGES", images.join(';').toUtf8());
+#else
+        qputenv("TONVERA_DISC_IMAGES", images.join(':').toUtf8());
+#endif
+        drive = int(akrip32::listDrives().size()) - 1;
+    }
+
+    modErrHandler::SetUnhandledExceptionFilter(true);
+    std::vector<cd::TrackRow> rows = cd::RefillTrackList(drive);
+    if (rows.empty()) {
+        std::fprintf(stderr, "tonvera-cli rip: drive %d holds no disc that can be read\n", drive);
+        return ExitSomeFailed;
+    }
+    int missing = 0;
+    for (int t : tracks.value_or(std::vector<int>{})) {
+        if (t <= int(rows.size())) {
+            rows[size_t(t - 1)].checked = true;
+        } else {
+            std::fprintf(stderr, "tonvera-cli rip: the disc has no track %d\n", t);
+            ++missing;
+        }
+    }
+    if (!tracks)
+        for (cd::TrackRow& row : rows)
+            row.checked = true;
+    TerminalRip terminal;
+    const cd::CdRunSummary summary = cd::StartCdConvert(rows, mp3, options, out, terminal);
+    return summary.failed == 0 && !summary.stopped && missing == 0 ? ExitOk : ExitSomeFailed;
+}
+
+const CliRegistration registration{
+    "rip", "rip [--drive N | --image FILE.cue] [--tracks 1,3-5] [--format wav|mp3] [--bitrate K] [--quality NAME] [--out DIR]",
+    "extract CD tracks to WAV or MP3 files", &runRip};
+
+} // namespace
+} // namespace tonvera::cli

@@ -1,0 +1,123 @@
+// The main window over the CD engine: start-up's drive list, a drive's tracks, F5 and F6.
+#include "app/Form1.h"
+#include "app/chrome/Modal.h"
+#include "app/modGeneral.h"
+#include "components/cdrom/DiscCatalog.h"
+#include "support/DiscImage.h"
+#include "support/Tools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace testtools;
+
+namespace {
+
+class Form1Cd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        cue = writeCueBin(dir.path(), "disc", {30, 45, 60}, FrameContent::Counter);
+        imageIndex = useDiscImages({cue, dir.filePath("missing.cue")});
+        chrome::setModalHandlerForTesting([this](QDialog* d) {
+            modals << d->objectName();
+            return 0;
+        });
+        form.Form_Load();
+        form.show();
+        form.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    }
+    void TearDown() override
+    {
+        chrome::setModalHandlerForTesting({});
+        qunsetenv("TONVERA_DISC_IMAGES");
+    }
+    void chooseDrive(int index)
+    {
+        form.DriveList->setCurrentIndex(index);
+        form.DriveList_Click();
+    }
+    QStringList rows() const
+    {
+        QStringList texts;
+        for (int i = 0; i < form.audiolist->topLevelItemCount(); ++i)
+            texts << form.audiolist->topLevelItem(i)->text(0) + " " + form.audiolist->topLevelItem(i)->text(1);
+        return texts;
+    }
+    static QByteArray data(const QString& file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().mid(44) : QByteArray();
+    }
+
+    QTemporaryDir dir;
+    QString cue;
+    int imageIndex = 0;
+    QStringList modals;
+    Form1 form;
+};
+
+} // namespace
+
+TEST_F(Form1Cd, StartupListsTheDrivesAndTheChosenDiscsTracks)
+{
+    EXPECT_TRUE(modals.isEmpty());
+    ASSERT_EQ(form.DriveList->count(), imageIndex + 2);
+    EXPECT_EQ(form.DriveList->itemText(imageIndex), "disc.cue");
+    EXPECT_EQ(form.DriveList->itemText(imageIndex + 1), "missing.cue");
+    EXPECT_EQ(form.txtOutPath->text(), QDir::homePath() + "/ConvertedAudio");
+    chooseDrive(imageIndex);
+    EXPECT_EQ(rows(), QStringList({"Track 1 00:00", "Track 2 00:01", "Track 3 00:01"}));
+    EXPECT_EQ(form.audiolist->topLevelItem(0)->checkState(0), Qt::Unchecked);
+    chooseDrive(imageIndex + 1);
+    EXPECT_TRUE(rows().isEmpty());
+}
+
+TEST_F(Form1Cd, F6AndF5ExtractTheCheckedTracks)
+{
+    chooseDrive(imageIndex);
+    form.audiolist->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    form.audiolist->topLevelItem(2)->setCheckState(0, Qt::Checked);
+    const QString out = dir.filePath("out");
+    form.txtOutPath->setText(out);
+
+    QTest::keyClick(&form, Qt::Key_F6);
+    EXPECT_EQ(modGeneral::strMode, "CDTOWAV");
+    EXPECT_TRUE(form.Check4->isChecked());
+    EXPECT_FALSE(form.optMP3->isChecked());
+    EXPECT_EQ(QDir(out).entryList(QDir::Files, QDir::Name), QStringList({"Track 1.wav", "Track 3.wav"}));
+    EXPECT_TRUE(data(out + "/Track 3.wav") == counterFrames(75, 60));
+
+    form.activateWindow();   // the last progress window had the focus
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(&form, Qt::Key_F5);
+    EXPECT_EQ(modGeneral::strMode, "CDTOMP3");
+    EXPECT_FALSE(form.Check4->isChecked());
+    EXPECT_EQ(probe(out + "/Track 1.mp3").codec, "mp3");
+    EXPECT_EQ(probe(out + "/Track 3.mp3").codec, "mp3");
+    EXPECT_FALSE(QFile::exists(out + "/Track 2.mp3"));
+    EXPECT_TRUE(modals.isEmpty());
+    EXPECT_FALSE(form.findChild<QWidget*>("frmprogress"));   // each track's window is unloaded
+}
+
+TEST(Form1CdStartup, NoDriveShowsFrmDriverAndLeavesTheOutputFolderEmpty)
+{
+    qunsetenv("TONVERA_DISC_IMAGES");
+    if (!akrip32::listDrives().empty())
+        GTEST_SKIP() << "this machine has a CD drive";
+    QStringList modals;
+    chrome::setModalHandlerForTesting([&](QDialog* d) {
+        modals << d->objectName();
+        return 0;
+    });
+    Form1 form;
+    form.Form_Load();
+    chrome::setModalHandlerForTesting({});
+    EXPECT_EQ(modals, QStringList{"frmDriver"});
+    EXPECT_EQ(form.DriveList->count(), 0);
+    EXPECT_TRUE(form.txtOutPath->text().isEmpty());
+}

@@ -1,0 +1,135 @@
+// tonvera-cli convert: every mode with its writer settings, failures and exit codes, parallel jobs.
+#include "support/Clips.h"
+#include "support/Tools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace testtools;
+
+namespace {
+
+struct ModeCase {
+    const char* mode;
+    const char* source;      // key into the sources below
+    const char* output;
+    QString codec;           // ffprobe's name; empty for VOX (checked with sox)
+    int rate;
+    int channels;
+    int bitRate;             // 0: not checked
+};
+
+} // namespace
+
+TEST(CliConvert, EveryModeWritesItsTargetWithItsSettings)
+{
+    QTemporaryDir dir;
+    // Sources whose format differs from what the fixed settings write, so the settings show.
+    const QMap<QString, QString> sources{
+        {"mp3", makeClip(dir.path(), {"from-mp3.mp3", 22050, 1, 440, 1.0})},
+        {"wav", makeClip(dir.path(), {"from-wav.wav", 22050, 1, 440, 1.0})},
+        {"wma", makeClip(dir.path(), {"from-wma.wma", 44100, 2, 440, 1.0})},
+        {"ogg", makeClip(dir.path(), {"from-ogg.ogg", 48000, 1, 440, 1.0})},
+    };
+    const ModeCase cases[] = {
+        {"MP3TOWAV", "mp3", "from-mp3.wav", "pcm_s16le", 22050, 1, 0},
+        {"MP3TOWMA", "mp3", "from-mp3.wma", "wmav2", 44100, 2, 128000},
+        {"MP3TOOGG", "mp3", "from-mp3.ogg", "vorbis", 44100, 2, 0},
+        {"MP3TOVOX", "mp3", "from-mp3.vox", "", 8000, 1, 0},
+        {"WAVTOMP3", "wav", "from-wav.mp3", "mp3", 44100, 2, 320000},
+        {"WAVTOWMA", "wav", "from-wav.wma", "wmav2", 44100, 2, 128000},
+        {"WAVTOOGG", "wav", "from-wav.ogg", "vorbis", 44100, 2, 0},
+        {"WAVTOVOX", "wav", "from-wav.vox", "", 8000, 1, 0},
+        {"WMATOMP3", "wma", "from-wma.mp3", "mp3", 44100, 2, 128000},
+        {"WMATOOGG", "wma", "from-wma.ogg", "vorbis", 44100, 2, 0},
+        {"WMATOWAV", "wma", "from-wma.wav", "pcm_s16le", 44100, 2, 0},
+        {"WMATOVOX", "wma", "from-wma.vox", "", 8000, 1, 0},
+        {"OGGTOMP3", "ogg", "from-ogg.mp3", "mp3", 48000, 1, 128000},
+        {"OGGTOWAV", "ogg", "from-ogg.wav", "pcm_s16le", 48000, 1, 0},
+        {"OGGTOWMA", "ogg", "from-ogg.wma", "wmav2", 44100, 2, 128000},
+        {"OGGTOVOX", "ogg", "from-ogg.vox", "", 8000, 1, 0},
+    };
+    for (const ModeCase& c : cases) {
+        SCOPED_TRACE(c.mode);
+        QTemporaryDir out;
+        const ToolResult r = run(tonveraCliPath(), {"convert", "--mode", c.mode, "--out", out.path(), sources[c.source]});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        ASSERT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{c.output});
+        const QString output = out.filePath(c.output);
+        QVector<qint16> decoded;
+        if (c.codec.isEmpty()) {
+            decoded = decodeWithSox(output, {"-t", "vox", "-r", "8000", "-c", "1"});
+        } else {
+            const ProbeInfo info = probe(output);
+            EXPECT_EQ(info.codec, c.codec);
+            EXPECT_EQ(info.sampleRate, c.rate);
+            EXPECT_EQ(info.channels, c.channels);
+            if (c.bitRate) {
+                EXPECT_EQ(info.bitRate, c.bitRate);
+            }
+            if (c.codec == "vorbis" && c.rate == 44100 && c.channels == 2) {
+                EXPECT_NEAR(info.bitRate, 128000, 40000);
+            }
+            decoded = decodeWithFfmpeg(output);
+        }
+        EXPECT_NEAR(decoded.size() / double(c.rate * c.channels), 1.0, 0.06);
+        EXPECT_NEAR(dominantFrequency(decoded, c.channels, c.rate), 440, 10);
+    }
+}
+
+TEST(CliConvert, FailuresExitCodesAndParallelJobs)
+{
+    QTemporaryDir dir;
+    const QString good = makeClip(dir.path(), {"good.wav", 22050, 1, 440, 1.0});
+    const QString bad = dir.filePath("bad.wav");
+    QFile f(bad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not audio at all");
+    f.close();
+    const QString out = dir.filePath("out");
+
+    // A failed file gets a line naming it; the others are converted; exit code 1.
+    const ToolResult some = run(tonveraCliPath(), {"convert", "--mode", "WAVTOMP3", "--out", out, "--jobs", "1",
+                                                   bad, good, dir.filePath("missing.wav")});
+    EXPECT_EQ(some.exitCode, 1);
+    EXPECT_TRUE(some.err.contains(bad.toUtf8())) << some.err.toStdString();
+    EXPECT_TRUE(some.err.contains("missing.wav"));
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{"good.mp3"});
+
+    // Usage errors.
+    for (const QStringList& args : {QStringList{"convert", good}, QStringList{"convert", "--mode", "CDTOMP3", good},
+                                    QStringList{"convert", "--mode", "WAVTOMP3"},
+                                    QStringList{"convert", "--mode", "WAVTOMP3", "--jobs", "0", good},
+                                    QStringList{"convert", "--mode", "WAVTOMP3", "--frobnicate", good}}) {
+        const ToolResult r = run(tonveraCliPath(), args);
+        EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains("Usage")) << args.join(' ').toStdString();
+    }
+
+    // An output folder that cannot be created stops the run before anything is written.
+    const ToolResult noFolder =
+        run(tonveraCliPath(), {"convert", "--mode", "WAVTOMP3", "--out", dir.filePath("no/such/folder"), good});
+    EXPECT_EQ(noFolder.exitCode, 1);
+    EXPECT_TRUE(noFolder.err.contains("cannot create folder"));
+    EXPECT_FALSE(QFile::exists(dir.filePath("no")));
+
+    // Four files, two of them with one name, two at a time: four distinct outputs, all whole.
+    QDir().mkdir(dir.filePath("other"));
+    const QString twin = makeClip(dir.filePath("other"), {"good.wav", 22050, 1, 880, 1.0});
+    const QString third = makeClip(dir.path(), {"third.wav", 44100, 2, 440, 1.0});
+    const QString parallelOut = dir.filePath("parallel");
+    const ToolResult all = run(tonveraCliPath(), {"convert", "--mode", "WAVTOOGG", "--out", parallelOut, "--jobs",
+                                                  "2", good, twin, third, good});
+    EXPECT_EQ(all.exitCode, 0) << all.err.toStdString();
+    const QStringList outputs = QDir(parallelOut).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(outputs, (QStringList{"good (2).ogg", "good (3).ogg", "good.ogg", "third.ogg"}));
+    int tones880 = 0;
+    for (const QString& name : outputs) {
+        const QVector<qint16> decoded = decodeWithFfmpeg(QDir(parallelOut).filePath(name));
+        EXPECT_NEAR(decoded.size() / (2.0 * 44100), 1.0, 0.06) << name.toStdString();
+        tones880 += qAbs(dominantFrequency(decoded, 2, 44100) - 880) < 10;
+    }
+    EXPECT_EQ(tones880, 1);
+}

@@ -1,0 +1,55 @@
+#include "support/Clips.h"
+#include "support/Tools.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace testtools;
+
+TEST(CliInfo, JsonDescribesEachFileAndExitCodesTellFailures)
+{
+    QTemporaryDir dir;
+    const QString mp3 = makeClip(dir.path(), {"tone.mp3", 22050, 1, 440, 2.0});
+    ASSERT_TRUE(runOk("mid3v2", {"-t", "Title", "-a", "Artist", "-A", "Album", "-g", "Rock", mp3}));
+    const QString vox = makeClip(dir.path(), {"tone.vox"});
+
+    const ToolResult ok = run(tonveraCliPath(), {"info", "--json", mp3, vox});
+    EXPECT_EQ(ok.exitCode, 0) << ok.err.toStdString();
+    const QJsonArray all = QJsonDocument::fromJson(ok.out).array();
+    ASSERT_EQ(all.size(), 2);
+    const QJsonObject first = all[0].toObject();
+    for (const char* key : {"path", "format", "sampleRate", "channels", "frames", "durationMs", "title", "artist",
+                            "album", "genre", "error"})
+        EXPECT_TRUE(first.contains(key)) << key;
+    EXPECT_EQ(first["path"].toString(), mp3);
+    EXPECT_EQ(first["format"].toString(), "MP3");
+    EXPECT_EQ(first["sampleRate"].toInt(), 22050);
+    EXPECT_EQ(first["channels"].toInt(), 1);
+    EXPECT_EQ(first["frames"].toInteger(), 44100);
+    EXPECT_NEAR(first["durationMs"].toDouble(), 2000, 60);
+    EXPECT_EQ(first["title"].toString(), "Title");
+    EXPECT_EQ(first["artist"].toString(), "Artist");
+    EXPECT_EQ(first["album"].toString(), "Album");
+    EXPECT_EQ(first["genre"].toString(), "Rock");
+    EXPECT_EQ(first["error"].toString(), "");
+    EXPECT_EQ(all[1].toObject()["format"].toString(), "VOX");
+    EXPECT_EQ(all[1].toObject()["frames"].toInteger(), 12000);
+
+    const ToolResult text = run(tonveraCliPath(), {"info", mp3});
+    EXPECT_EQ(text.exitCode, 0);
+    EXPECT_TRUE(text.out.contains("MP3, 22050 Hz, 1 channel")) << text.out.toStdString();
+    EXPECT_TRUE(text.out.contains("44100 frames, 00:02 Min"));
+
+    const ToolResult some = run(tonveraCliPath(), {"info", "--json", mp3, dir.filePath("missing.wav")});
+    EXPECT_EQ(some.exitCode, 1);
+    const QJsonArray two = QJsonDocument::fromJson(some.out).array();
+    ASSERT_EQ(two.size(), 2);
+    EXPECT_FALSE(two[1].toObject()["error"].toString().isEmpty());
+    EXPECT_TRUE(two[1].toObject()["format"].toString().isEmpty());
+
+    EXPECT_EQ(run(tonveraCliPath(), {"info"}).exitCode, 2);
+    EXPECT_EQ(run(tonveraCliPath(), {"info", "--bogus", mp3}).exitCode, 2);
+}

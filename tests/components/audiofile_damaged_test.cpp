@@ -1,0 +1,91 @@
+// Damaged, empty, foreign and missing files pass through AudioFile without a crash or a hang:
+// either the open fails (LastResult < 0, empty FormatName, FileError raised) or the data ends cleanly.
+#include "components/audiofile/AudioFile.h"
+#include "support/Clips.h"
+#include "support/Tools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace testtools;
+using tonvera::AudioFile;
+
+namespace {
+
+QString writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+    return path;
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray noise(int size, quint32 seed)
+{
+    QByteArray bytes(size, 0);
+    QRandomGenerator random(seed);
+    for (char& b : bytes)
+        b = char(random.generate() & 0xff);
+    return bytes;
+}
+
+} // namespace
+
+TEST(AudioFileDamaged, DamagedFilesFailAtOpenOrEndCleanly)
+{
+    QTemporaryDir dir;
+    QStringList paths;
+    for (const QString name : {"good.wav", "good.mp3", "good.ogg", "good.wma"}) {
+        const QString good = makeClip(dir.path(), {name});
+        ASSERT_FALSE(good.isEmpty());
+        const QByteArray bytes = readBytes(good);
+        const QString ext = name.mid(name.indexOf('.'));
+        paths << writeBytes(dir.filePath("truncated-header" + ext), bytes.left(30))
+              << writeBytes(dir.filePath("truncated-half" + ext), bytes.left(bytes.size() / 2))
+              << writeBytes(dir.filePath("noise" + ext), noise(20000, 7))
+              << writeBytes(dir.filePath("zeros" + ext), QByteArray(20000, 0));
+        // The real header followed by noise: decoders meet garbage after a good start.
+        QByteArray damaged = bytes;
+        damaged.replace(bytes.size() / 3, bytes.size() / 3, noise(bytes.size() / 3, 11));
+        paths << writeBytes(dir.filePath("noise-inside" + ext), damaged);
+    }
+    paths << writeBytes(dir.filePath("empty.mp3"), {}) << writeBytes(dir.filePath("text.ogg"), "just some words\n")
+          << writeBytes(dir.filePath("header-only.wav"), readBytes(makeClip(dir.path(), {"h.wav"})).left(44))
+          << writeBytes(dir.filePath("raw-noise.vox"), noise(4000, 3))
+          << dir.filePath("does-not-exist.wav") << dir.path();
+    const QString unreadable = writeBytes(dir.filePath("unreadable.wav"), readBytes(dir.filePath("h.wav")));
+    QFile::setPermissions(unreadable, QFileDevice::WriteOwner);
+    if (geteuid() != 0)  // root reads it anyway
+        paths << unreadable;
+
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        AudioFile file;
+        int errors = 0;
+        QObject::connect(&file, &AudioFile::FileError, [&](int) { ++errors; });
+        file.OpenRead(path);
+        if (file.LastResult() < 0) {
+            EXPECT_TRUE(file.FormatName().isEmpty());
+            EXPECT_EQ(errors, 1);
+            EXPECT_TRUE(file.ReadSamples(1000).isEmpty());
+            continue;
+        }
+        EXPECT_FALSE(file.FormatName().isEmpty());
+        EXPECT_GE(file.Channels(), 1);
+        EXPECT_LE(file.Channels(), 2);
+        int blocks = 0;
+        while (!file.ReadSamples(4096).isEmpty())
+            ASSERT_LT(++blocks, 1000) << "reading does not end";
+        EXPECT_EQ(file.SeekFrame(100000000), file.SeekFrame(100000000));
+    }
+}
