@@ -2,6 +2,7 @@
 #include "app/Form1.h"
 #include "app/chrome/Modal.h"
 #include "app/modGeneral.h"
+#include "settings/ui/options.h"
 #include "components/cdrom/DiscCatalog.h"
 #include "support/DiscImage.h"
 #include "support/Tools.h"
@@ -104,7 +105,7 @@ TEST_F(Form1Cd, F6AndF5ExtractTheCheckedTracks)
     EXPECT_FALSE(form.findChild<QWidget*>("frmprogress"));   // each track's window is unloaded
 }
 
-TEST(Form1CdStartup, NoDriveShowsFrmDriverAndLeavesTheOutputFolderEmpty)
+TEST(Form1CdStartup, NoDriveShowsFrmDriverAndKeepsTheOneOutputFolder)
 {
     qunsetenv("TONVERA_DISC_IMAGES");
     if (!akrip32::listDrives().empty())
@@ -119,5 +120,8 @@ TEST(Form1CdStartup, NoDriveShowsFrmDriverAndLeavesTheOutputFolderEmpty)
     chrome::setModalHandlerForTesting({});
     EXPECT_EQ(modals, QStringList{"frmDriver"});
     EXPECT_EQ(form.DriveList->count(), 0);
-    EXPECT_TRUE(form.txtOutPath->text().isEmpty());
+    // CD extraction and file conversion share one folder, also when start-up ends at frmDriver.
+    ASSERT_TRUE(form.optionsWindow());
+    EXPECT_FALSE(form.txtOutPath->text().isEmpty());
+    EXPECT_EQ(form.txtOutPath->text(), form.optionsWindow()->Text1->text());
 }

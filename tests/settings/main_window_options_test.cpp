@@ -2,6 +2,7 @@
 #include "Printers.h"
 #include "app/Form1.h"
 #include "app/FormatMenu.h"
+#include "app/chrome/Modal.h"
 #include "app/modGeneral.h"
 #include "settings/OutputFolder.h"
 #include "settings/ui/browse.h"
@@ -29,6 +30,8 @@ struct MainWindowOptions : ::testing::Test {
     {
         ASSERT_TRUE(app.isValid());
         modGeneral::setProgramFolderForTesting(app.path());
+        // Without a CD drive start-up shows frmDriver modally; it is answered at once.
+        chrome::setModalHandlerForTesting([](QDialog*) { return 0; });
     }
     void TearDown() override
     {
@@ -37,6 +40,7 @@ struct MainWindowOptions : ::testing::Test {
         form.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         modGeneral::setProgramFolderForTesting({});
+        chrome::setModalHandlerForTesting({});
     }
     void startUp(const QByteArray& settingsFile = {})
     {
