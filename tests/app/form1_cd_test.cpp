@@ -84,7 +84,7 @@ TEST_F(Form1Cd, F6AndF5ExtractTheCheckedTracks)
     form.audiolist->topLevelItem(0)->setCheckState(0, Qt::Checked);
     form.audiolist->topLevelItem(2)->setCheckState(0, Qt::Checked);
     const QString out = dir.filePath("out");
-    form.txtOutPath->setText(out);
+    form.optionsWindow()->useFolder(out); // as the folder chooser's OK does; txtOutPath follows
 
     QTest::keyClick(&form, Qt::Key_F6);
     EXPECT_EQ(modGeneral::strMode, "CDTOWAV");
