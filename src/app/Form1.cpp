@@ -35,6 +35,17 @@ constexpr int PanelLine = 6600;    // twips: the line between the lists and the 
 constexpr int PanelDivider = 3480; // twips: the line between the drive list and the mode controls
 
 int groupIndex(const modes::SourceGroup& group) { return int(&group - modes::SourceGroups.data()); }
+
+// The options window's encoder values as the CD engine takes them.
+tonvera::cd::EncoderOptions cdEncoderOptions(const settings::EncoderValues& v)
+{
+    return {.bitrateText = v.bitrateText,
+            .qualityIndex = v.qualityIndex,
+            .copyright = v.copyright,
+            .original = v.original,
+            .privateFlag = v.private_,
+            .crc = v.crc};
+}
 } // namespace
 
 Form1::Form1(QWidget* parent) : BorderlessWindow(QStringLiteral("Form1"), 7605, 8235, parent)
@@ -563,8 +574,7 @@ void Form1::StartConvert()
         const QTreeWidgetItem* item = audiolist->topLevelItem(i);
         rows.push_back({item->text(0), item->text(1), item->checkState(0) == Qt::Checked});
     }
-    // The encoder options are read from the options window's controls once it is wired.
-    const tonvera::cd::EncoderOptions options;
+    const tonvera::cd::EncoderOptions options = cdEncoderOptions(m_options->encoderValues());
     RipProgressWindows windows(this);
     m_cdRunning = true;
     tonvera::cd::StartCdConvert(rows, optMP3->isChecked(), options, txtOutPath->text(), windows);
