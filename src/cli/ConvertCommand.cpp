@@ -68,6 +68,9 @@ private:
 int usage(const char* problem)
 {
     std::fprintf(stderr, "tonvera-cli convert: %s\nUsage: tonvera-cli convert --mode CODE [--out DIR] [--jobs N] FILE...\n"
+                         "  --out   the output folder (default ~/ConvertedAudio; its last level is created)\n"
+                         "  --jobs  files converted at once (default: the number of cores)\n"
+                         "  Outputs never replace a file: a name in use becomes \"name (2).ext\".\n"
                          "Modes:", problem);
     for (const ConversionMode& m : fileModes())
         std::fprintf(stderr, " %s", m.code);

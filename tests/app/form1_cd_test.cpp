@@ -1,8 +1,8 @@
 // The main window over the CD engine: start-up's drive list, a drive's tracks, F5 and F6.
 #include "app/Form1.h"
+#include "settings/ui/options.h"
 #include "app/chrome/Modal.h"
 #include "app/modGeneral.h"
-#include "settings/ui/options.h"
 #include "components/cdrom/DiscCatalog.h"
 #include "support/DiscImage.h"
 #include "support/Tools.h"
@@ -84,7 +84,8 @@ TEST_F(Form1Cd, F6AndF5ExtractTheCheckedTracks)
     form.audiolist->topLevelItem(0)->setCheckState(0, Qt::Checked);
     form.audiolist->topLevelItem(2)->setCheckState(0, Qt::Checked);
     const QString out = dir.filePath("out");
-    form.optionsWindow()->useFolder(out); // as the folder chooser's OK does; txtOutPath follows
+    form.optionsWindow()->useFolder(out);
+    ASSERT_EQ(form.txtOutPath->text(), out);
 
     QTest::keyClick(&form, Qt::Key_F6);
     EXPECT_EQ(modGeneral::strMode, "CDTOWAV");
@@ -105,7 +106,7 @@ TEST_F(Form1Cd, F6AndF5ExtractTheCheckedTracks)
     EXPECT_FALSE(form.findChild<QWidget*>("frmprogress"));   // each track's window is unloaded
 }
 
-TEST(Form1CdStartup, NoDriveShowsFrmDriverAndKeepsTheOneOutputFolder)
+TEST(Form1CdStartup, NoDriveShowsFrmDriverAndKeepsOneOutputFolder)
 {
     qunsetenv("TONVERA_DISC_IMAGES");
     if (!akrip32::listDrives().empty())
@@ -120,7 +121,6 @@ TEST(Form1CdStartup, NoDriveShowsFrmDriverAndKeepsTheOneOutputFolder)
     chrome::setModalHandlerForTesting({});
     EXPECT_EQ(modals, QStringList{"frmDriver"});
     EXPECT_EQ(form.DriveList->count(), 0);
-    // CD extraction and file conversion share one folder, also when start-up ends at frmDriver.
     ASSERT_TRUE(form.optionsWindow());
     EXPECT_FALSE(form.txtOutPath->text().isEmpty());
     EXPECT_EQ(form.txtOutPath->text(), form.optionsWindow()->Text1->text());

@@ -34,7 +34,7 @@ struct MainWindowOptions : ::testing::Test {
     {
         ASSERT_TRUE(app.isValid());
         modGeneral::setProgramFolderForTesting(app.path());
-        // Without a CD drive start-up shows frmDriver modally; it is answered at once.
+        // Without drives start-up shows frmDriver modally; it is closed at once here.
         chrome::setModalHandlerForTesting([](QDialog*) { return 0; });
     }
     void TearDown() override
