@@ -76,7 +76,10 @@ struct OptionsWindow : ::testing::Test {
     void SetUp() override { ASSERT_TRUE(app.isValid()); }
     void TearDown() override { takeMessage(); }
 
-    QString lastFolderSent() const { return folderChanges->isEmpty() ? QString() : folderChanges->last().at(0).toString(); }
+    QString lastFolderSent() const
+    {
+        return folderChanges->isEmpty() ? QString() : folderChanges->last().at(0).toString();
+    }
 
     // Changes every encoder control away from the remembered values.
     void changeEverything()
