@@ -554,7 +554,6 @@ void Form1::StartConvert()
         return;
     modGeneral::flgStop = false;
     modGeneral::flgDeleteFile = false;
-    tonvera::cd::CreateOutputFolder(txtOutPath->text());
     if (!modes::isCdMode(modGeneral::strMode)) {
         // The file branch (ConvertListedFiles).
         return;

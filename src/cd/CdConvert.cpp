@@ -1,5 +1,7 @@
 #include "cd/CdConvert.h"
 
+#include "convert/OutputNaming.h"
+
 #include "cd/RipFlags.h"
 #include "cd/RipTrack.h"
 #include "cd/modAKRip32.h"
@@ -41,19 +43,7 @@ lame_enc::BE_CONFIG BuildEncoderConfig(const settings::EncoderValues& values)
 
 QString TrackFilePath(const QString& folder, const QString& rowText, const QString& extension)
 {
-    QString name = rowText;
-    for (QChar& c : name)
-        if (c == '/' || c == '\\' || c == QChar(0))
-            c = '_';
-    if (!name.isEmpty() && name.count('.') == name.size())
-        name.fill('_');
-    return settings::joinFolder(folder, name + extension);
-}
-
-void CreateOutputFolder(const QString& folder)
-{
-    if (!folder.isEmpty() && !QFileInfo::exists(folder))
-        QDir().mkdir(folder);
+    return settings::joinFolder(folder, convert::safeFileStem(rowText) + extension);
 }
 
 CdRunSummary StartCdConvert(const std::vector<TrackRow>& rows, bool mp3, const settings::EncoderValues& encoder,
@@ -68,7 +58,12 @@ CdRunSummary StartCdConvert(const std::vector<TrackRow>& rows, bool mp3, const s
         summary.failed = int(std::count_if(rows.begin(), rows.end(), [](const TrackRow& r) { return r.checked; }));
         return summary;
     }
-    CreateOutputFolder(outputFolder);
+    QString why;
+    if (!convert::createOutputFolder(outputFolder, &why)) {
+        ui.showMessage(why, MessageKind::Plain);
+        summary.failed = int(std::count_if(rows.begin(), rows.end(), [](const TrackRow& r) { return r.checked; }));
+        return summary;
+    }
     const lame_enc::BE_CONFIG config = mp3 ? BuildEncoderConfig(encoder) : lame_enc::BE_CONFIG{};
 
     const akrip32::TOC& toc = modAKRip32::CDToc;

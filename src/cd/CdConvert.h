@@ -21,9 +21,6 @@ lame_enc::BE_CONFIG BuildEncoderConfig(const settings::EncoderValues& values);
 // folder, one separator, the row's text made safe as a file name, extension (".wav", ".mp3").
 QString TrackFilePath(const QString& folder, const QString& rowText, const QString& extension);
 
-// Start Convert's output folder: created (its last level only) when no file or folder has its name.
-void CreateOutputFolder(const QString& folder);
-
 struct CdRunSummary {
     int complete = 0;
     int failed = 0;

@@ -2,6 +2,7 @@
 // command line: the same modes, writer settings, output naming and per-file conversion.
 #include "cli/CliCommand.h"
 #include "cli/TerminalProgress.h"
+#include "settings/OutputFolder.h"
 #include "convert/ConversionJob.h"
 
 #include <QDir>
@@ -80,7 +81,7 @@ int usage(const char* problem)
 
 int runConvert(const QStringList& args)
 {
-    QString modeCode, outDir = QDir::homePath() + QStringLiteral("/ConvertedAudio");
+    QString modeCode, outDir = settings::defaultOutFolder();
     int jobs = QThread::idealThreadCount();
     QStringList files;
     bool optionsDone = false;

@@ -226,11 +226,22 @@ TEST_F(CdRun, UnwritableOutputIsReportedPerTrackAndNothingIsClaimed)
     QFile blocker(path("file"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
+    // A folder that cannot be made: said once, and the run does not start.
     const CdRunSummary summary = StartCdConvert(rows(2, {1, 2}), false, {}, path("file"), ui);
     EXPECT_EQ(summary.complete, 0);
     EXPECT_EQ(summary.failed, 2);
-    EXPECT_EQ(ui.messages.size(), 2);
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_TRUE(ui.messages.first().contains("cannot create folder")) << ui.messages.first().toStdString();
     EXPECT_TRUE(ui.percents.empty());
+
+    // A track whose file cannot be opened is reported and skipped; the next one is extracted.
+    ASSERT_TRUE(QDir().mkpath(path("out/Track 1.wav")));
+    RecordingObserver perTrack;
+    const CdRunSummary second = StartCdConvert(rows(2, {1, 2}), false, {}, path("out"), perTrack);
+    EXPECT_EQ(second.failed, 1);
+    EXPECT_EQ(second.complete, 1);
+    EXPECT_EQ(perTrack.messages.size(), 1);
+    EXPECT_TRUE(QFileInfo(path("out/Track 2.wav")).isFile());
 
     RecordingObserver noFolder;
     EXPECT_EQ(StartCdConvert(rows(2, {1}), false, {}, QString(), noFolder).failed, 1);
