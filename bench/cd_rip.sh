@@ -17,22 +17,35 @@ trap '[ -z "${BENCH_DIR:-}" ] && rm -rf "$work"' EXIT
 sox -n -r 44100 -c 2 -b 16 -e signed-integer -L -t raw "$work/disc.bin" synth 600 sine 100-8000 vol 0.5
 printf 'FILE "disc.bin" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n' > "$work/disc.cue"
 
-best() {  # best of three wall-clock times (seconds) of the command
-    local t b=""
+# Runs ours and the peer alternately, three times each, so that a busy machine slows both alike;
+# prints the best wall-clock time (seconds) of each.
+best_pair() {  # best_pair "ours command" "peer command"
+    local b1="" b2="" t
     for _ in 1 2 3; do
-        t=$( { /usr/bin/time -f %e "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -1 )
-        if [ -z "$b" ] || awk "BEGIN{exit !($t < $b)}"; then b=$t; fi
+        for side in 1 2; do
+            local cmd; [ $side = 1 ] && cmd=$1 || cmd=$2
+            /usr/bin/time -f %e -o "$work/time" bash -c "$cmd" >/dev/null 2>&1
+            t=$(tail -1 "$work/time")
+            if [ $side = 1 ]; then
+                if [ -z "$b1" ] || awk "BEGIN{exit !($t < $b1)}"; then b1=$t; fi
+            else
+                if [ -z "$b2" ] || awk "BEGIN{exit !($t < $b2)}"; then b2=$t; fi
+            fi
+        done
     done
-    echo "$b"
+    echo "$b1 $b2"
 }
 
-wav_ours=$(best "$cli" rip --image "$work/disc.cue" --format wav --out "$work/ours")
-wav_peer=$(best dd if="$work/disc.bin" of="$work/copy.bin" bs=61152)
-mp3_ours=$(best "$cli" rip --image "$work/disc.cue" --format mp3 --bitrate 160 --out "$work/ours")
-mp3_peer=$(best lame --quiet -b 160 "$work/ours/Track 1.wav" "$work/peer.mp3")
+q() { printf '%q' "$1"; }
+read -r wav_ours wav_peer < <(best_pair "$(q "$cli") rip --image $(q "$work/disc.cue") --format wav --out $(q "$work/ours")" \
+                                        "dd if=$(q "$work/disc.bin") of=$(q "$work/copy.bin") bs=61152")
+read -r mp3_ours mp3_peer < <(best_pair "$(q "$cli") rip --image $(q "$work/disc.cue") --format mp3 --bitrate 160 --out $(q "$work/ours")" \
+                                        "lame --quiet -b 160 $(q "$work/ours/Track 1.wav") $(q "$work/peer.mp3")")
+read -r start_ours _ < <(best_pair "$(q "$cli") --version" "true")
 
 ratio() { awk "BEGIN{printf \"%.2f\", $1 / $2}"; }
 echo "10-minute image, best of 3 (seconds)"
 printf '%-28s %8s %8s %7s\n' "task" "tonvera" "peer" "ratio"
 printf '%-28s %8s %8s %7s\n' "rip to WAV vs dd" "$wav_ours" "$wav_peer" "$(ratio "$wav_ours" "$wav_peer")"
 printf '%-28s %8s %8s %7s\n' "rip to MP3 vs lame -b 160" "$mp3_ours" "$mp3_peer" "$(ratio "$mp3_ours" "$mp3_peer")"
+printf '%-28s %8s\n' "tonvera-cli start-up alone" "$start_ours"

@@ -38,6 +38,7 @@ constexpr int PanelLine = 6600;    // twips: the line between the lists and the 
 constexpr int PanelDivider = 3480; // twips: the line between the drive list and the mode controls
 
 int groupIndex(const modes::SourceGroup& group) { return int(&group - modes::SourceGroups.data()); }
+
 } // namespace
 
 Form1::Form1(QWidget* parent) : BorderlessWindow(QStringLiteral("Form1"), 7605, 8235, parent)
@@ -537,11 +538,10 @@ void Form1::StartConvert()
         const QTreeWidgetItem* item = audiolist->topLevelItem(i);
         rows.push_back({item->text(0), item->text(1), item->checkState(0) == Qt::Checked});
     }
-    // The encoder options are read from the options window's controls once it is wired.
-    const tonvera::cd::EncoderOptions options;
+    const settings::EncoderValues encoder = m_options ? m_options->encoderValues() : settings::EncoderValues{};
     RipProgressWindows windows(this);
     m_cdRunning = true;
-    tonvera::cd::StartCdConvert(rows, optMP3->isChecked(), options, txtOutPath->text(), windows);
+    tonvera::cd::StartCdConvert(rows, optMP3->isChecked(), encoder, txtOutPath->text(), windows);
     m_cdRunning = false;
 }
 

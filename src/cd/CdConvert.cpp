@@ -1,30 +1,17 @@
 #include "cd/CdConvert.h"
 
+#include "convert/OutputNaming.h"
+
 #include "cd/RipFlags.h"
 #include "cd/RipTrack.h"
 #include "cd/modAKRip32.h"
+#include "settings/OutputFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
-#include <cmath>
 
 namespace tonvera::cd {
-
-uint32_t BitrateFromText(const QString& text)
-{
-    static const QRegularExpression leadingNumber(QStringLiteral(R"(^\s*([+-]?(\d+\.?\d*|\.\d+)([eEdD][+-]?\d+)?))"));
-    const QRegularExpressionMatch match = leadingNumber.match(text);
-    if (!match.hasMatch())
-        return 0;
-    QString number = match.captured(1);
-    number.replace('d', 'e').replace('D', 'e');
-    const double rounded = std::nearbyint(number.toDouble());
-    if (!(rounded >= -2147483648.0 && rounded < 2147483648.0))
-        return 0;
-    return uint32_t(int32_t(rounded));   // a negative number keeps its two's-complement bits, as the field's type has it
-}
 
 int32_t PresetForQuality(int index)
 {
@@ -34,7 +21,7 @@ int32_t PresetForQuality(int index)
     return index >= 0 && index < int(std::size(presets)) ? presets[index] : 0;
 }
 
-lame_enc::BE_CONFIG BuildEncoderConfig(const EncoderOptions& options)
+lame_enc::BE_CONFIG BuildEncoderConfig(const settings::EncoderValues& values)
 {
     using namespace lame_enc;
     BE_CONFIG c{};
@@ -43,36 +30,23 @@ lame_enc::BE_CONFIG BuildEncoderConfig(const EncoderOptions& options)
     c.dwStructSize = sizeof(BE_CONFIG);
     c.dwSampleRate = 44100;
     c.nMode = BE_MP3_MODE_JSTEREO;
-    c.dwBitrate = BitrateFromText(options.bitrateText);
-    c.nPreset = PresetForQuality(options.qualityIndex);
+    c.dwBitrate = uint32_t(values.bitrateKbps());
+    c.nPreset = PresetForQuality(values.qualityIndex);
     c.dwMpegVersion = MPEG1;
-    c.bPrivate = options.privateFlag ? -1 : 0;
-    c.bCRC = options.crc ? -1 : 0;
-    c.bCopyright = options.copyright ? -1 : 0;
-    c.bOriginal = options.original ? -1 : 0;
+    c.bPrivate = values.private_ ? -1 : 0;
+    c.bCRC = values.crc ? -1 : 0;
+    c.bCopyright = values.copyright ? -1 : 0;
+    c.bOriginal = values.original ? -1 : 0;
     c.nVbrMethod = VBR_METHOD_NONE;
     return c;
 }
 
 QString TrackFilePath(const QString& folder, const QString& rowText, const QString& extension)
 {
-    QString name = rowText;
-    for (QChar& c : name)
-        if (c == '/' || c == '\\' || c == QChar(0))
-            c = '_';
-    if (!name.isEmpty() && name.count('.') == name.size())
-        name.fill('_');
-    const bool hasSeparator = folder.endsWith('/') || (QDir::separator() == '\\' && folder.endsWith('\\'));
-    return (hasSeparator ? folder : folder + '/') + name + extension;
+    return settings::joinFolder(folder, convert::safeFileStem(rowText) + extension);
 }
 
-void CreateOutputFolder(const QString& folder)
-{
-    if (!folder.isEmpty() && !QFileInfo::exists(folder))
-        QDir().mkdir(folder);
-}
-
-CdRunSummary StartCdConvert(const std::vector<TrackRow>& rows, bool mp3, const EncoderOptions& options,
+CdRunSummary StartCdConvert(const std::vector<TrackRow>& rows, bool mp3, const settings::EncoderValues& encoder,
                             const QString& outputFolder, RipObserver& ui)
 {
     using namespace modGeneral;
@@ -84,8 +58,13 @@ CdRunSummary StartCdConvert(const std::vector<TrackRow>& rows, bool mp3, const E
         summary.failed = int(std::count_if(rows.begin(), rows.end(), [](const TrackRow& r) { return r.checked; }));
         return summary;
     }
-    CreateOutputFolder(outputFolder);
-    const lame_enc::BE_CONFIG config = mp3 ? BuildEncoderConfig(options) : lame_enc::BE_CONFIG{};
+    QString why;
+    if (!convert::createOutputFolder(outputFolder, &why)) {
+        ui.showMessage(why, MessageKind::Plain);
+        summary.failed = int(std::count_if(rows.begin(), rows.end(), [](const TrackRow& r) { return r.checked; }));
+        return summary;
+    }
+    const lame_enc::BE_CONFIG config = mp3 ? BuildEncoderConfig(encoder) : lame_enc::BE_CONFIG{};
 
     const akrip32::TOC& toc = modAKRip32::CDToc;
     const size_t entries = toc.lastTrack >= toc.firstTrack ? size_t(toc.lastTrack - toc.firstTrack) + 2 : 0;

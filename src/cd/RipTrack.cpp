@@ -103,12 +103,12 @@ RipResult resultOf(LoopEnd end)
     }
 }
 
-// The progress window is unloaded; the unfinished file goes when the user asked for it.
-RipResult finishTrack(RipResult result, RipObserver& ui)
+// The progress window is unloaded; this track's file goes when the user asked for it.
+RipResult finishTrack(RipResult result, const QString& path, RipObserver& ui)
 {
     ui.trackEnds(result);
-    if (flgDeleteFile && !strRipFile.isEmpty())
-        QFile::remove(strRipFile);
+    if (flgDeleteFile && strRipFile == path)
+        QFile::remove(path);
     return result;
 }
 
@@ -137,11 +137,11 @@ RipResult RipTrackToWav(const QString& path, uint32_t first, uint32_t end, RipOb
     flgStop = false;
     ui.trackBegins(path);
     if (!checkRange(first, end, MaxWavFrames, ui))
-        return finishTrack(RipResult::Failed, ui);
+        return finishTrack(RipResult::Failed, path, ui);
     clsFileIo file;
     if (!file.OpenFile(path)) {
         reportFileError(QStringLiteral("Could not open"), path, file, ui);
-        return finishTrack(RipResult::Failed, ui);
+        return finishTrack(RipResult::Failed, path, ui);
     }
     const uint32_t declared = (end - first) * akrip32::CD_FRAME_BYTES;
     uint32_t written = 0;
@@ -166,7 +166,7 @@ RipResult RipTrackToWav(const QString& path, uint32_t first, uint32_t end, RipOb
         reportFileError(QStringLiteral("Could not write"), path, file, ui);
         loopEnd = LoopEnd::WriteFailed;
     }
-    return finishTrack(resultOf(loopEnd), ui);
+    return finishTrack(resultOf(loopEnd), path, ui);
 }
 
 RipResult RipTrackToMp3(const QString& path, uint32_t& first, uint32_t end, const lame_enc::BE_CONFIG& config,
@@ -176,7 +176,7 @@ RipResult RipTrackToMp3(const QString& path, uint32_t& first, uint32_t end, cons
     flgStop = false;
     ui.trackBegins(path);
     if (!checkRange(first, end, UINT32_MAX, ui))
-        return finishTrack(RipResult::Failed, ui);
+        return finishTrack(RipResult::Failed, path, ui);
 
     // Everything the error handler releases lives here, outside the guarded part.
     const QString status = statusText(path);
@@ -234,7 +234,7 @@ RipResult RipTrackToMp3(const QString& path, uint32_t& first, uint32_t end, cons
     }
     if (stream)
         beCloseStream(stream);
-    return finishTrack(resultOf(loopEnd), ui);
+    return finishTrack(resultOf(loopEnd), path, ui);
 }
 
 } // namespace tonvera::cd

@@ -2,6 +2,7 @@
 // command line: the same modes, writer settings, output naming and per-file conversion.
 #include "cli/CliCommand.h"
 #include "cli/TerminalProgress.h"
+#include "settings/OutputFolder.h"
 #include "convert/ConversionJob.h"
 
 #include <QDir>
@@ -68,6 +69,9 @@ private:
 int usage(const char* problem)
 {
     std::fprintf(stderr, "tonvera-cli convert: %s\nUsage: tonvera-cli convert --mode CODE [--out DIR] [--jobs N] FILE...\n"
+                         "  --out   the output folder (default ~/ConvertedAudio; its last level is created)\n"
+                         "  --jobs  files converted at once (default: the number of cores)\n"
+                         "  Outputs never replace a file: a name in use becomes \"name (2).ext\".\n"
                          "Modes:", problem);
     for (const ConversionMode& m : fileModes())
         std::fprintf(stderr, " %s", m.code);
@@ -77,7 +81,7 @@ int usage(const char* problem)
 
 int runConvert(const QStringList& args)
 {
-    QString modeCode, outDir = QDir::homePath() + QStringLiteral("/ConvertedAudio");
+    QString modeCode, outDir = settings::defaultOutFolder();
     int jobs = QThread::idealThreadCount();
     QStringList files;
     bool optionsDone = false;

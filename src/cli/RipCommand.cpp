@@ -5,6 +5,7 @@
 #include "cli/CliCommand.h"
 #include "cli/TerminalProgress.h"
 #include "components/cdrom/DiscCatalog.h"
+#include "settings/OutputFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -86,8 +87,8 @@ int runRip(const QStringList& args)
     QString image;
     std::optional<std::vector<int>> tracks;
     bool mp3 = true;
-    cd::EncoderOptions options;
-    QString out = QDir::homePath() + "/ConvertedAudio";
+    settings::EncoderValues encoder = settings::EncoderValues::startValues();
+    QString out = settings::defaultOutFolder();
     bool driveGiven = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString& option = args[i];
@@ -110,13 +111,15 @@ int runRip(const QStringList& args)
                 return usage(QStringLiteral("the format is wav or mp3, not '%1'").arg(value));
             mp3 = value == "mp3";
         } else if (option == "--bitrate") {
-            options.bitrateText = value;
+            encoder.bitrateText = value;
         } else if (option == "--quality") {
-            const auto* entry = std::find_if(std::begin(cd::QualityEntries), std::end(cd::QualityEntries),
-                                             [&](const char* name) { return value.compare(name, Qt::CaseInsensitive) == 0; });
-            if (entry == std::end(cd::QualityEntries))
+            const QStringList& entries = settings::qualityEntries();
+            const auto entry = std::find_if(entries.begin(), entries.end(), [&](const QString& name) {
+                return name.compare(value, Qt::CaseInsensitive) == 0;
+            });
+            encoder.qualityIndex = entry == entries.end() ? -1 : int(entry - entries.begin());
+            if (encoder.qualityIndex < 0)
                 return usage(QStringLiteral("unknown quality '%1'").arg(value));
-            options.qualityIndex = int(entry - std::begin(cd::QualityEntries));
         } else if (option == "--out") {
             out = value;
         } else {
@@ -158,7 +161,7 @@ int runRip(const QStringList& args)
         for (cd::TrackRow& row : rows)
             row.checked = true;
     TerminalRip terminal;
-    const cd::CdRunSummary summary = cd::StartCdConvert(rows, mp3, options, out, terminal);
+    const cd::CdRunSummary summary = cd::StartCdConvert(rows, mp3, encoder, out, terminal);
     return summary.failed == 0 && !summary.stopped && missing == 0 ? ExitOk : ExitSomeFailed;
 }
 

@@ -17,6 +17,12 @@
 // for WAV), then after every block of Channels x SampleRate frames progress(fraction of Length),
 // progressText("Progress 42 %"), letEventsRun() and stopRequested(). The text starts at
 // "Progress 0%" and ends at "Progress 100%"; between, it shows the whole percent.
+//
+// A window drives it thus: createOutputFolder (OutputNaming.h; on failure show why and do not start),
+// then ConvertCheckedFiles(list adapter, mode getter, folder, observer) with progress() as the bar,
+// progressText() as the text, letEventsRun() as processEvents(), stopRequested() as the Cancel flag,
+// and afterwards failureMessage(report), shown when not empty. tonvera-cli runs convertFile on
+// several threads instead.
 #pragma once
 #include "common/JobObserver.h"
 #include "components/audiofile/AudioFileSettings.h"

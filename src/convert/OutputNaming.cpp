@@ -1,5 +1,7 @@
 #include "convert/OutputNaming.h"
 
+#include "settings/OutputFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,22 +18,6 @@ QString safeFileStem(const QString& name)
     if (stem.count(QLatin1Char('.')) == stem.size())
         stem.fill(QLatin1Char('_'));
     return stem;
-}
-
-QString folderPrefix(const QString& folder)
-{
-    if (folder.isEmpty())
-        return QString();
-    QString prefix = folder;
-    while (prefix.size() > 1 && (prefix.endsWith(QLatin1Char('/')) || prefix.endsWith(QLatin1Char('\\')))) {
-        // Keep the separator of a root ("/", "C:\").
-        if (prefix.size() == 3 && prefix[1] == QLatin1Char(':'))
-            break;
-        prefix.chop(1);
-    }
-    if (!prefix.endsWith(QLatin1Char('/')) && !prefix.endsWith(QLatin1Char('\\')))
-        prefix += QLatin1Char('/');
-    return prefix;
 }
 
 bool createOutputFolder(const QString& folder, QString* why)
@@ -52,6 +38,8 @@ bool createOutputFolder(const QString& folder, QString* why)
     }
     return true;
 }
+
+OutputNamer::OutputNamer(const QString& folder) : m_prefix(settings::joinFolder(folder, QString())) {}
 
 QString OutputNamer::reserve(const QString& fileName, const QString& extension, QString* why)
 {

@@ -14,9 +14,6 @@ namespace tonvera::convert {
 // A row's text made safe as one file name inside the output folder.
 QString safeFileStem(const QString& name);
 
-// The folder with exactly one separator at the end ("/" and drive roots such as "C:\" keep theirs).
-QString folderPrefix(const QString& folder);
-
 // Makes sure the output folder exists: creates its last level when missing. False, with why set
 // ("cannot create folder ...: reason"), when it cannot be created or is not a folder.
 bool createOutputFolder(const QString& folder, QString* why);
@@ -25,7 +22,7 @@ bool createOutputFolder(const QString& folder, QString* why);
 // handed out is taken for the rest of the run, also for other threads and processes. Thread-safe.
 class OutputNamer {
 public:
-    explicit OutputNamer(QString folder) : m_prefix(folderPrefix(folder)) {}
+    explicit OutputNamer(const QString& folder);
     // fileName: the source's file name (no folder); extension: ".mp3"... Empty, with why set, on failure.
     QString reserve(const QString& fileName, const QString& extension, QString* why);
 

@@ -94,12 +94,14 @@ TEST_F(Form1Cd, F6AndF5ExtractTheCheckedTracks)
     EXPECT_EQ(QDir(out).entryList(QDir::Files, QDir::Name), QStringList({"Track 1.wav", "Track 3.wav"}));
     EXPECT_TRUE(data(out + "/Track 3.wav") == counterFrames(75, 60));
 
+    form.optionsWindow()->cmbBitrate->setCurrentText("128kbps");   // read as it stands at Start Convert
     form.activateWindow();   // the last progress window had the focus
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     QTest::keyClick(&form, Qt::Key_F5);
     EXPECT_EQ(modGeneral::strMode, "CDTOMP3");
     EXPECT_FALSE(form.Check4->isChecked());
     EXPECT_EQ(probe(out + "/Track 1.mp3").codec, "mp3");
+    EXPECT_EQ(probe(out + "/Track 1.mp3").bitRate, 128000);
     EXPECT_EQ(probe(out + "/Track 3.mp3").codec, "mp3");
     EXPECT_FALSE(QFile::exists(out + "/Track 2.mp3"));
     EXPECT_TRUE(modals.isEmpty());

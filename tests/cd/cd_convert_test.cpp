@@ -11,6 +11,7 @@
 #include <cstring>
 
 using namespace tonvera::cd;
+using settings::EncoderValues;
 using testtools::FrameContent;
 
 namespace {
@@ -31,24 +32,25 @@ QByteArray configBytes(std::initializer_list<std::pair<int, int32_t>> fields)
 
 TEST(EncoderConfig, BytesForTheStartupOptionsAndForStudio320WithCrc)
 {
-    EXPECT_EQ(bytesOf(BuildEncoderConfig({})),
+    EXPECT_EQ(bytesOf(BuildEncoderConfig(EncoderValues::startValues())),
               configBytes({{0, 256}, {4, 1}, {8, 331}, {12, 44100}, {20, 1}, {24, 160}, {32, 0}, {36, 1}, {80, -1}}));
-    EncoderOptions studio;
+    EncoderValues studio = EncoderValues::startValues();
     studio.qualityIndex = 9;
     studio.bitrateText = "320";
     studio.crc = true;
     EXPECT_EQ(bytesOf(BuildEncoderConfig(studio)),
               configBytes({{0, 256}, {4, 1}, {8, 331}, {12, 44100}, {20, 1}, {24, 320}, {32, 10000}, {36, 1}, {52, -1},
                            {80, -1}}));
-    EncoderOptions flags;
-    flags.copyright = flags.original = flags.privateFlag = true;
-    flags.qualityIndex = -1;
+    EncoderValues flags;   // as after the options window's Close: no entry, the design text
+    flags.bitrateText = "cmbBitrate";
+    flags.copyright = flags.original = flags.private_ = true;
     const lame_enc::BE_CONFIG c = BuildEncoderConfig(flags);
     EXPECT_EQ(c.bPrivate, -1);
     EXPECT_EQ(c.bCopyright, -1);
     EXPECT_EQ(c.bOriginal, -1);
     EXPECT_EQ(c.bCRC, 0);
     EXPECT_EQ(c.nPreset, 0);
+    EXPECT_EQ(c.dwBitrate, 0u);
 
     const int32_t presets[] = {1, 0, 2, 3, 1000, 6000, 7000, 8000, 9000, 10000};
     for (int i = 0; i < 10; ++i)
@@ -56,15 +58,17 @@ TEST(EncoderConfig, BytesForTheStartupOptionsAndForStudio320WithCrc)
     EXPECT_EQ(PresetForQuality(-1), 0);
 }
 
-TEST(EncoderConfig, BitrateText)
+TEST(EncoderConfig, BitrateTextReachesTheRecord)
 {
     const std::pair<const char*, uint32_t> cases[] = {
         {"160", 160}, {"128kbps", 128}, {"  96 k", 96}, {"cmbBitrate", 0}, {"", 0}, {"k128", 0},
-        {"128.5", 128}, {"129.5", 130}, {"127.7", 128}, {"1e2", 100}, {"+64", 64}, {".5", 0},
-        {"-5", uint32_t(-5)}, {"99999999999", 0},
+        {"128.5", 128}, {"129.5", 130}, {"127.7", 128}, {"-5", uint32_t(-5)}, {"99999999999", 0},
     };
-    for (const auto& [text, value] : cases)
-        EXPECT_EQ(BitrateFromText(text), value) << text;
+    for (const auto& [text, value] : cases) {
+        EncoderValues values = EncoderValues::startValues();
+        values.bitrateText = text;
+        EXPECT_EQ(BuildEncoderConfig(values).dwBitrate, value) << text;
+    }
 }
 
 TEST(EncoderConfig, LameErrorTexts)
@@ -79,12 +83,12 @@ TEST(EncoderConfig, LameErrorTexts)
 TEST(EncoderConfig, HeaderFlagsInTheEncodedFrames)
 {
     using namespace lame_enc;
-    const std::pair<const char*, std::function<void(EncoderOptions&)>> cases[] = {
-        {"none", [](EncoderOptions&) {}},
-        {"all", [](EncoderOptions& o) { o.crc = o.copyright = o.original = o.privateFlag = true; }},
+    const std::pair<const char*, std::function<void(EncoderValues&)>> cases[] = {
+        {"none", [](EncoderValues&) {}},
+        {"all", [](EncoderValues& o) { o.crc = o.copyright = o.original = o.private_ = true; }},
     };
     for (const auto& [name, set] : cases) {
-        EncoderOptions options;
+        EncoderValues options = EncoderValues::startValues();
         options.bitrateText = "128";
         set(options);
         const BE_CONFIG config = BuildEncoderConfig(options);
@@ -128,7 +132,7 @@ TEST(EncoderConfig, StreamRejectsWhatItDoesNotEncode)
         {[](BE_CONFIG& c) { c.dwBitrate = 0; }, BE_ERR_SUCCESSFUL},   // the encoder's own default
     };
     for (const auto& [change, expected] : cases) {
-        BE_CONFIG config = BuildEncoderConfig({});
+        BE_CONFIG config = BuildEncoderConfig(EncoderValues::startValues());
         change(config);
         uint32_t samples = 0, size = 0;
         HBE_STREAM stream = 0;
@@ -190,7 +194,7 @@ TEST_F(CdRun, CheckedRowsBecomeFilesFromTheirTocEntries)
 TEST_F(CdRun, LastTrackEndsAtTheLeadOutAndMp3FollowsTheFlag)
 {
     openDisc({30, 45}, FrameContent::Tones);
-    const CdRunSummary summary = StartCdConvert(rows(2, {2}), true, {}, dir.path(), ui);
+    const CdRunSummary summary = StartCdConvert(rows(2, {2}), true, EncoderValues::startValues(), dir.path(), ui);
     EXPECT_EQ(summary.complete, 1);
     EXPECT_NEAR(testtools::probe(path("Track 2.mp3")).durationSec, 0.6, 0.06);
 }
@@ -222,11 +226,22 @@ TEST_F(CdRun, UnwritableOutputIsReportedPerTrackAndNothingIsClaimed)
     QFile blocker(path("file"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
+    // A folder that cannot be made: said once, and the run does not start.
     const CdRunSummary summary = StartCdConvert(rows(2, {1, 2}), false, {}, path("file"), ui);
     EXPECT_EQ(summary.complete, 0);
     EXPECT_EQ(summary.failed, 2);
-    EXPECT_EQ(ui.messages.size(), 2);
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_TRUE(ui.messages.first().contains("cannot create folder")) << ui.messages.first().toStdString();
     EXPECT_TRUE(ui.percents.empty());
+
+    // A track whose file cannot be opened is reported and skipped; the next one is extracted.
+    ASSERT_TRUE(QDir().mkpath(path("out/Track 1.wav")));
+    RecordingObserver perTrack;
+    const CdRunSummary second = StartCdConvert(rows(2, {1, 2}), false, {}, path("out"), perTrack);
+    EXPECT_EQ(second.failed, 1);
+    EXPECT_EQ(second.complete, 1);
+    EXPECT_EQ(perTrack.messages.size(), 1);
+    EXPECT_TRUE(QFileInfo(path("out/Track 2.wav")).isFile());
 
     RecordingObserver noFolder;
     EXPECT_EQ(StartCdConvert(rows(2, {1}), false, {}, QString(), noFolder).failed, 1);

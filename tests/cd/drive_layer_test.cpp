@@ -165,3 +165,21 @@ TEST(FileWriter, OpenFailsInAMissingFolderAndCutsAnExistingFile)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "new");
 }
+
+TEST_F(DiscFixture, CdrdaoTocImageOfTheSameFramesReadsAlike)
+{
+    openDisc({100, 200}, testtools::FrameContent::Counter);
+    const QByteArray fromCue(reinterpret_cast<const char*>(&modAKRip32::CDToc), sizeof(TOC));
+    QFile toc(path("disc.toc"));
+    ASSERT_TRUE(toc.open(QIODevice::WriteOnly));
+    // libcdio finds a cdrdao image's data file from the current folder: the path is given in full.
+    const QByteArray bin = path("disc.bin").toUtf8();
+    toc.write("CD_DA\n\nTRACK AUDIO\nFILE \"" + bin + "\" 0 00:01:25\n\nTRACK AUDIO\nFILE \"" + bin
+              + "\" 00:01:25 00:02:50\n");
+    toc.close();
+    const int index = testtools::useDiscImages({toc.fileName()});
+    modAKRip32::CloseCD();
+    ASSERT_TRUE(modAKRip32::OpenCD(index));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(&modAKRip32::CDToc), sizeof(TOC)), fromCue);
+    EXPECT_EQ(DriveListEntries().value(index), "disc.toc");
+}

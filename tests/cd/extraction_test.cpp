@@ -114,7 +114,7 @@ TEST_F(Extraction, ReadsThatKeepFailingEndTheTrackWithTheLibraryText)
     mp3ui.onEvents = ui.onEvents;
     uint32_t first = 0;
     const QString mp3 = path("broken.mp3");
-    EXPECT_EQ(RipTrackToMp3(mp3, first, 100, BuildEncoderConfig({}), mp3ui), RipResult::Failed);
+    EXPECT_EQ(RipTrackToMp3(mp3, first, 100, BuildEncoderConfig(settings::EncoderValues::startValues()), mp3ui), RipResult::Failed);
     EXPECT_EQ(mp3ui.messages, QStringList{"The handle to the CD-ROM unit is invalid."});
     EXPECT_EQ(first, 26u);
     const testtools::ProbeInfo info = testtools::probe(mp3);
@@ -133,7 +133,7 @@ TEST_F(Extraction, OutputThatCannotBeOpenedIsReportedAndSkipped)
 
     RecordingObserver mp3ui;
     uint32_t first = 0;
-    EXPECT_EQ(RipTrackToMp3(path("no/such.mp3"), first, 30, BuildEncoderConfig({}), mp3ui), RipResult::Failed);
+    EXPECT_EQ(RipTrackToMp3(path("no/such.mp3"), first, 30, BuildEncoderConfig(settings::EncoderValues::startValues()), mp3ui), RipResult::Failed);
     EXPECT_EQ(mp3ui.messages.size(), 1);
     EXPECT_EQ(mp3ui.ends, 1);
     EXPECT_EQ(first, 0u);
@@ -144,7 +144,7 @@ TEST_F(Extraction, Mp3DecodesToTheTrackLengthAndTone)
     openDisc({150, 225}, FrameContent::Tones);
     uint32_t first = 150;
     const QString out = path("Track 2.mp3");
-    EXPECT_EQ(RipTrackToMp3(out, first, 375, BuildEncoderConfig({}), ui), RipResult::Complete);
+    EXPECT_EQ(RipTrackToMp3(out, first, 375, BuildEncoderConfig(settings::EncoderValues::startValues()), ui), RipResult::Complete);
     EXPECT_EQ(first, 375u);
     EXPECT_EQ(ui.percents.size(), 9u);   // 225 frames: eight blocks of 26 and one of 17
     const testtools::ProbeInfo info = testtools::probe(out);
@@ -165,7 +165,7 @@ TEST_F(Extraction, Mp3DecodesToTheTrackLengthAndTone)
 TEST_F(Extraction, EncoderStartFailureIsACriticalErrorAndOpensNoFile)
 {
     openDisc({30}, FrameContent::Counter);
-    EncoderOptions options;
+    settings::EncoderValues options = settings::EncoderValues::startValues();
     options.bitrateText = "150";   // no MPEG-1 layer III bit rate
     uint32_t first = 0;
     EXPECT_EQ(RipTrackToMp3(path("bad.mp3"), first, 30, BuildEncoderConfig(options), ui), RipResult::Failed);
@@ -190,7 +190,7 @@ TEST_F(Extraction, FaultInsideAnMp3ExtractionEndsThatTrackAndTheRunGoesOn)
         if (ui.tracks.size() == 1 && faults++ == 0)
             ui.events += divideByDivisor(7);
     };
-    const CdRunSummary summary = StartCdConvert(rows, true, EncoderOptions{}, dir.path(), ui);
+    const CdRunSummary summary = StartCdConvert(rows, true, settings::EncoderValues::startValues(), dir.path(), ui);
     EXPECT_EQ(summary.complete, 1);
     EXPECT_EQ(summary.failed, 1);
     EXPECT_EQ(ui.messages, QStringList{"Integer Divide By Zero"});

@@ -125,7 +125,7 @@ TEST_F(ProgressWindowRun, ErrorsAreShownInMessageBoxes)
         text = box ? box->text() : QString();
         return 0;
     });
-    EncoderOptions options;
+    settings::EncoderValues options = settings::EncoderValues::startValues();
     options.bitrateText = "150";
     StartCdConvert({{"Track 1", "", true}}, true, options, dir.path(), windows);
     chrome::setModalHandlerForTesting({});

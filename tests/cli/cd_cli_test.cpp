@@ -72,8 +72,13 @@ TEST(CliCd, UsageErrorsAndFailures)
     blocker.close();
     const ToolResult unwritable = run(tonveraCliPath(), {"rip", "--image", cue, "--format", "wav", "--out", blocker.fileName()});
     EXPECT_EQ(unwritable.exitCode, 1);
-    EXPECT_TRUE(unwritable.err.contains("Could not open")) << unwritable.err.toStdString();
-    EXPECT_TRUE(unwritable.out.contains("Track 2.wav: failed"));
+    EXPECT_TRUE(unwritable.err.contains("cannot create folder")) << unwritable.err.toStdString();
+
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("out/Track 2.wav")));
+    const ToolResult trackBlocked = run(tonveraCliPath(), {"rip", "--image", cue, "--format", "wav", "--out", dir.filePath("out")});
+    EXPECT_EQ(trackBlocked.exitCode, 1);
+    EXPECT_TRUE(trackBlocked.err.contains("Could not open")) << trackBlocked.err.toStdString();
+    EXPECT_TRUE(trackBlocked.out.contains("Track 2.wav: failed"));
 
     const ToolResult badRate = run(tonveraCliPath(), {"rip", "--image", cue, "--bitrate", "150", "--out", dir.path()});
     EXPECT_EQ(badRate.exitCode, 1);

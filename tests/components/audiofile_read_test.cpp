@@ -117,3 +117,36 @@ TEST(AudioFileRead, EveryFormatAndVariantMatchesItsSource)
         }
     }
 }
+
+TEST(AudioFileRead, SeekingInLongCompressedFilesMatchesAStraightRead)
+{
+    // Noise makes the MP3 encoder lean on its bit reservoir, the hardest case for landing mid-stream.
+    QTemporaryDir dir;
+    const QString source = dir.filePath("noise.wav");
+    ASSERT_TRUE(runOk("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", source, "synth", "20", "pinknoise",
+                              "vol", "0.5"}));
+    const QString vbr = dir.filePath("noise-vbr.mp3");
+    ASSERT_TRUE(runOk("lame", {"--quiet", "-V", "2", source, vbr}));
+    const QString lowRate = dir.filePath("noise-32k.mp3");
+    ASSERT_TRUE(runOk("lame", {"--quiet", "-b", "32", "--resample", "22.05", source, lowRate}));
+    const QString wma = dir.filePath("noise.wma");
+    ASSERT_TRUE(runOk("ffmpeg", {"-v", "error", "-i", source, "-c:a", "wmav2", wma}));
+    for (const QString& path : {vbr, lowRate, wma}) {
+        SCOPED_TRACE(path.toStdString());
+        AudioFile file;
+        file.OpenRead(path);
+        ASSERT_GE(file.LastResult(), 0);
+        const QVector<qint16> all = readAll(file, 10000);
+        const int channels = file.Channels();
+        const qint64 frames = all.size() / channels;
+        for (const qint64 target : {frames * 3 / 4, frames / 3, qint64(5), frames - 1, frames / 2 + 1151}) {
+            SCOPED_TRACE(target);
+            ASSERT_EQ(file.SeekFrame(target), target);
+            const QVector<qint16> part = file.ReadSamples(3000);
+            ASSERT_EQ(part.size(), qMin<qint64>(3000, frames - target) * channels);
+            EXPECT_EQ(maxDifference(part, all.mid(target * channels, part.size())), 0);
+        }
+        EXPECT_EQ(file.SeekFrame(frames + 1000), frames);
+        EXPECT_TRUE(file.ReadSamples(100).isEmpty());
+    }
+}

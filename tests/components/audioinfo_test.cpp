@@ -162,3 +162,32 @@ TEST(LengthText, MinutesTruncatedSecondsRoundedHalfToEven)
     for (const auto& [ms, text] : cases)
         EXPECT_EQ(LengthText(ms), QString(text)) << ms;
 }
+
+TEST(AudioInformation, OlderTagsAreReadAndCarriedIntoId3v2)
+{
+    QTemporaryDir dir;
+    const QString v1 = dir.filePath("v1.mp3");
+    const QString source = makeClip(dir.path(), {"v1.wav"});
+    ASSERT_TRUE(runOk("lame", {"--quiet", "--id3v1-only", "--tt", "Old Title", "--ta", "Old Artist", source, v1}));
+    const QString info = dir.filePath("info.wav");
+    ASSERT_TRUE(runOk("ffmpeg", {"-v", "error", "-i", source, "-metadata", "title=Riff Title", "-metadata",
+                                 "artist=Riff Artist", info}));
+    for (const auto& [path, title, artist] : {std::tuple{v1, "Old Title", "Old Artist"},
+                                              std::tuple{info, "Riff Title", "Riff Artist"}}) {
+        SCOPED_TRACE(path.toStdString());
+        AudioInformation tag;
+        ASSERT_TRUE(tag.LoadFile(path));
+        EXPECT_EQ(tag.Title(), title);
+        EXPECT_EQ(tag.Artist(), artist);
+        tag.setAlbum("New Album");
+        ASSERT_TRUE(tag.WriteTag(path));
+        AudioInformation back;
+        ASSERT_TRUE(back.LoadFile(path));
+        EXPECT_EQ(back.Title(), title);
+        EXPECT_EQ(back.Album(), "New Album");
+        // mutagen (Debian's python3-mutagen) finds both fields in the ID3v2 tag (of the file, or of the WAV's "id3 " chunk).
+        const ToolResult id3 = run("/usr/bin/python3", {"-c", "import mutagen, sys; t = mutagen.File(sys.argv[1]).tags; "
+                                                     "print(t['TIT2'].text[0] + '|' + t['TALB'].text[0])", path});
+        EXPECT_EQ(id3.out.trimmed(), QByteArray(title) + "|New Album") << id3.err.toStdString();
+    }
+}

@@ -226,12 +226,6 @@ TEST(ConversionJob, OutputFolderAndProgressText)
     QFile(dir.filePath("file")).open(QIODevice::WriteOnly);
     EXPECT_FALSE(createOutputFolder(dir.filePath("file"), &why));
 
-    EXPECT_EQ(folderPrefix("/music/out"), "/music/out/");
-    EXPECT_EQ(folderPrefix("/music/out//"), "/music/out/");
-    EXPECT_EQ(folderPrefix("/"), "/");
-    EXPECT_EQ(folderPrefix("C:\\"), "C:\\");
-    EXPECT_EQ(folderPrefix("D:\\Out\\"), "D:\\Out/");
-
     const std::pair<double, const char*> texts[] = {
         {42.93, "Progress 42 %"}, {7.5, "Progress 7 %"}, {100, "Progress 100 %"}, {0.4, "Progress 0 %"},
         {130, "Progress 100 %"}};

@@ -109,8 +109,7 @@ void AudioFile::SetOggFormat(int rate, int channels, int bitRateKbps)
 
 void AudioFile::SetWmaFormat(int profile)
 {
-    const auto profiles = wmaProfiles();
-    if (std::none_of(profiles.begin(), profiles.end(), [&](const WmaProfile& p) { return p.number == profile; }))
+    if (!findWmaProfile(profile))
         return fail(ErrorSettings, QStringLiteral("unknown WMA profile %1").arg(profile));
     m_settings.wma.profile = profile;
     succeed();
@@ -118,8 +117,7 @@ void AudioFile::SetWmaFormat(int profile)
 
 void AudioFile::SetVoxFormat(int variant)
 {
-    const auto variants = voxVariants();
-    if (std::none_of(variants.begin(), variants.end(), [&](const VoxVariant& v) { return v.number == variant; }))
+    if (!findVoxVariant(variant))
         return fail(ErrorSettings, QStringLiteral("unknown VOX variant %1").arg(variant));
     m_settings.vox.variant = variant;
     succeed();

@@ -7,12 +7,15 @@
 // Reading: delivers the file's own rate; files with more than two channels are mixed down to stereo
 // (Channels() 2, FileChannels() the file's count). Length() is exact for WAV, VOX, Ogg Vorbis and MP3
 // with a Xing/LAME info tag; for other MP3 and for WMA it is the container's estimate of the playing
-// time, and ReadSamples simply delivers what the file holds. SeekFrame is exact in every format
-// (compressed formats decode forward from the current position, or from the start for a backward jump).
+// time, and ReadSamples simply delivers what the file holds. SeekFrame is exact in every format:
+// WAV, VOX and Ogg seek directly, MP3 passes over whole frames undecoded (a jump across a 20-minute
+// file takes milliseconds), WMA and the other FFmpeg formats decode forward (from the start for a
+// backward jump).
 // A decoding error part-way ends the data cleanly (an empty array) and raises FileError.
 //
 // Writing: the setters choose the format's parameters before OpenWrite; SetInputFormat tells the layout
-// of the arrays given to WriteSamples, and the writer converts rate and channels to its target.
+// of the arrays given to WriteSamples (44100 Hz stereo until it is called), and the writer converts
+// rate and channels to its target (libsoxr for the rate).
 // CloseAudioFile finalises the output (encoder flushed, headers and sizes true). DiscardAudioFile
 // instead removes an output that is not to be kept. OpenWrite truncates an existing file.
 //

@@ -44,9 +44,12 @@ struct VoxSettings {
 struct WmaProfile { int number; int rate; int channels; int bitRateKbps; };
 struct VoxVariant { int number; int rate; };
 
-// The profile table of SetWmaFormat and the variant table of SetVoxFormat.
+// The profile table of SetWmaFormat and the variant table of SetVoxFormat, and look-ups in them
+// (null for a number the table lacks).
 std::span<const WmaProfile> wmaProfiles();
 std::span<const VoxVariant> voxVariants();
+const WmaProfile* findWmaProfile(int number);
+const VoxVariant* findVoxVariant(int number);
 
 // Parses a SetWavFormat text: "" gives 16-bit PCM in the input's format; otherwise "BITS" or
 // "RATE,CHANNELS,BITS" (a 0 takes the input's value). False for any other text.

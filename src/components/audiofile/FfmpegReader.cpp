@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <cstring>
+#include <deque>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -132,6 +133,7 @@ public:
                 return 0;
             }
         }
+        skipPacketsTowards(target);
         std::vector<qint16> scrap(size_t(4096 * m_channels));
         while (m_position < target) {
             if (read(scrap.data(), qMin<qint64>(4096, target - m_position)) == 0)
@@ -141,6 +143,79 @@ public:
     }
 
 private:
+    // MPEG audio packets are whole frames of a known duration, and the decoder's state (bit reservoir,
+    // filter banks) depends only on the last few frames. So the packets before the target are passed
+    // over undecoded, the last warmUpPackets of them are decoded with their output dropped, and the
+    // packet holding the target then decodes exactly as in a straight read. Other codecs decode on.
+    void skipPacketsTowards(qint64 target)
+    {
+        if ((m_codec->codec_id != AV_CODEC_ID_MP3 && m_codec->codec_id != AV_CODEC_ID_MP2) || m_draining)
+            return;
+        constexpr size_t warmUpPackets = 10;
+        qint64 next = m_position + qint64(m_pending.size() - m_pendingOffset) / m_channels;
+        if (target < next)
+            return;
+        std::deque<AVPacket*> ring;   // the latest packets passed over, oldest first
+        bool dropped = false;          // packets were passed over without ever being decoded
+        AVPacket* holding = nullptr;   // the packet that holds the target (or ends the skipping)
+        for (;;) {
+            AVPacket* packet = av_packet_alloc();
+            if (!packet || av_read_frame(m_format, packet) < 0) {
+                av_packet_free(&packet);
+                break;
+            }
+            if (packet->stream_index != m_stream) {
+                av_packet_free(&packet);
+                continue;
+            }
+            const AVRational timeBase = m_format->streams[m_stream]->time_base;
+            const qint64 duration = packet->duration > 0
+                                        ? av_rescale_q(packet->duration, timeBase, AVRational{1, m_fileFormat.rate})
+                                        : m_codec->frame_size;
+            // Trimmed packets (gapless start and end) and the target's packet are decoded for real.
+            if (duration <= 0 || next + duration > target
+                || av_packet_get_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, nullptr)) {
+                holding = packet;
+                break;
+            }
+            ring.push_back(packet);
+            next += duration;
+            if (ring.size() > warmUpPackets) {
+                av_packet_free(&ring.front());
+                ring.pop_front();
+                dropped = true;
+            }
+        }
+        if (dropped)
+            avcodec_flush_buffers(m_codec);
+        m_pending.clear();
+        m_pendingOffset = 0;
+        for (AVPacket*& packet : ring) {
+            decodePacket(packet, false);
+            av_packet_free(&packet);
+        }
+        m_position = next;
+        if (holding) {
+            decodePacket(holding, true);
+            av_packet_free(&holding);
+        } else {
+            m_draining = true;
+            avcodec_send_packet(m_codec, nullptr);
+        }
+    }
+
+    // Sends one packet and takes every frame it gives, into m_pending when keep is set.
+    void decodePacket(AVPacket* packet, bool keep)
+    {
+        if (avcodec_send_packet(m_codec, packet) < 0)
+            return;
+        while (avcodec_receive_frame(m_codec, m_frame) == 0) {
+            if (keep)
+                appendFrame();
+            av_frame_unref(m_frame);
+        }
+    }
+
     OpenOutcome openDecoder()
     {
         m_position = 0;

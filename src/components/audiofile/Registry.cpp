@@ -61,6 +61,20 @@ std::unique_ptr<AudioWriter> writerFor(const QString& path)
 std::span<const WmaProfile> wmaProfiles() { return wmaProfileTable; }
 std::span<const VoxVariant> voxVariants() { return voxVariantTable; }
 
+namespace {
+template <class Entry>
+const Entry* findNumber(std::span<const Entry> table, int number)
+{
+    for (const Entry& e : table)
+        if (e.number == number)
+            return &e;
+    return nullptr;
+}
+} // namespace
+
+const WmaProfile* findWmaProfile(int number) { return findNumber(wmaProfiles(), number); }
+const VoxVariant* findVoxVariant(int number) { return findNumber(voxVariants(), number); }
+
 bool parseWavFormat(const QString& text, WavSettings* out)
 {
     const QStringList parts = text.split(',', Qt::SkipEmptyParts);

@@ -20,10 +20,8 @@ public:
     {
         SF_INFO info{};
         if (m_vox) {
-            const auto variants = voxVariants();
-            const auto v = std::find_if(variants.begin(), variants.end(),
-                                        [&](const VoxVariant& x) { return x.number == settings.vox.variant; });
-            if (v == variants.end()) {
+            const VoxVariant* v = findVoxVariant(settings.vox.variant);
+            if (!v) {
                 *why = QStringLiteral("unknown VOX variant %1").arg(settings.vox.variant);
                 return false;
             }

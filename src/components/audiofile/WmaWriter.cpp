@@ -19,10 +19,8 @@ public:
 
     bool open(const QString& path, StreamFormat, const WriterSettings& settings, QString* why) override
     {
-        const auto profiles = wmaProfiles();
-        const auto p = std::find_if(profiles.begin(), profiles.end(),
-                                    [&](const WmaProfile& x) { return x.number == settings.wma.profile; });
-        if (p == profiles.end()) {
+        const WmaProfile* p = findWmaProfile(settings.wma.profile);
+        if (!p) {
             *why = QStringLiteral("unknown WMA profile %1").arg(settings.wma.profile);
             return false;
         }

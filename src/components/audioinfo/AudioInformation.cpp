@@ -22,13 +22,10 @@ QString fromTag(const TagLib::String& s) { return QString::fromUtf8(s.toCString(
 // ASF has no property key for a web address; it is kept in this attribute.
 const char* const asfUrlAttribute = "WM/UserWebURL";
 
-// The tag a file's fields live in, as one property map: ID3v2 for MP3 and WAV, the native tag elsewhere.
+// A file's fields as one property map. MP3 and WAV: TagLib's merge of all their tags, ID3v2 first, so
+// files tagged only with ID3v1 or RIFF INFO show their fields too; the others: their native tag.
 TagLib::PropertyMap readProperties(TagLib::File* file)
 {
-    if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(file))
-        return mpeg->hasID3v2Tag() ? mpeg->ID3v2Tag()->properties() : TagLib::PropertyMap();
-    if (auto* wav = dynamic_cast<TagLib::RIFF::WAV::File*>(file))
-        return wav->hasID3v2Tag() ? wav->ID3v2Tag()->properties() : TagLib::PropertyMap();
     TagLib::PropertyMap map = file->properties();
     if (auto* asf = dynamic_cast<TagLib::ASF::File*>(file)) {
         const auto& attributes = asf->tag()->attributeListMap();
@@ -38,6 +35,7 @@ TagLib::PropertyMap readProperties(TagLib::File* file)
     return map;
 }
 
+// Writes map as the file's tag: an ID3v2.3 tag for MP3 and WAV (other tags stay as they are).
 bool writeProperties(TagLib::File* file, TagLib::PropertyMap map)
 {
     if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(file)) {
