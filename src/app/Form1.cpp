@@ -519,17 +519,18 @@ void Form1::StartConvert()
         return;
     modGeneral::flgStop = false;
     modGeneral::flgDeleteFile = false;
-    QString why;
-    if (!tonvera::convert::createOutputFolder(txtOutPath->text(), &why)) {
-        QMessageBox box(QMessageBox::Warning, tr("Tonvera"),
-                        txtOutPath->text().isEmpty() ? tr("No output folder is set. Choose one in the Options.")
-                                                     : tr("The output folder cannot be used: %1").arg(why),
-                        QMessageBox::Ok, this);
-        box.setObjectName(QStringLiteral("outputFolderError"));
-        chrome::showModal(&box);
-        return;
-    }
     if (!modes::isCdMode(modGeneral::strMode)) {
+        // The CD branch makes (and reports) its output folder itself, in the CD engine.
+        QString why;
+        if (!tonvera::convert::createOutputFolder(txtOutPath->text(), &why)) {
+            QMessageBox box(QMessageBox::Warning, tr("Tonvera"),
+                            txtOutPath->text().isEmpty() ? tr("No output folder is set. Choose one in the Options.")
+                                                         : tr("The output folder cannot be used: %1").arg(why),
+                            QMessageBox::Ok, this);
+            box.setObjectName(QStringLiteral("outputFolderError"));
+            chrome::showModal(&box);
+            return;
+        }
         ConvertListedFiles();
         return;
     }
