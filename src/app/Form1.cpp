@@ -35,6 +35,7 @@ constexpr int PanelLine = 6600;    // twips: the line between the lists and the 
 constexpr int PanelDivider = 3480; // twips: the line between the drive list and the mode controls
 
 int groupIndex(const modes::SourceGroup& group) { return int(&group - modes::SourceGroups.data()); }
+
 } // namespace
 
 Form1::Form1(QWidget* parent) : BorderlessWindow(QStringLiteral("Form1"), 7605, 8235, parent)

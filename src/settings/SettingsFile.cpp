@@ -9,6 +9,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <QTemporaryFile>
 
 namespace settings {
 
@@ -16,6 +17,16 @@ namespace {
 const QString fileName = QStringLiteral("settings.ini");
 
 QString inFolder(const QString& folder) { return QDir(folder).filePath(fileName); }
+
+// Whether a file can be made in folder, found by making one: permission bits and ACLs alone can mislead
+// (on Windows a program folder usually reads as writable to Qt and is not).
+bool canCreateFilesIn(const QString& folder)
+{
+    if (!QFileInfo(folder).isDir())
+        return false;
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral("settings-XXXXXX.tmp")));
+    return probe.open();
+}
 } // namespace
 
 SettingsFile::SettingsFile(QString appFolder, QString userFolder)
@@ -30,8 +41,7 @@ QString SettingsFile::defaultUserFolder()
 
 QString SettingsFile::path() const
 {
-    const QFileInfo app(m_appFolder);
-    return app.isDir() && app.isWritable() ? inFolder(m_appFolder) : inFolder(m_userFolder);
+    return canCreateFilesIn(m_appFolder) ? inFolder(m_appFolder) : inFolder(m_userFolder);
 }
 
 QStringList SettingsFile::readOrder() const

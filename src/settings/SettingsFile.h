@@ -15,7 +15,8 @@ public:
 
     static QString defaultUserFolder();
 
-    // Where writing goes: appFolder/settings.ini when appFolder is a writable folder, else userFolder/settings.ini.
+    // Where writing goes: appFolder/settings.ini when files can be created in appFolder, else
+    // userFolder/settings.ini.
     QString path() const;
 
     // The folder kept in the file. Reads where writing would write, then the other place; a missing, empty or

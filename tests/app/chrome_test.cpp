@@ -6,19 +6,9 @@
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
-namespace {
-// Sends a mouse move over widget with the given buttons held; returns the windows a drag reached.
-QList<QWidget*> moveWith(QWidget* widget, Qt::MouseButtons buttons)
-{
-    QList<QWidget*> dragged;
-    MoveForm::setDragHandlerForTesting([&](QWidget* w) { dragged << w; });
-    QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), widget->mapToGlobal(QPointF(3, 3)), Qt::NoButton, buttons,
-                     Qt::NoModifier);
-    QApplication::sendEvent(widget, &move);
-    MoveForm::setDragHandlerForTesting({});
-    return dragged;
-}
-} // namespace
+#include "support/Gui.h"
+
+using testtools::dragsOf;
 
 TEST(Chrome, OnlyTheLeftButtonAloneOnADragSurfaceMovesTheWindow)
 {
@@ -30,13 +20,13 @@ TEST(Chrome, OnlyTheLeftButtonAloneOnADragSurfaceMovesTheWindow)
     ASSERT_TRUE(strip && title && close);
 
     for (QWidget* surface : {static_cast<QWidget*>(&window), strip, title}) {
-        EXPECT_EQ(moveWith(surface, Qt::LeftButton), QList<QWidget*>{&window}) << surface->objectName().toStdString();
-        EXPECT_TRUE(moveWith(surface, Qt::NoButton).isEmpty());
-        EXPECT_TRUE(moveWith(surface, Qt::RightButton).isEmpty());
-        EXPECT_TRUE(moveWith(surface, Qt::MiddleButton).isEmpty());
-        EXPECT_TRUE(moveWith(surface, Qt::LeftButton | Qt::RightButton).isEmpty());
+        EXPECT_EQ(dragsOf(surface, Qt::LeftButton), QList<QWidget*>{&window}) << surface->objectName().toStdString();
+        EXPECT_TRUE(dragsOf(surface, Qt::NoButton).isEmpty());
+        EXPECT_TRUE(dragsOf(surface, Qt::RightButton).isEmpty());
+        EXPECT_TRUE(dragsOf(surface, Qt::MiddleButton).isEmpty());
+        EXPECT_TRUE(dragsOf(surface, Qt::LeftButton | Qt::RightButton).isEmpty());
     }
-    EXPECT_TRUE(moveWith(close, Qt::LeftButton).isEmpty()) << "a clickable image is not a drag surface";
+    EXPECT_TRUE(dragsOf(close, Qt::LeftButton).isEmpty()) << "a clickable image is not a drag surface";
 }
 
 TEST(Chrome, WindowHasTheTwipSizeAndItsCloseImageCloses)

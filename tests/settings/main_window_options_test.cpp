@@ -7,9 +7,13 @@
 #include "settings/OutputFolder.h"
 #include "settings/ui/browse.h"
 #include "settings/ui/options.h"
+#include "support/DiscImage.h"
+#include "support/Tools.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QFileSystemModel>
 #include <QTemporaryDir>
@@ -41,6 +45,7 @@ struct MainWindowOptions : ::testing::Test {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         modGeneral::setProgramFolderForTesting({});
         chrome::setModalHandlerForTesting({});
+        qunsetenv("TONVERA_DISC_IMAGES");
     }
     void startUp(const QByteArray& settingsFile = {})
     {
@@ -129,4 +134,35 @@ TEST_F(MainWindowOptions, CdExtractionAndFileConversionKeepOneOutputFolder)
     QFile file(app.filePath("settings.ini"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), chosen.toUtf8() + "\r\n");
+}
+
+TEST_F(MainWindowOptions, StartConvertEncodesWithTheConfirmedChoicesAlsoAfterClose)
+{
+    const QString cue = testtools::writeCueBin(app.path(), "disc", {150}, testtools::FrameContent::Tones);
+    const int drive = testtools::useDiscImages({cue});
+    startUp();
+    form->DriveList->setCurrentIndex(drive);
+    form->DriveList_Click();
+    ASSERT_EQ(form->audiolist->topLevelItemCount(), 1);
+    form->audiolist->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    const QString out = app.filePath("out");
+    const auto encode = [&](const char* name) {
+        form->audiolist->topLevelItem(0)->setText(0, name);
+        form->StartConvert();
+        return testtools::probe(out + "/" + name + ".mp3").bitRate;
+    };
+
+    form->showOptions();
+    window()->useFolder(out);
+    window()->cmbQuality->setCurrentIndex(9);
+    window()->cmbBitrate->setCurrentIndex(13);
+    window()->chkCRC->setChecked(true);
+    QTest::mouseClick(window()->Label13, Qt::LeftButton);
+    EXPECT_EQ(encode("confirmed"), 320000);
+
+    form->showOptions();
+    window()->cmbBitrate->setEditText("96");
+    QTest::mouseClick(window()->closeImage(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(encode("after close"), 320000) << "Close leaves the confirmed choices, not design values";
 }

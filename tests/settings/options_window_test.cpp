@@ -19,22 +19,17 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 
+#include "support/Gui.h"
+#include "support/Tools.h"
+
 using settings::EncoderValues;
 using settings::remembered;
 
+using testtools::readFile;
+using testtools::writeFile;
+
 namespace {
 
-QByteArray contents(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-bool put(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 // The text of the message box on screen, which is then closed; empty when none is shown.
 QString takeMessage()
@@ -76,7 +71,10 @@ struct OptionsWindow : ::testing::Test {
     void SetUp() override { ASSERT_TRUE(app.isValid()); }
     void TearDown() override { takeMessage(); }
 
-    QString lastFolderSent() const { return folderChanges->isEmpty() ? QString() : folderChanges->last().at(0).toString(); }
+    QString lastFolderSent() const
+    {
+        return folderChanges->isEmpty() ? QString() : folderChanges->last().at(0).toString();
+    }
 
     // Changes every encoder control away from the remembered values.
     void changeEverything()
@@ -93,7 +91,7 @@ struct OptionsWindow : ::testing::Test {
 TEST_F(OptionsWindow, StartUpReadsTheSettingsFileIntoTheHiddenWindow)
 {
     for (const QString& folder : {QString("D:\\Rips"), app.filePath("Rips")}) {
-        ASSERT_TRUE(put(settingsPath(), folder.toUtf8() + "\r\n"));
+        ASSERT_TRUE(writeFile(settingsPath(), folder.toUtf8() + "\r\n"));
         startUp();
         EXPECT_FALSE(window->isVisible());
         EXPECT_EQ(window->Text1->text(), folder);
@@ -130,12 +128,12 @@ TEST_F(OptionsWindow, ShowingTheWindowShowsTheRememberedValues)
 
 TEST_F(OptionsWindow, OkRemembersTheChoicesAndWritesTheFileAndTheMainWindowsFolder)
 {
-    ASSERT_TRUE(put(settingsPath(), "/srv/a, \"b\"\r\n"));
+    ASSERT_TRUE(writeFile(settingsPath(), "/srv/a, \"b\"\r\n"));
     startUp();
     window->present();
     click(window->Label13); // OK without changes rewrites the same line
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(contents(settingsPath()), "/srv/a, \"b\"\r\n");
+    EXPECT_EQ(readFile(settingsPath()), "/srv/a, \"b\"\r\n");
 
     window->present();
     changeEverything();
@@ -248,7 +246,7 @@ struct FolderChooser : OptionsWindow {
         OptionsWindow::SetUp();
         chosen = app.filePath(QString::fromUtf8("Música, \"live\""));
         ASSERT_TRUE(QDir().mkpath(chosen));
-        ASSERT_TRUE(put(settingsPath(), app.path().toUtf8() + "\r\n"));
+        ASSERT_TRUE(writeFile(settingsPath(), app.path().toUtf8() + "\r\n"));
         startUp();
         window->present();
         click(window->cdtomp3);
@@ -280,10 +278,10 @@ TEST_F(FolderChooser, StartsAtTheOutputFolderAndOkMakesTheChosenFolderTheOneOutp
     click(window->closeImage());
     EXPECT_EQ(window->Text1->text(), chosen);
     EXPECT_EQ(lastFolderSent(), chosen);
-    EXPECT_EQ(contents(settingsPath()), app.path().toUtf8() + "\r\n");
+    EXPECT_EQ(readFile(settingsPath()), app.path().toUtf8() + "\r\n");
     window->present();
     click(window->Label13);
-    EXPECT_EQ(contents(settingsPath()), chosen.toUtf8() + "\r\n");
+    EXPECT_EQ(readFile(settingsPath()), chosen.toUtf8() + "\r\n");
 }
 
 TEST_F(FolderChooser, CancelAndCloseChangeNothing)
@@ -310,16 +308,7 @@ TEST_F(FolderChooser, ChoosingADriveShowsItsRoot)
 
 namespace {
 // True when a mouse move with the left button held over widget starts a drag of its window.
-bool dragsItsWindow(QWidget* widget)
-{
-    bool dragged = false;
-    MoveForm::setDragHandlerForTesting([&](QWidget* w) { dragged = w == widget->window(); });
-    QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &move);
-    MoveForm::setDragHandlerForTesting({});
-    return dragged;
-}
+bool dragsItsWindow(QWidget* widget) { return testtools::dragsOf(widget) == QList<QWidget*>{widget->window()}; }
 } // namespace
 
 TEST(SettingsWindows, OnlyThePassivePartsDragTheWindows)

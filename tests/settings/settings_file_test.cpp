@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include "support/Tools.h"
 #ifndef Q_OS_WIN
 #include <unistd.h>
 #endif
@@ -14,19 +16,11 @@
 using settings::PathStyle;
 using settings::SettingsFile;
 
+using testtools::readFile;
+using testtools::writeFile;
+
 namespace {
 
-QByteArray contents(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-bool put(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 // A program folder and a user configuration folder in a scratch directory.
 struct Places : ::testing::Test {
@@ -79,7 +73,7 @@ TEST_F(Places, FoldersRoundTripExactlyAsOneUtf8LineWithCrLf)
                                  QString("   /leading/spaces"), QString("/trailing/space "),
                                  QString::fromUtf8("/música/Ünïcödé/日本語"), QString("/a,b,\"c\"")}) {
         ASSERT_TRUE(file.writeFolder(folder));
-        EXPECT_EQ(contents(app() + "/settings.ini"), folder.toUtf8() + "\r\n");
+        EXPECT_EQ(readFile(app() + "/settings.ini"), folder.toUtf8() + "\r\n");
         EXPECT_EQ(file.readFolder(), folder);
     }
 }
@@ -102,7 +96,7 @@ TEST_F(Places, ReadsTheFirstLineOfFilesWrittenByHandOrByTheOldProgram)
         {"", settings::defaultOutFolder()},                       // empty file
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(put(app() + "/settings.ini", c.bytes));
+        ASSERT_TRUE(writeFile(app() + "/settings.ini", c.bytes));
         EXPECT_EQ(file.readFolder(), c.folder) << c.bytes.toStdString();
     }
 }
@@ -118,13 +112,13 @@ TEST_F(Places, MissingOrUnreadableFileGivesTheDefaultFolder)
 TEST_F(Places, UnwritableProgramFolderSendsTheFileToTheUserFolder)
 {
     // A "program folder" below a regular file can be neither a folder nor written, even by root.
-    ASSERT_TRUE(put(scratch.filePath("plainfile"), "x"));
+    ASSERT_TRUE(writeFile(scratch.filePath("plainfile"), "x"));
     const QString app = scratch.filePath("plainfile/bin");
     const SettingsFile file(app, user());
     EXPECT_EQ(file.path(), user() + "/settings.ini");
     EXPECT_EQ(file.readFolder(), settings::defaultOutFolder());
     ASSERT_TRUE(file.writeFolder("/srv/music"));
-    EXPECT_EQ(contents(user() + "/settings.ini"), "/srv/music\r\n");
+    EXPECT_EQ(readFile(user() + "/settings.ini"), "/srv/music\r\n");
     EXPECT_EQ(file.readFolder(), "/srv/music");
 }
 
@@ -132,9 +126,9 @@ TEST_F(Places, ReadingPrefersWhereWritingGoesAndFallsBackToTheOtherPlace)
 {
     const SettingsFile file(app(), user());
     ASSERT_TRUE(QDir().mkpath(user()));
-    ASSERT_TRUE(put(user() + "/settings.ini", "/from/user\r\n"));
+    ASSERT_TRUE(writeFile(user() + "/settings.ini", "/from/user\r\n"));
     EXPECT_EQ(file.readFolder(), "/from/user") << "a file left in the user folder is still found";
-    ASSERT_TRUE(put(app() + "/settings.ini", "/from/app\r\n"));
+    ASSERT_TRUE(writeFile(app() + "/settings.ini", "/from/app\r\n"));
     EXPECT_EQ(file.readFolder(), "/from/app") << "the file beside the program wins when that is where writing goes";
 }
 
@@ -148,7 +142,7 @@ TEST_F(Places, AFileThatCannotBeWrittenIsReportedByName)
     EXPECT_TRUE(why.contains(QDir::toNativeSeparators(app() + "/settings.ini"))) << why.toStdString();
 
     // Nowhere to write at all: the program folder is not a folder and the user folder cannot be made.
-    ASSERT_TRUE(put(scratch.filePath("plainfile"), "x"));
+    ASSERT_TRUE(writeFile(scratch.filePath("plainfile"), "x"));
     const SettingsFile nowhere(scratch.filePath("plainfile/bin"), scratch.filePath("plainfile/config"));
     EXPECT_FALSE(nowhere.writeFolder("/srv/music", &why));
     EXPECT_TRUE(why.contains(QDir::toNativeSeparators(scratch.filePath("plainfile/config/settings.ini"))))
@@ -162,12 +156,12 @@ TEST_F(Places, AReadOnlyFileIsReportedByName)
         GTEST_SKIP() << "root writes read-only files; the folder-in-the-way case covers this";
 #endif
     const QString path = app() + "/settings.ini";
-    ASSERT_TRUE(put(path, "/old\r\n"));
+    ASSERT_TRUE(writeFile(path, "/old\r\n"));
     ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner));
     QString why;
     EXPECT_FALSE(SettingsFile(app(), user()).writeFolder("/new", &why));
     EXPECT_TRUE(why.contains(QDir::toNativeSeparators(path))) << why.toStdString();
-    EXPECT_EQ(contents(path), "/old\r\n");
+    EXPECT_EQ(readFile(path), "/old\r\n");
 }
 
 TEST(EncoderValues, BitRateIsTheNumberAtTheStartOfTheText)

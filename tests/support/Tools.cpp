@@ -1,5 +1,6 @@
 #include "Tools.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -112,6 +113,18 @@ bool makeTone(const QString& path, double seconds, int rate, int channels, doubl
                             + outputOptions
                             + QStringList{path, "synth", QString::number(seconds), "sine", QString::number(freqHz),
                                           "vol", "0.5"});
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 QString tonveraPath() { return QStringLiteral(TONVERA_BINARY_DIR "/src/tonvera"); }

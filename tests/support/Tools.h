@@ -39,6 +39,10 @@ double dominantFrequency(const QVector<qint16>& samples, int channels, int rate)
 bool makeTone(const QString& path, double seconds, int rate, int channels, double freqHz,
               const QStringList& outputOptions = {});
 
+// A file's bytes ("<unreadable>" when it cannot be read), and writing bytes to a new file.
+QByteArray readFile(const QString& path);
+bool writeFile(const QString& path, const QByteArray& bytes);
+
 // The built programs.
 QString tonveraPath();
 QString tonveraCliPath();

@@ -1,0 +1,21 @@
+#include "Gui.h"
+
+#include "app/chrome/MoveForm.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+namespace testtools {
+
+QList<QWidget*> dragsOf(QWidget* widget, Qt::MouseButtons buttons)
+{
+    QList<QWidget*> dragged;
+    MoveForm::setDragHandlerForTesting([&](QWidget* w) { dragged << w; });
+    QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)), Qt::NoButton, buttons,
+                     Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+    MoveForm::setDragHandlerForTesting({});
+    return dragged;
+}
+
+} // namespace testtools
