@@ -7,7 +7,6 @@
 #include "components/cdrom/DiscCatalog.h"
 #include "settings/OutputFolder.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <cstdio>

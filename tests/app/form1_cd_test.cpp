@@ -49,11 +49,6 @@ protected:
             texts << form.audiolist->topLevelItem(i)->text(0) + " " + form.audiolist->topLevelItem(i)->text(1);
         return texts;
     }
-    static QByteArray data(const QString& file)
-    {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll().mid(44) : QByteArray();
-    }
 
     QTemporaryDir dir;
     QString cue;
@@ -92,7 +87,7 @@ TEST_F(Form1Cd, F6AndF5ExtractTheCheckedTracks)
     EXPECT_TRUE(form.Check4->isChecked());
     EXPECT_FALSE(form.optMP3->isChecked());
     EXPECT_EQ(QDir(out).entryList(QDir::Files, QDir::Name), QStringList({"Track 1.wav", "Track 3.wav"}));
-    EXPECT_TRUE(data(out + "/Track 3.wav") == counterFrames(75, 60));
+    EXPECT_TRUE(readFile(out + "/Track 3.wav").mid(44) == counterFrames(75, 60));
 
     form.optionsWindow()->cmbBitrate->setCurrentText("128kbps");   // read as it stands at Start Convert
     form.activateWindow();   // the last progress window had the focus

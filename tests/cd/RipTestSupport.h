@@ -4,6 +4,7 @@
 #include "cd/RipObserver.h"
 #include "cd/modAKRip32.h"
 #include "support/DiscImage.h"
+#include "support/Tools.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -58,11 +59,7 @@ protected:
         ASSERT_TRUE(modAKRip32::OpenCD(driveIndex));
     }
     QString path(const QString& name) const { return dir.filePath(name); }
-    static QByteArray readAll(const QString& file)
-    {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    static QByteArray readAll(const QString& file) { return testtools::readFile(file); }
     static uint32_t le32(const QByteArray& b, int at)
     {
         return uint32_t(uchar(b[at])) | uint32_t(uchar(b[at + 1])) << 8 | uint32_t(uchar(b[at + 2])) << 16

@@ -3,12 +3,15 @@
 #include "components/cdrom/AkRip32.h"
 #include "components/cdrom/DiscCatalog.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <cdio/cdio.h>
 #include <cdio/logging.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 
 namespace akrip32 {
