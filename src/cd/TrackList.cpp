@@ -1,17 +1,13 @@
 #include "cd/TrackList.h"
 
+#include "components/audioinfo/LengthText.h"
+
 #include "cd/modAKRip32.h"
 #include "components/grabber/AudioGrabber.h"
 
 #include <cmath>
 
 namespace tonvera::cd {
-
-QString LengthText(qint64 milliseconds)
-{
-    const auto seconds = qint64(std::nearbyint(double(milliseconds) / 1000.0));
-    return QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QChar('0')).arg(seconds % 60, 2, 10, QChar('0'));
-}
 
 QStringList DriveListEntries()
 {
@@ -35,7 +31,7 @@ std::vector<TrackRow> RefillTrackList(int driveIndex)
     grabber.ReadDisc();
     for (int n = 1; n <= grabber.TrackCount(); ++n) {
         grabber.setTrackIndex(n);
-        rows.push_back({QStringLiteral("Track %1").arg(n), LengthText(grabber.TrackLength()), false});
+        rows.push_back({QStringLiteral("Track %1").arg(n), tonvera::MinutesSeconds(grabber.TrackLength()), false});
     }
     return rows;
 }

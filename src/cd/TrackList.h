@@ -14,10 +14,6 @@ struct TrackRow {
     bool checked = false;
 };
 
-// "mm:ss" of a length in milliseconds: the length rounded to whole seconds (halves to even), then
-// split into minutes (at least two digits) and seconds.
-QString LengthText(qint64 milliseconds);
-
 // One entry per drive of the drive layer, in record order: the identification text of each.
 QStringList DriveListEntries();
 

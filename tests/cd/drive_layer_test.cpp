@@ -2,6 +2,7 @@
 
 #include "cd/TrackList.h"
 #include "cd/clsFileIo.h"
+#include "components/audioinfo/LengthText.h"
 
 #include <functional>
 
@@ -25,7 +26,7 @@ TEST(DriveLayer, LengthText)
         {59700, "01:00"}, {119600, "02:00"}, {6000000, "100:00"},
     };
     for (const auto& [ms, text] : cases)
-        EXPECT_EQ(LengthText(ms), text) << ms;
+        EXPECT_EQ(tonvera::MinutesSeconds(ms), text) << ms;
 }
 
 TEST_F(DiscFixture, TocInLogicalBlockAddressesAndTrackRows)

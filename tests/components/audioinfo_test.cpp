@@ -152,11 +152,11 @@ TEST(AudioInformation, GenreTableAndUntaggableFiles)
     EXPECT_NEAR(double(info.Duration()), 1500, 5);
 }
 
-TEST(LengthText, MinutesTruncatedSecondsRoundedHalfToEven)
+TEST(LengthText, WholeSecondsRoundedHalfToEvenThenSplit)
 {
     const std::pair<qint64, const char*> cases[] = {
         {0, "00:00 Min"},        {59000, "00:59 Min"},    {185000, "03:05 Min"},
-        {3600000, "60:00 Min"},  {4000000, "66:40 Min"},  {59600, "00:00 Min"},
+        {3600000, "60:00 Min"},  {4000000, "66:40 Min"},  {59600, "01:00 Min"},
         {2500, "00:02 Min"},     {3500, "00:04 Min"},     {61499, "01:01 Min"},
     };
     for (const auto& [ms, text] : cases)

@@ -3,9 +3,12 @@
 
 namespace tonvera {
 
-// A playing time as the file list shows it: whole minutes (at least two digits), ":", the seconds
-// within the minute (two digits), " Min". Minutes are ms / 60000 truncated; seconds are ms / 1000
-// rounded to the nearest whole number (halves to even), modulo 60. 185000 -> "03:05 Min".
+// A playing time as the track list shows it: the length rounded to whole seconds (halves to even), then
+// the minutes (at least two digits), ":", the seconds within the minute (two digits). 205000 -> "03:25";
+// 59700 -> "01:00" (a length that rounds up to a full minute shows that minute, not the one before).
+QString MinutesSeconds(qint64 ms);
+
+// The same as the file list shows it, followed by " Min": 185000 -> "03:05 Min".
 QString LengthText(qint64 ms);
 
 } // namespace tonvera
