@@ -15,10 +15,10 @@ Form6::Form6(QWidget* owner)
                                              chrome::Words::Label, this, Qt::AlignCenter);
     question->setGeometry(twipsRect(150, 600, 4500, 300));
     MoveForm::addDragSurface(question);
-    auto* ok = new chrome::ImageButton(QStringLiteral("Label6"), tr("OK"), this, {}, tr("OK"));
-    ok->setGeometry(twipsRect(1000, 1200, 1200, 375));
-    auto* no = new chrome::ImageButton(QStringLiteral("cdtomp3"), tr("NO"), this, {}, tr("NO"));
-    no->setGeometry(twipsRect(2600, 1200, 1200, 375));
+    auto* ok = chrome::framedImageButton(this, QStringLiteral("Frame1"), twipsRect(1000, 1200, 1200, 390),
+                                         QStringLiteral("Label6"), tr("OK"), tr("OK"));
+    auto* no = chrome::framedImageButton(this, QStringLiteral("Frame4"), twipsRect(2600, 1200, 1200, 390),
+                                         QStringLiteral("cdtomp3"), tr("NO"), tr("NO"));
     MoveForm::confineDragToSurfaces(this);
     centreOn(owner);
 

@@ -48,8 +48,8 @@ frmprogress::frmprogress(QWidget* owner)
     Label4 = new QLabel(this);
     Label4->setObjectName(QStringLiteral("Label4"));
     Label4->hide();
-    cdtomp3 = new chrome::ImageButton(QStringLiteral("cdtomp3"), tr("Cancel"), this, {}, tr("Cancel"));
-    cdtomp3->setGeometry(twipsRect(2287, 1880, 1200, 375));
+    cdtomp3 = chrome::framedImageButton(this, QStringLiteral("Frame4"), twipsRect(2287, 1880, 1200, 390),
+                                        QStringLiteral("cdtomp3"), tr("Cancel"), tr("Cancel"));
     connect(cdtomp3, &QAbstractButton::clicked, this, &frmprogress::cancel);
 
     for (QWidget* surface : std::initializer_list<QWidget*>{converting, lblStatus})
