@@ -304,7 +304,7 @@ void Form1::paintEvent(QPaintEvent* event)
 
 // ---- start-up and shutdown -----------------------------------------------------------------------------
 
-void Form1::Form_Load()
+void Form1::Form_Load(bool askForMissingDrive)
 {
     modGeneral::strMode = QString::fromLatin1(modes::CdToMp3);
     modGeneral::strAppPath = modGeneral::programFolder();
@@ -317,14 +317,16 @@ void Form1::Form_Load()
     QDir::setCurrent(modGeneral::strAppPath);
     DriveList->clear();
     DriveList->addItems(tonvera::cd::DriveListEntries());
-    SelectFirstDrive();
+    SelectFirstDrive(askForMissingDrive);
     // txtOutPath already holds the options window's folder and follows it (ReadSettings), so CD
     // extraction and file conversion share one folder, also when start-up ended at frmDriver.
 }
 
-bool Form1::SelectFirstDrive()
+bool Form1::SelectFirstDrive(bool askForMissingDrive)
 {
     if (DriveList->count() == 0) {
+        if (!askForMissingDrive)
+            return false;
         frmDriver window(this);
         chrome::showModal(&window);
         return false;
@@ -435,9 +437,17 @@ void Form1::ShowTrackView()
 
 void Form1::SelectFileMode(const QString& code)
 {
+    if (!ShowFileMode(code))
+        return;
+    mnuAddFile_click();
+    CloseFormatMenus();
+}
+
+bool Form1::ShowFileMode(const QString& code)
+{
     const modes::FileMode* chosen = modes::fileMode(code);
     if (!chosen)
-        return;
+        return false;
     modGeneral::strMode = code;
     optMP3->setChecked(false);
     Check4->setChecked(false);
@@ -450,8 +460,7 @@ void Form1::SelectFileMode(const QString& code)
     picCDtoMP3->hide();
     picCDtoWAV->hide();
     mnuRemoveAll_click();
-    mnuAddFile_click();
-    CloseFormatMenus();
+    return true;
 }
 
 void Form1::ShowFormatMenu(const QString& groupName)

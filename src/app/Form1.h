@@ -29,15 +29,19 @@ public:
     ~Form1() override;
 
     // Start-up: mode, program folder, then the steps of the other subsystems (see the .cpp). The
-    // caller shows the window when it returns.
-    void Form_Load();
+    // caller shows the window when it returns. askForMissingDrive false: without a CD drive start-up
+    // does not show frmDriver (a file conversion started from the command line has no use for it).
+    void Form_Load(bool askForMissingDrive = true);
     // Start-up's drive step: selects entry 0 of DriveList and runs the drive selection (DriveList_Click).
     // With no entry, shows frmDriver modally and returns false (start-up then ends there).
-    bool SelectFirstDrive();
+    bool SelectFirstDrive(bool askForMissingDrive = true);
 
     // Modes. SelectCdMode takes "CDTOMP3" or "CDTOWAV"; SelectFileMode one of the sixteen file codes.
     void SelectCdMode(const QString& code);
     void SelectFileMode(const QString& code);
+    // SelectFileMode without its open dialog: the mode, its pictures, the file list shown and emptied.
+    // False for a code that is not a file mode.
+    bool ShowFileMode(const QString& code);
     void ShowTrackView();
     // Opens the format menu of a source group ("MP3", "WAV", "WMA", "OGG") below its button.
     void ShowFormatMenu(const QString& group);

@@ -1,9 +1,72 @@
-// tonvera: the desktop program. "tonvera --screenshot DIR" renders every window to DIR and exits.
+// tonvera: the desktop program.
+//   tonvera --screenshot DIR                     renders every window to DIR and exits
+//   tonvera --convert MODE [--out DIR] FILE...   opens the main window with FILEs listed and checked in the
+//                                                file mode MODE (e.g. WAVTOMP3), converts them through the
+//                                                conversion window and ends when the run is done; --out
+//                                                sets the output folder for this run only
 #include "app/Form1.h"
 #include "app/Screenshots.h"
+#include "convert/ui/frmMP3WAVProgress.h"
+#include "settings/ui/options.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QUrl>
 #include <cstdio>
+#include <optional>
+
+namespace {
+
+// "--convert MODE [--out DIR] FILE..." with every path made absolute (start-up changes the current folder).
+struct ConvertRequest {
+    QString mode;
+    QString outFolder;  // empty: the output folder of the settings
+    QStringList files;
+};
+
+std::optional<ConvertRequest> parseConvert(QStringList args)
+{
+    ConvertRequest request;
+    request.mode = args.value(0);
+    args = args.mid(1);
+    if (args.value(0) == QLatin1String("--out")) {
+        if (args.size() < 2)
+            return std::nullopt;
+        request.outFolder = QFileInfo(args.at(1)).absoluteFilePath();
+        args = args.mid(2);
+    }
+    for (const QString& file : args)
+        request.files << QFileInfo(file).absoluteFilePath();
+    if (request.files.isEmpty())
+        return std::nullopt;
+    return request;
+}
+
+// Lists the files, checked, in the mode and runs the conversion window; returns the exit code.
+int convert(const ConvertRequest& request, Form1& window)
+{
+    if (!window.ShowFileMode(request.mode)) {
+        std::fprintf(stderr, "tonvera: %s is not a file conversion mode\n", qPrintable(request.mode));
+        return 2;
+    }
+    if (!request.outFolder.isEmpty())
+        window.optionsWindow()->useFolder(request.outFolder);
+    QList<QUrl> files;
+    for (const QString& path : request.files)
+        files << QUrl::fromLocalFile(path);
+    window.AddDroppedFiles(files);
+    window.CheckAll();
+    window.StartConvert();
+    frmMP3WAVProgress* run = window.conversionWindow();
+    if (!run) {
+        std::fprintf(stderr, "tonvera: nothing to convert: no file of the mode's source format, or no usable output folder\n");
+        return 1;
+    }
+    QObject::connect(run, &QObject::destroyed, qApp, [] { QCoreApplication::exit(0); });
+    return QApplication::exec();
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -25,8 +88,16 @@ int main(int argc, char** argv)
         return failures ? 1 : 0;
     }
 
+    const qsizetype convertAt = args.indexOf(QStringLiteral("--convert"));
+    std::optional<ConvertRequest> request;
+    if (convertAt >= 0 && !(request = parseConvert(args.mid(convertAt + 1)))) {
+        std::fprintf(stderr, "usage: tonvera --convert MODE [--out DIR] FILE...\n");
+        return 2;
+    }
     Form1 window;
-    window.Form_Load();
+    window.Form_Load(!request);
     window.show();
+    if (request)
+        return convert(*request, window);
     return app.exec();
 }

@@ -1,0 +1,41 @@
+// "tonvera --convert": the window converts files given on the command line and ends by itself.
+#include "support/Tools.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace testtools;
+
+TEST(CommandLineConvert, TheWindowConvertsTheFilesAndEnds)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(makeTone(dir.filePath("a.wav"), 1.5, 44100, 2, 440));
+    ASSERT_TRUE(makeTone(dir.filePath("b.wav"), 1.0, 22050, 1, 880));
+    const QString out = dir.filePath("out");
+    const ToolResult r = run(tonveraPath(), {"--convert", "WAVTOMP3", "--out", out, dir.filePath("a.wav"),
+                                             dir.filePath("b.wav"), dir.filePath("ignored.ogg")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(QDir(out).entryList(QDir::Files, QDir::Name), QStringList({"a.mp3", "b.mp3"}));
+    for (const char* name : {"a.mp3", "b.mp3"}) {
+        const ProbeInfo info = probe(out + "/" + name);
+        EXPECT_EQ(info.codec, "mp3") << name;
+        EXPECT_EQ(info.sampleRate, 44100) << name;
+        EXPECT_EQ(info.channels, 2) << name;
+        EXPECT_EQ(info.bitRate, 320000) << name;
+    }
+    EXPECT_NEAR(probe(out + "/a.mp3").durationSec, 1.5, 0.1);
+}
+
+TEST(CommandLineConvert, UsageErrorsAndNothingToConvert)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(makeTone(dir.filePath("a.wav"), 0.5, 8000, 1, 440));
+    EXPECT_EQ(run(tonveraPath(), {"--convert", "WAVTOMP3"}).exitCode, 2);
+    EXPECT_EQ(run(tonveraPath(), {"--convert", "WAVTOMP3", "--out"}).exitCode, 2);
+    EXPECT_EQ(run(tonveraPath(), {"--convert", "CDTOMP3", dir.filePath("a.wav")}).exitCode, 2);
+    const ToolResult wrongFormat = run(tonveraPath(), {"--convert", "MP3TOWAV", "--out", dir.filePath("out"),
+                                                       dir.filePath("a.wav")});
+    EXPECT_EQ(wrongFormat.exitCode, 1);
+    EXPECT_TRUE(wrongFormat.err.contains("nothing to convert")) << wrongFormat.err.toStdString();
+}
