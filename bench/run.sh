@@ -11,7 +11,7 @@ set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 repeat="${BENCH_REPEAT:-3}"
 cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$top/build" -j2 --target tonvera-cli >/dev/null
+cmake --build "$top/build" -j2 --target tonvera-cli tonvera >/dev/null
 cli="$top/build/src/tonvera-cli"
 work="$(mktemp -d "${TMPDIR:-/tmp}/tonvera-bench.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
@@ -63,6 +63,9 @@ pair "WAV->WMA vs ffmpeg wmav2 128k" 1.05 -- "$cli" $c --mode WAVTOWMA "$work/te
   -- ffmpeg -v error -y -i "$work/ten.wav" -c:a wmav2 -b:a 128k "$work/out/peer.wma"
 pair "WAV->VOX vs sox" 1.05 -- "$cli" $c --mode WAVTOVOX "$work/ten.wav" \
   -- sox "$work/ten.wav" -r 8000 -c 1 -t vox "$work/out/peer.vox"
+pair "window: WAV->MP3 320 vs lame -b 320" 1.10 -- env QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" \
+  "$top/build/src/tonvera" --convert WAVTOMP3 --out "$work/out" "$work/ten.wav" \
+  -- lame --quiet -b 320 "$work/ten.wav" "$work/out/peer.mp3"
 pair "4 x WAV->MP3 --jobs 2 vs 4 x lame" 0.55 -- "$cli" convert --jobs 2 --out "$work/out" --mode WAVTOMP3 \
   "$work/four1.wav" "$work/four2.wav" "$work/four3.wav" "$work/four4.wav" \
   -- sh -c "for i in 1 2 3 4; do lame --quiet -b 320 $work/four\$i.wav $work/out/peer\$i.mp3; done"
