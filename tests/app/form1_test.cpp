@@ -13,7 +13,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "support/Gui.h"
+
 using chrome::twips;
+
+using testtools::dragsOf;
 
 namespace {
 
@@ -68,16 +72,6 @@ protected:
     Form1 form;
 };
 
-QList<QWidget*> dragsOf(QWidget* widget, Qt::MouseButtons buttons = Qt::LeftButton)
-{
-    QList<QWidget*> dragged;
-    MoveForm::setDragHandlerForTesting([&](QWidget* w) { dragged << w; });
-    QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)), Qt::NoButton, buttons,
-                     Qt::NoModifier);
-    QApplication::sendEvent(widget, &move);
-    MoveForm::setDragHandlerForTesting({});
-    return dragged;
-}
 
 } // namespace
 
