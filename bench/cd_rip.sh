@@ -2,7 +2,7 @@
 # cd_rip.sh [BUILD_DIR]: rips a 10-minute CUE/BIN image with tonvera-cli, side by side with its peers:
 #   to WAV, against copying the same bytes with dd;
 #   to MP3 at 160 kbit/s, against lame -b 160 on the extracted WAV.
-# Each side runs three times; the best time counts. Prints the times and the ratios (ours / peer).
+# Each side runs several times (three for MP3, ten for the short WAV and start-up runs); the best time counts. Prints the times and the ratios (ours / peer).
 # BENCH_DIR chooses where the image and outputs go (default: a fresh folder under $TMPDIR or /tmp).
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -17,15 +17,20 @@ trap '[ -z "${BENCH_DIR:-}" ] && rm -rf "$work"' EXIT
 sox -n -r 44100 -c 2 -b 16 -e signed-integer -L -t raw "$work/disc.bin" synth 600 sine 100-8000 vol 0.5
 printf 'FILE "disc.bin" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n' > "$work/disc.cue"
 
-# Runs ours and the peer alternately, three times each, so that a busy machine slows both alike;
-# prints the best wall-clock time (seconds) of each.
-best_pair() {  # best_pair "ours command" "peer command"
-    local b1="" b2="" t
-    for _ in 1 2 3; do
+# Runs ours and the peer alternately, ROUNDS times each, so that a busy machine slows both alike;
+# prints the best wall-clock time (seconds, to the millisecond) of each. Every run starts after a sync,
+# so that none pays for writing back what the run before it left in the page cache (our rip flushes
+# its file after the WAV header, and on ext4 that flush waits for the other side's pending data).
+best_pair() {  # best_pair ROUNDS "ours command" "peer command"
+    local rounds=$1 b1="" b2="" t
+    shift
+    for _ in $(seq "$rounds"); do
         for side in 1 2; do
             local cmd; [ $side = 1 ] && cmd=$1 || cmd=$2
-            /usr/bin/time -f %e -o "$work/time" bash -c "$cmd" >/dev/null 2>&1
-            t=$(tail -1 "$work/time")
+            sync
+            local t0=$EPOCHREALTIME
+            bash -c "$cmd" >/dev/null 2>&1
+            t=$(awk "BEGIN{printf \"%.3f\", $EPOCHREALTIME - $t0}")
             if [ $side = 1 ]; then
                 if [ -z "$b1" ] || awk "BEGIN{exit !($t < $b1)}"; then b1=$t; fi
             else
@@ -37,14 +42,14 @@ best_pair() {  # best_pair "ours command" "peer command"
 }
 
 q() { printf '%q' "$1"; }
-read -r wav_ours wav_peer < <(best_pair "$(q "$cli") rip --image $(q "$work/disc.cue") --format wav --out $(q "$work/ours")" \
+read -r wav_ours wav_peer < <(best_pair 10 "$(q "$cli") rip --image $(q "$work/disc.cue") --format wav --out $(q "$work/ours")" \
                                         "dd if=$(q "$work/disc.bin") of=$(q "$work/copy.bin") bs=61152")
-read -r mp3_ours mp3_peer < <(best_pair "$(q "$cli") rip --image $(q "$work/disc.cue") --format mp3 --bitrate 160 --out $(q "$work/ours")" \
+read -r mp3_ours mp3_peer < <(best_pair 3 "$(q "$cli") rip --image $(q "$work/disc.cue") --format mp3 --bitrate 160 --out $(q "$work/ours")" \
                                         "lame --quiet -b 160 $(q "$work/ours/Track 1.wav") $(q "$work/peer.mp3")")
-read -r start_ours _ < <(best_pair "$(q "$cli") --version" "true")
+read -r start_ours _ < <(best_pair 10 "$(q "$cli") --version" "true")
 
 ratio() { awk "BEGIN{printf \"%.2f\", $1 / $2}"; }
-echo "10-minute image, best of 3 (seconds)"
+echo "10-minute image, best times (seconds)"
 printf '%-28s %8s %8s %7s\n' "task" "tonvera" "peer" "ratio"
 printf '%-28s %8s %8s %7s\n' "rip to WAV vs dd" "$wav_ours" "$wav_peer" "$(ratio "$wav_ours" "$wav_peer")"
 printf '%-28s %8s %8s %7s\n' "rip to MP3 vs lame -b 160" "$mp3_ours" "$mp3_peer" "$(ratio "$mp3_ours" "$mp3_peer")"

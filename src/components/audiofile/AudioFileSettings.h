@@ -44,12 +44,28 @@ struct VoxSettings {
 struct WmaProfile { int number; int rate; int channels; int bitRateKbps; };
 struct VoxVariant { int number; int rate; };
 
-// The profile table of SetWmaFormat and the variant table of SetVoxFormat, and look-ups in them
-// (null for a number the table lacks).
-std::span<const WmaProfile> wmaProfiles();
-std::span<const VoxVariant> voxVariants();
-const WmaProfile* findWmaProfile(int number);
-const VoxVariant* findVoxVariant(int number);
+// The profile table of SetWmaFormat and the variant table of SetVoxFormat. They are plain data in
+// this header because the FFmpeg module (which writes WMA) reads them too.
+inline constexpr WmaProfile wmaProfileTable[] = {
+    {10, 22050, 1, 32}, {20, 32000, 2, 64}, {40, 44100, 2, 96}, {41, 44100, 2, 128},
+    {42, 44100, 2, 160}, {43, 44100, 2, 192}, {50, 48000, 2, 192},
+};
+inline constexpr VoxVariant voxVariantTable[] = {{0, 8000}, {1, 6000}};
+
+inline std::span<const WmaProfile> wmaProfiles() { return wmaProfileTable; }
+inline std::span<const VoxVariant> voxVariants() { return voxVariantTable; }
+
+// The entry of a table with this number, or null.
+template <class Entry>
+const Entry* findNumber(std::span<const Entry> table, int number)
+{
+    for (const Entry& e : table)
+        if (e.number == number)
+            return &e;
+    return nullptr;
+}
+inline const WmaProfile* findWmaProfile(int number) { return findNumber(wmaProfiles(), number); }
+inline const VoxVariant* findVoxVariant(int number) { return findNumber(voxVariants(), number); }
 
 // Parses a SetWavFormat text: "" gives 16-bit PCM in the input's format; otherwise "BITS" or
 // "RATE,CHANNELS,BITS" (a 0 takes the input's value). False for any other text.

@@ -1,4 +1,4 @@
-// The tables that choose a reader or a writer by a file's extension, and the settings tables.
+// The tables that choose a reader or a writer by a file's extension, and the parsing of SetWavFormat's text.
 #include "components/audiofile/AudioBackends.h"
 
 #include <QFileInfo>
@@ -29,13 +29,6 @@ const WriterEntry writerTable[] = {
     {"wav", makeWavWriter}, {"vox", makeVoxWriter},
 };
 
-constexpr WmaProfile wmaProfileTable[] = {
-    {10, 22050, 1, 32}, {20, 32000, 2, 64}, {40, 44100, 2, 96}, {41, 44100, 2, 128},
-    {42, 44100, 2, 160}, {43, 44100, 2, 192}, {50, 48000, 2, 192},
-};
-
-constexpr VoxVariant voxVariantTable[] = {{0, 8000}, {1, 6000}};
-
 } // namespace
 
 std::vector<std::unique_ptr<AudioReader>> readersFor(const QString& path)
@@ -57,23 +50,6 @@ std::unique_ptr<AudioWriter> writerFor(const QString& path)
             return e.make();
     return nullptr;
 }
-
-std::span<const WmaProfile> wmaProfiles() { return wmaProfileTable; }
-std::span<const VoxVariant> voxVariants() { return voxVariantTable; }
-
-namespace {
-template <class Entry>
-const Entry* findNumber(std::span<const Entry> table, int number)
-{
-    for (const Entry& e : table)
-        if (e.number == number)
-            return &e;
-    return nullptr;
-}
-} // namespace
-
-const WmaProfile* findWmaProfile(int number) { return findNumber(wmaProfiles(), number); }
-const VoxVariant* findVoxVariant(int number) { return findNumber(voxVariants(), number); }
 
 bool parseWavFormat(const QString& text, WavSettings* out)
 {

@@ -399,9 +399,10 @@ private:
 
 } // namespace
 
-std::unique_ptr<AudioReader> makeFfmpegReader() {
-    av_log_set_level(AV_LOG_QUIET);  // failures reach the caller as results, not as log lines
-    return std::make_unique<FfmpegReader>();
-}
-
 } // namespace tonvera::audiofile
+
+extern "C" Q_DECL_EXPORT tonvera::audiofile::AudioReader* tonvera_make_ffmpeg_reader()
+{
+    av_log_set_level(AV_LOG_QUIET);  // failures reach the caller as results, not as log lines
+    return new tonvera::audiofile::FfmpegReader;
+}

@@ -172,9 +172,10 @@ private:
 
 } // namespace
 
-std::unique_ptr<AudioWriter> makeWmaWriter() {
-    av_log_set_level(AV_LOG_QUIET);  // failures reach the caller as results, not as log lines
-    return std::make_unique<WmaWriter>();
-}
-
 } // namespace tonvera::audiofile
+
+extern "C" Q_DECL_EXPORT tonvera::audiofile::AudioWriter* tonvera_make_wma_writer()
+{
+    av_log_set_level(AV_LOG_QUIET);  // failures reach the caller as results, not as log lines
+    return new tonvera::audiofile::WmaWriter;
+}

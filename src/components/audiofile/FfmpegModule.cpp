@@ -1,0 +1,101 @@
+// The FFmpeg backends (the fallback reader, the WMA writer) live in the module tonvera-ffmpeg, loaded on
+// first use. FFmpeg brings over a hundred shared libraries with it; a program that never reads MP3 or
+// WMA (a CD rip, WAV to MP3) starts without loading them. The module is looked for beside the running
+// program, then in the folder it was built in. When it cannot be loaded, opening a file through it
+// fails with the loader's reason.
+#include "components/audiofile/AudioBackends.h"
+#include "components/audiofile/AudioFile.h"
+
+#include <QCoreApplication>
+#include <QLibrary>
+
+namespace tonvera::audiofile {
+
+namespace {
+
+struct FfmpegModule {
+    AudioReader* (*makeReader)() = nullptr;
+    AudioWriter* (*makeWmaWriter)() = nullptr;
+    QString error;  // why the module is not there, when it is not
+};
+
+FfmpegModule loadModule()
+{
+    QStringList folders;
+    if (QCoreApplication::instance())
+        folders << QCoreApplication::applicationDirPath();
+    folders << QStringLiteral(TONVERA_MODULE_DIR);
+    FfmpegModule module;
+    for (const QString& folder : folders) {
+        QLibrary library(folder + QStringLiteral("/tonvera-ffmpeg"));  // kept loaded for the run
+        if (!library.load()) {
+            module.error = library.errorString();
+            continue;
+        }
+        module.makeReader = reinterpret_cast<AudioReader* (*)()>(library.resolve("tonvera_make_ffmpeg_reader"));
+        module.makeWmaWriter = reinterpret_cast<AudioWriter* (*)()>(library.resolve("tonvera_make_wma_writer"));
+        if (module.makeReader && module.makeWmaWriter)
+            return module;
+        module = {};
+        module.error = library.errorString();
+    }
+    module.error = QStringLiteral("the FFmpeg module cannot be loaded (%1)").arg(module.error);
+    return module;
+}
+
+const FfmpegModule& ffmpegModule()
+{
+    static const FfmpegModule module = loadModule();
+    return module;
+}
+
+// Stand-ins used when the module is missing: they fail at open with the reason.
+class UnavailableReader : public AudioReader {
+public:
+    explicit UnavailableReader(QString why) : m_why(std::move(why)) {}
+    OpenOutcome open(const QString&) override { return OpenOutcome::failed(AudioFile::ErrorUnsupported, m_why); }
+    QString formatName() const override { return {}; }
+    StreamFormat fileFormat() const override { return {}; }
+    int channels() const override { return 0; }
+    qint64 length() const override { return 0; }
+    qint64 read(qint16*, qint64) override { return 0; }
+    qint64 seek(qint64) override { return 0; }
+private:
+    QString m_why;
+};
+
+class UnavailableWriter : public AudioWriter {
+public:
+    explicit UnavailableWriter(QString why) : m_why(std::move(why)) {}
+    bool open(const QString&, StreamFormat, const WriterSettings&, QString* why) override
+    {
+        *why = m_why;
+        return false;
+    }
+    StreamFormat format() const override { return {}; }
+    bool write(const qint16*, qint64, QString* why) override { return open({}, {}, {}, why); }
+    bool finish(QString* why) override { return open({}, {}, {}, why); }
+    void abandon() override {}
+private:
+    QString m_why;
+};
+
+} // namespace
+
+std::unique_ptr<AudioReader> makeFfmpegReader()
+{
+    const FfmpegModule& module = ffmpegModule();
+    if (!module.makeReader)
+        return std::make_unique<UnavailableReader>(module.error);
+    return std::unique_ptr<AudioReader>(module.makeReader());
+}
+
+std::unique_ptr<AudioWriter> makeWmaWriter()
+{
+    const FfmpegModule& module = ffmpegModule();
+    if (!module.makeWmaWriter)
+        return std::make_unique<UnavailableWriter>(module.error);
+    return std::unique_ptr<AudioWriter>(module.makeWmaWriter());
+}
+
+} // namespace tonvera::audiofile
