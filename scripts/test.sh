@@ -7,7 +7,7 @@ top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 dir="$top/build"; [ "${1:-}" = "--sanitize" ] && dir="$top/build-asan"
 "$top/scripts/sound-server.sh"
 # Tests run with a HOME of their own; they find the sound server by its address.
-PULSE_SERVER="$(pactl info 2>/dev/null | sed -n 's/^Server String: //p')"
+PULSE_SERVER="$(pactl info 2>/dev/null | sed -n 's/^Server String: //p' || true)"
 [ -n "$PULSE_SERVER" ] && export PULSE_SERVER
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
