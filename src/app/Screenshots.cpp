@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -55,7 +56,7 @@ bool render(QWidget* window, const QDir& dir)
 
 int renderAll(const QString& path)
 {
-    QDir dir(path);
+    QDir dir(QFileInfo(path).absoluteFilePath());  // start-up changes the current folder
     if (!dir.mkpath(QStringLiteral(".")))
         return 1;
     int failures = 0;

@@ -299,6 +299,7 @@ TEST_F(Form1Test, WithoutADriveStartUpShowsTheMissingComponentsWindow)
         EXPECT_EQ(d->parentWidget(), &form);
         return int(QDialog::Rejected);
     });
+    form.DriveList->clear();  // a machine with a drive has filled it at start-up
     EXPECT_FALSE(form.SelectFirstDrive());
     EXPECT_EQ(shownWindows, QStringList{"frmDriver"});
 

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -62,7 +63,11 @@ TEST(DriverWindow, PointsToTheTroubleshootingPageAndCloses)
 TEST(Screenshots, EveryWindowIsWrittenAtItsSize)
 {
     QTemporaryDir dir;
-    const auto r = testtools::run(testtools::tonveraPath(), {"--screenshot", dir.path()});
+    // A relative folder is taken from where the program was started.
+    const QString started = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    const auto r = testtools::run(testtools::tonveraPath(), {"--screenshot", "shots"});
+    QDir::setCurrent(started);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QList<std::pair<QString, QSize>> expected{
         {"Form1", {507, 549}},    {"frmMP3to", {144, 73}}, {"frmWAVto", {144, 73}}, {"frmWMAto", {144, 73}},
@@ -70,7 +75,7 @@ TEST(Screenshots, EveryWindowIsWrittenAtItsSize)
         {"frmMP3WAVProgress", {389, 141}},
     };
     for (const auto& [name, size] : expected) {
-        QImage image(dir.filePath(name + ".png"));
+        QImage image(dir.filePath("shots/" + name + ".png"));
         EXPECT_EQ(image.size(), size) << name.toStdString();
     }
 }
