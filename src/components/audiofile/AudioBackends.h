@@ -73,8 +73,11 @@ private:
     std::FILE* m_file = nullptr;
 };
 
-// Readers that may open a file, the ones registered for its extension first, FFmpeg last.
-std::vector<std::unique_ptr<AudioReader>> readersFor(const QString& path);
+using MakeReader = std::unique_ptr<AudioReader> (*)();
+// The makers of the readers that may open a file, the ones registered for its extension first,
+// FFmpeg last. A reader is made only when the one before it answered NotMine, so FFmpeg's module
+// loads only for files the others do not take.
+std::vector<MakeReader> readersFor(const QString& path);
 // The writer for an output path's extension, or null when none writes it.
 std::unique_ptr<AudioWriter> writerFor(const QString& path);
 

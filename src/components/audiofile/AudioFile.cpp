@@ -32,7 +32,8 @@ void AudioFile::OpenRead(const QString& fileName)
         fail(ErrorCorrupt, QStringLiteral("the file is empty"));
         return;
     }
-    for (std::unique_ptr<AudioReader>& reader : readersFor(fileName)) {
+    for (MakeReader makeReader : readersFor(fileName)) {
+        std::unique_ptr<AudioReader> reader = makeReader();
         const OpenOutcome outcome = reader->open(fileName);
         if (outcome.kind == OpenOutcome::Opened) {
             m_reader = std::move(reader);

@@ -2,7 +2,7 @@
 // first use. FFmpeg brings over a hundred shared libraries with it; a program that never reads MP3 or
 // WMA (a CD rip, WAV to MP3) starts without loading them. The module is looked for beside the running
 // program, then in the folder it was built in. When it cannot be loaded, opening a file through it
-// fails with the loader's reason.
+// fails with the loader's reasons.
 #include "components/audiofile/AudioBackends.h"
 #include "components/audiofile/AudioFile.h"
 
@@ -25,21 +25,21 @@ FfmpegModule loadModule()
     if (QCoreApplication::instance())
         folders << QCoreApplication::applicationDirPath();
     folders << QStringLiteral(TONVERA_MODULE_DIR);
+    folders.removeDuplicates();
     FfmpegModule module;
+    QStringList errors;  // one per folder tried: a module that is there but cannot load says why
     for (const QString& folder : folders) {
         QLibrary library(folder + QStringLiteral("/tonvera-ffmpeg"));  // kept loaded for the run
-        if (!library.load()) {
-            module.error = library.errorString();
-            continue;
+        if (library.load()) {
+            module.makeReader = reinterpret_cast<AudioReader* (*)()>(library.resolve("tonvera_make_ffmpeg_reader"));
+            module.makeWmaWriter = reinterpret_cast<AudioWriter* (*)()>(library.resolve("tonvera_make_wma_writer"));
+            if (module.makeReader && module.makeWmaWriter)
+                return module;
+            module = {};
         }
-        module.makeReader = reinterpret_cast<AudioReader* (*)()>(library.resolve("tonvera_make_ffmpeg_reader"));
-        module.makeWmaWriter = reinterpret_cast<AudioWriter* (*)()>(library.resolve("tonvera_make_wma_writer"));
-        if (module.makeReader && module.makeWmaWriter)
-            return module;
-        module = {};
-        module.error = library.errorString();
+        errors << library.errorString();
     }
-    module.error = QStringLiteral("the FFmpeg module cannot be loaded (%1)").arg(module.error);
+    module.error = QStringLiteral("the FFmpeg module cannot be loaded (%1)").arg(errors.join(QStringLiteral("; ")));
     return module;
 }
 
@@ -67,16 +67,17 @@ private:
 class UnavailableWriter : public AudioWriter {
 public:
     explicit UnavailableWriter(QString why) : m_why(std::move(why)) {}
-    bool open(const QString&, StreamFormat, const WriterSettings&, QString* why) override
+    bool open(const QString&, StreamFormat, const WriterSettings&, QString* why) override { return refuse(why); }
+    StreamFormat format() const override { return {}; }
+    bool write(const qint16*, qint64, QString* why) override { return refuse(why); }
+    bool finish(QString* why) override { return refuse(why); }
+    void abandon() override {}
+private:
+    bool refuse(QString* why) const
     {
         *why = m_why;
         return false;
     }
-    StreamFormat format() const override { return {}; }
-    bool write(const qint16*, qint64, QString* why) override { return open({}, {}, {}, why); }
-    bool finish(QString* why) override { return open({}, {}, {}, why); }
-    void abandon() override {}
-private:
     QString m_why;
 };
 

@@ -9,7 +9,7 @@ namespace {
 
 struct ReaderEntry {
     const char* extension;
-    std::unique_ptr<AudioReader> (*make)();
+    MakeReader make;
 };
 
 // Tried in this order for a matching extension; FFmpeg is then tried last for every file.
@@ -31,14 +31,14 @@ const WriterEntry writerTable[] = {
 
 } // namespace
 
-std::vector<std::unique_ptr<AudioReader>> readersFor(const QString& path)
+std::vector<MakeReader> readersFor(const QString& path)
 {
     const QString ext = QFileInfo(path).suffix().toLower();
-    std::vector<std::unique_ptr<AudioReader>> readers;
+    std::vector<MakeReader> readers;
     for (const ReaderEntry& e : readerTable)
         if (ext == QLatin1String(e.extension))
-            readers.push_back(e.make());
-    readers.push_back(makeFfmpegReader());
+            readers.push_back(e.make);
+    readers.push_back(makeFfmpegReader);
     return readers;
 }
 
