@@ -97,17 +97,25 @@ LoopEnd extractFrames(const QString& status, const QString& path, uint32_t& firs
 RipResult resultOf(LoopEnd end)
 {
     switch (end) {
-    case LoopEnd::Done: return flgStop ? RipResult::Stopped : RipResult::Complete;
+    case LoopEnd::Done: return RipResult::Complete;
     case LoopEnd::Stopped: return RipResult::Stopped;
     default: return RipResult::Failed;
     }
+}
+
+// A track starts with no stop and no deletion asked for.
+void beginTrack(const QString& path, RipObserver& ui)
+{
+    flgStop = false;
+    flgDeleteFile = false;
+    ui.trackBegins(path);
 }
 
 // The progress window is unloaded; this track's file goes when the user asked for it.
 RipResult finishTrack(RipResult result, const QString& path, RipObserver& ui)
 {
     ui.trackEnds(result);
-    if (flgDeleteFile && strRipFile == path)
+    if (flgDeleteFile)
         QFile::remove(path);
     return result;
 }
@@ -118,6 +126,28 @@ void reportFileError(const QString& what, const QString& path, const clsFileIo& 
 {
     ui.showMessage(QStringLiteral("%1 %2: %3").arg(what, path, file.errorText()), MessageKind::Plain);
 }
+
+// Passes on the result of each write step of a track; the first that fails is reported, with the
+// system's reason, and fails the track.
+class WriteCheck {
+public:
+    WriteCheck(const QString& path, const clsFileIo& file, RipObserver& ui) : m_path(path), m_file(file), m_ui(ui) {}
+    bool operator()(bool ok)
+    {
+        if (!ok && !m_failed) {
+            m_failed = true;
+            reportFileError(QStringLiteral("Could not write"), m_path, m_file, m_ui);
+        }
+        return ok;
+    }
+    bool failed() const { return m_failed; }
+
+private:
+    const QString& m_path;
+    const clsFileIo& m_file;
+    RipObserver& m_ui;
+    bool m_failed = false;
+};
 
 // Frames a WAV header can declare: its RIFF size must fit in 32 bits.
 constexpr uint32_t MaxWavFrames = (UINT32_MAX - 36) / akrip32::CD_FRAME_BYTES;
@@ -134,8 +164,7 @@ bool checkRange(uint32_t first, uint32_t end, uint32_t maxFrames, RipObserver& u
 
 RipResult RipTrackToWav(const QString& path, uint32_t first, uint32_t end, RipObserver& ui)
 {
-    flgStop = false;
-    ui.trackBegins(path);
+    beginTrack(path, ui);
     if (!checkRange(first, end, MaxWavFrames, ui))
         return finishTrack(RipResult::Failed, path, ui);
     clsFileIo file;
@@ -143,38 +172,31 @@ RipResult RipTrackToWav(const QString& path, uint32_t first, uint32_t end, RipOb
         reportFileError(QStringLiteral("Could not open"), path, file, ui);
         return finishTrack(RipResult::Failed, path, ui);
     }
+    WriteCheck wrote(path, file, ui);
     const uint32_t declared = (end - first) * akrip32::CD_FRAME_BYTES;
     uint32_t written = 0;
     LoopEnd loopEnd = LoopEnd::WriteFailed;
-    if (file.writeWavHeader(declared)) {
+    if (wrote(file.writeWavHeader(declared))) {
         TrackBuffer buffer;
         const BlockSink writeBlock = [&](const uint8_t* data, uint32_t frames) {
-            if (!file.WriteBytes(data, frames * akrip32::CD_FRAME_BYTES))
+            if (!wrote(file.WriteBytes(data, frames * akrip32::CD_FRAME_BYTES)))
                 return false;
             written += frames * akrip32::CD_FRAME_BYTES;
             return true;
         };
         loopEnd = extractFrames(statusText(path), path, first, end, buffer, writeBlock, ui);
     }
-    if (loopEnd == LoopEnd::WriteFailed)
-        reportFileError(QStringLiteral("Could not write"), path, file, ui);
-    if (written != declared && !file.rewriteWavHeader(written) && loopEnd != LoopEnd::WriteFailed) {
-        reportFileError(QStringLiteral("Could not write"), path, file, ui);
-        loopEnd = LoopEnd::WriteFailed;
-    }
-    if (!file.CloseFile() && loopEnd != LoopEnd::WriteFailed) {
-        reportFileError(QStringLiteral("Could not write"), path, file, ui);
-        loopEnd = LoopEnd::WriteFailed;
-    }
-    return finishTrack(resultOf(loopEnd), path, ui);
+    if (written != declared)
+        wrote(file.rewriteWavHeader(written));
+    wrote(file.CloseFile());
+    return finishTrack(wrote.failed() ? RipResult::Failed : resultOf(loopEnd), path, ui);
 }
 
 RipResult RipTrackToMp3(const QString& path, uint32_t& first, uint32_t end, const lame_enc::BE_CONFIG& config,
                         RipObserver& ui)
 {
     using namespace lame_enc;
-    flgStop = false;
-    ui.trackBegins(path);
+    beginTrack(path, ui);
     if (!checkRange(first, end, UINT32_MAX, ui))
         return finishTrack(RipResult::Failed, path, ui);
 
@@ -184,57 +206,67 @@ RipResult RipTrackToMp3(const QString& path, uint32_t& first, uint32_t end, cons
     uint32_t samplesPerChunk = 0;
     uint32_t outputSize = 0;
     clsFileIo file;
+    WriteCheck wrote(path, file, ui);
     TrackBuffer buffer;
     std::vector<uint8_t> output;
-    LoopEnd loopEnd = LoopEnd::Done;
-    bool reported = false;
+    LoopEnd loopEnd = LoopEnd::WriteFailed;
+    BE_ERR encoderError = BE_ERR_SUCCESSFUL;
+    bool openFailed = false;
     const BlockSink encodeBlock = [&](const uint8_t* data, uint32_t frames) {
         for (uint32_t i = 0; i < frames; ++i) {
             uint32_t bytes = 0;
-            beEncodeChunk(stream, akrip32::CD_FRAME_BYTES / 2,
-                          reinterpret_cast<const int16_t*>(data + i * akrip32::CD_FRAME_BYTES), output.data(), &bytes);
-            if (bytes > 0 && !file.WriteBytes(output.data(), bytes))
+            encoderError = beEncodeChunk(stream, akrip32::CD_FRAME_BYTES / 2,
+                                         reinterpret_cast<const int16_t*>(data + i * akrip32::CD_FRAME_BYTES),
+                                         output.data(), &bytes);
+            if (encoderError != BE_ERR_SUCCESSFUL)
+                return false;
+            if (bytes > 0 && !wrote(file.WriteBytes(output.data(), bytes)))
                 return false;
         }
-        return file.FlushBuffers();
+        return wrote(file.FlushBuffers());
+    };
+    const auto encoderFailure = [](BE_ERR code) {
+        return modErrHandler::AppError{int(code), QStringLiteral("Lame"), modLAME::LameErrorText(code)};
     };
 
     const std::optional<modErrHandler::AppError> error = modErrHandler::RunGuarded([&]() -> std::optional<modErrHandler::AppError> {
         if (const BE_ERR code = beInitStream(&config, &samplesPerChunk, &outputSize, &stream); code != BE_ERR_SUCCESSFUL) {
             stream = 0;
-            return modErrHandler::AppError{int(code), QStringLiteral("Lame"), modLAME::LameErrorText(code)};
+            return encoderFailure(code);
         }
         if (!file.OpenFile(path)) {
-            reportFileError(QStringLiteral("Could not open"), path, file, ui);
-            reported = true;
-            loopEnd = LoopEnd::WriteFailed;
+            openFailed = true;  // reported below, outside the guarded part
             return std::nullopt;
         }
         output.assign(outputSize, 0);
         loopEnd = extractFrames(status, path, first, end, buffer, encodeBlock, ui);
+        if (encoderError != BE_ERR_SUCCESSFUL)
+            return encoderFailure(encoderError);
         uint32_t bytes = 0;
-        beDeinitStream(stream, output.data(), &bytes);
-        if (loopEnd != LoopEnd::WriteFailed && bytes > 0 && !(file.WriteBytes(output.data(), bytes) && file.FlushBuffers()))
-            loopEnd = LoopEnd::WriteFailed;
+        if (const BE_ERR code = beDeinitStream(stream, output.data(), &bytes); code != BE_ERR_SUCCESSFUL)
+            return encoderFailure(code);
+        if (!wrote.failed() && bytes > 0 && wrote(file.WriteBytes(output.data(), bytes)))
+            wrote(file.FlushBuffers());
         return std::nullopt;
     });
 
     if (error) {
         ui.showMessage(error->description, MessageKind::Critical);
         loopEnd = LoopEnd::WriteFailed;
-    } else if (loopEnd == LoopEnd::WriteFailed && !reported) {
-        reportFileError(QStringLiteral("Could not write"), path, file, ui);
+    } else if (openFailed) {
+        reportFileError(QStringLiteral("Could not open"), path, file, ui);
     }
     if (file.isOpen()) {
-        file.FlushBuffers();
-        if (!file.CloseFile() && loopEnd != LoopEnd::WriteFailed) {
-            reportFileError(QStringLiteral("Could not write"), path, file, ui);
-            loopEnd = LoopEnd::WriteFailed;
+        if (error) {
+            file.FlushBuffers();
+            file.CloseFile();
+        } else {
+            wrote(file.CloseFile());
         }
     }
     if (stream)
         beCloseStream(stream);
-    return finishTrack(resultOf(loopEnd), path, ui);
+    return finishTrack(wrote.failed() ? RipResult::Failed : resultOf(loopEnd), path, ui);
 }
 
 } // namespace tonvera::cd

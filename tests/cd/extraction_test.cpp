@@ -39,6 +39,7 @@ TEST_F(Extraction, WavIsByteExactInBlocksOf26WithProgress)
 {
     openDisc({40, 100, 30}, FrameContent::Counter);
     const QString out = path("Track 2.wav");
+    modGeneral::flgDeleteFile = true;   // left from an earlier track: it does not reach this one
     EXPECT_EQ(RipTrackToWav(out, 40, 140, ui), RipResult::Complete);
     const WavFile wav = readWav(out);
     EXPECT_EQ(wav.dataSize, 235200u);
