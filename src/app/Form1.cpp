@@ -364,13 +364,15 @@ void Form1::ExitProgram()
     auto* timer1 = new QTimer(frmdummy);
     timer1->setObjectName(QStringLiteral("Timer1"));
     timer1->setInterval(300);
-    timer1->setTimerType(Qt::PreciseTimer);
     timer1->setSingleShot(true);
     timer1->setTimerType(Qt::PreciseTimer); // a coarse timer may fire up to 5 % early
     connect(timer1, &QTimer::timeout, frmdummy, [self = QPointer<Form1>(this), frmdummy] {
         if (self) {
-            if (self->m_progress) // a running conversion stops after its block, as on Cancel
+            // A running conversion or extraction stops after its block, as on Cancel.
+            if (self->m_progress)
                 self->m_progress->close();
+            if (self->m_cdRunning)
+                modGeneral::flgStop = true;
             self->m_unloading = true;
             self->hide();
             emit self->unloaded();
@@ -550,8 +552,11 @@ void Form1::StartConvert()
     }
     const settings::EncoderValues encoder = m_options ? m_options->encoderValues() : settings::EncoderValues{};
     RipProgressWindows windows(this);
+    // Events run between blocks: the drive (and with it the disc being read) stays as it is meanwhile.
     m_cdRunning = true;
+    DriveList->setEnabled(false);
     tonvera::cd::StartCdConvert(rows, optMP3->isChecked(), encoder, txtOutPath->text(), windows);
+    DriveList->setEnabled(true);
     m_cdRunning = false;
 }
 

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace testtools;
@@ -101,6 +102,45 @@ TEST_F(Form1Cd, F6AndF5ExtractTheCheckedTracks)
     EXPECT_FALSE(QFile::exists(out + "/Track 2.mp3"));
     EXPECT_TRUE(modals.isEmpty());
     EXPECT_FALSE(form.findChild<QWidget*>("frmprogress"));   // each track's window is unloaded
+}
+
+// Events run between blocks: the drive list is locked for the run, and Exit ends the run after its block.
+TEST(Form1CdRun, DriveStaysDuringTheRunAndExitStopsIt)
+{
+    QTemporaryDir dir;
+    const QString cue = writeCueBin(dir.path(), "long", {9000, 30, 30}, FrameContent::Tones);
+    const int imageIndex = useDiscImages({cue});
+    chrome::setModalHandlerForTesting([](QDialog*) { return 0; });
+    int ended = 0;
+    modGeneral::setEndProgramHandlerForTesting([&] { ++ended; });
+    {
+        Form1 form;
+        form.Form_Load();
+        form.show();
+        form.DriveList->setCurrentIndex(imageIndex);
+        form.DriveList_Click();
+        for (int i = 0; i < 3; ++i)
+            form.audiolist->topLevelItem(i)->setCheckState(0, Qt::Checked);
+        const QString out = dir.filePath("out");
+        form.optionsWindow()->useFolder(out);
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        bool lockedDuringRun = false;
+        QTimer::singleShot(0, &form, [&] {
+            lockedDuringRun = !form.DriveList->isEnabled();
+            form.ExitProgram();
+        });
+        QTest::keyClick(&form, Qt::Key_F5);
+        EXPECT_TRUE(lockedDuringRun);
+        EXPECT_TRUE(form.DriveList->isEnabled());
+        EXPECT_TRUE(modGeneral::flgStop);
+        EXPECT_EQ(ended, 1);
+        EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{"Track 1.mp3"});   // cut short, kept
+        EXPECT_LT(probe(out + "/Track 1.mp3").durationSec, 100);
+    }
+    modGeneral::setEndProgramHandlerForTesting({});
+    chrome::setModalHandlerForTesting({});
+    qunsetenv("TONVERA_DISC_IMAGES");
 }
 
 TEST(Form1CdStartup, NoDriveShowsFrmDriverAndKeepsOneOutputFolder)
