@@ -75,6 +75,7 @@ FileOutcome CopyAudio(AudioFile& reader, AudioFile& writer, const QString& outpu
     writer.OpenWrite(output);
     if (writer.LastResult() < 0) {
         reader.CloseAudioFile();
+        QFile::remove(output);  // the path handed to this copy, which the writer never took
         return failed(QStringLiteral("cannot create the output: %1").arg(writer.LastError()));
     }
     const int blockFrames = reader.Channels() * reader.SampleRate();
@@ -111,10 +112,9 @@ FileOutcome CopyAudio(AudioFile& reader, AudioFile& writer, const QString& outpu
     }
     observer.progress(1.0);
     observer.progressText(QStringLiteral("Progress 100%"));
-    writer.CloseAudioFile();
+    writer.CloseAudioFile();  // deletes the output when it cannot be finished
     reader.CloseAudioFile();
     if (writer.LastResult() < 0) {
-        QFile::remove(output);
         return failed(QStringLiteral("write error: %1").arg(writer.LastError()));
     }
     return {stopped ? FileOutcome::Cancelled : FileOutcome::Converted, output, QString()};
@@ -142,10 +142,7 @@ FileOutcome convertFile(const ConversionMode& mode, const WriterSetup& setup, co
     const QString output = namer.reserve(fileName, targetExtension(mode.target), &why);
     if (output.isEmpty())
         return failed(why);
-    FileOutcome outcome = CopyAudio(reader, writer, output, observer);
-    if (outcome.status == FileOutcome::Failed)
-        QFile::remove(output);  // the reserved name, when the writer never took it
-    return outcome;
+    return CopyAudio(reader, writer, output, observer);
 }
 
 JobReport ConvertCheckedFiles(ConversionList& list, const std::function<QString()>& modeCode,

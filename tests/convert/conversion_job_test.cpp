@@ -160,23 +160,26 @@ TEST(ConversionJob, FailuresAreListedAndLeaveNoOutput)
 TEST(ConversionJob, WriteErrorPartWayRemovesTheOutput)
 {
     QTemporaryDir dir;
-    const QString source = makeClip(dir.path(), {"long.wav", 44100, 2, 440, 5.0});
-    const QString out = dir.filePath("out");
-    ASSERT_TRUE(QDir().mkdir(out));
-    // A file size limit makes writes fail part-way, as a full disk does.
+    const QString source = makeClip(dir.path(), {"long.wav", 44100, 2, 440, 10.0});
+    // A file size limit makes writes fail part-way, as a full disk does: in a block, or when the
+    // writer finishes the file, depending on how much the format's writer holds back.
     std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit limit = old;
-    limit.rlim_cur = 300 * 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    ItemList list({{source, true}});
-    Recorder r;
-    const JobReport report = runJob(list, "MP3TOWAV", out, r);
-    setrlimit(RLIMIT_FSIZE, &old);
-    ASSERT_EQ(report.failures.size(), 1);
-    EXPECT_TRUE(report.failures[0].reason.contains("write")) << report.failures[0].reason.toStdString();
-    EXPECT_TRUE(filesIn(out).isEmpty()) << "a half-written output was left behind";
+    for (const char* mode : {"MP3TOWAV", "WAVTOMP3", "WAVTOOGG", "WAVTOWMA"}) {
+        const QString out = dir.filePath(mode);
+        ASSERT_TRUE(QDir().mkdir(out));
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit limit = old;
+        limit.rlim_cur = 20 * 1024;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        ItemList list({{source, true}});
+        Recorder r;
+        const JobReport report = runJob(list, mode, out, r);
+        setrlimit(RLIMIT_FSIZE, &old);
+        ASSERT_EQ(report.failures.size(), 1) << mode;
+        EXPECT_TRUE(report.failures[0].reason.contains("write")) << mode << ": " << report.failures[0].reason.toStdString();
+        EXPECT_TRUE(filesIn(out).isEmpty()) << mode << ": a half-written output was left behind";
+    }
 }
 
 TEST(ConversionJob, OutputsNeverReplaceFilesAndStayInTheFolder)

@@ -199,9 +199,9 @@ void AudioFile::CloseAudioFile()
     m_writer.reset();
     m_converter.reset();
     if (ok)
-        succeed();
-    else
-        fail(ErrorWrite, why);
+        return succeed();
+    QFile::remove(m_writePath);  // not complete: not to be taken for a finished file
+    fail(ErrorWrite, why);
 }
 
 void AudioFile::DiscardAudioFile()

@@ -72,7 +72,8 @@ public:
     void WriteSamples(const QVector<qint16>& samples);
     void WriteSamples(const qint16* samples, qint64 frames);
 
-    // Closes whatever is open; for a writer, finalises the file. Harmless when nothing is open.
+    // Closes whatever is open; for a writer, finalises the file, or deletes it when that fails.
+    // Harmless when nothing is open.
     void CloseAudioFile();
     // Closes an open writer without finalising and deletes its file (a failed or unwanted output).
     void DiscardAudioFile();
