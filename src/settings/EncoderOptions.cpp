@@ -39,6 +39,8 @@ int EncoderValues::bitrateKbps() const
     return int(std::nearbyint(value)); // the default rounding mode rounds halves to even
 }
 
+bool EncoderValues::hasListedBitrate() const { return bitrateEntries().contains(QString::number(bitrateKbps())); }
+
 RememberedOptions& remembered()
 {
     static RememberedOptions values;

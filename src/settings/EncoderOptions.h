@@ -25,6 +25,8 @@ struct EncoderValues {
     // kbit/s: the number at the start of bitrateText (leading blanks skipped) rounded to the nearest whole
     // number, halves to the even one; 0 when the text does not start with a number.
     int bitrateKbps() const;
+    // True when bitrateKbps() is one of bitrateEntries(): the rates the encoder takes for a CD's 44100 Hz.
+    bool hasListedBitrate() const;
 
     bool operator==(const EncoderValues&) const = default;
 };

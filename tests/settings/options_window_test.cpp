@@ -175,7 +175,7 @@ TEST_F(OptionsWindow, ABitRateThatIsNoNumberIsRefusedWithAMessage)
 {
     startUp();
     window->present();
-    for (const char* text : {"fast", "", "8", "500"}) {
+    for (const char* text : {"fast", "", "8", "500", "150"}) {   // 150: no rate MPEG-1 layer III has
         window->cmbBitrate->setEditText(text);
         click(window->Label13);
         EXPECT_TRUE(window->isVisible()) << text;

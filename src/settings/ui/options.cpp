@@ -18,9 +18,6 @@ using chrome::Words;
 using settings::remembered;
 
 namespace {
-// The lowest and highest bit rates the encoder takes at the CD's 44100 Hz, in kbit/s.
-constexpr int lowestBitrate = 32;
-constexpr int highestBitrate = 320;
 
 TextPicture* picture(QWidget* parent, const QString& name, const QString& text, Words kind, QRect place)
 {
@@ -161,13 +158,10 @@ void options::showMessage(const QString& text)
 void options::confirm()
 {
     const settings::EncoderValues chosen = encoderValues();
-    const int kbps = chosen.bitrateKbps();
-    if (kbps < lowestBitrate || kbps > highestBitrate) {
-        showMessage(tr("The bit rate \"%1\" cannot be used. Choose one from the list or type a number of "
-                       "kilobits per second from %2 to %3.")
-                        .arg(chosen.bitrateText)
-                        .arg(lowestBitrate)
-                        .arg(highestBitrate));
+    if (!chosen.hasListedBitrate()) {
+        showMessage(tr("The bit rate \"%1\" cannot be used. Choose one from the list or type one of its "
+                       "numbers of kilobits per second (%2).")
+                        .arg(chosen.bitrateText, settings::bitrateEntries().join(QStringLiteral(", "))));
         cmbBitrate->setFocus();
         return;
     }
