@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <filesystem>
+
 namespace tonvera::convert {
 
 QString safeFileStem(const QString& name)
@@ -22,18 +24,16 @@ QString safeFileStem(const QString& name)
 
 bool createOutputFolder(const QString& folder, QString* why)
 {
-    const QFileInfo info(folder);
-    if (info.isDir())
-        return true;
-    if (folder.isEmpty() || info.exists()) {
-        *why = QStringLiteral("cannot create folder %1: a file of that name exists").arg(folder);
+    if (folder.isEmpty()) {
+        *why = QStringLiteral("cannot create folder: no output folder is set");
         return false;
     }
-    if (!QDir().mkdir(folder)) {
-        const bool parentMissing = !info.absoluteDir().exists();
-        *why = QStringLiteral("cannot create folder %1: %2")
-                   .arg(folder, parentMissing ? QStringLiteral("its parent folder does not exist")
-                                              : QStringLiteral("permission denied or invalid name"));
+    if (QFileInfo(folder).isDir())
+        return true;
+    std::error_code error;
+    if (!std::filesystem::create_directory(std::filesystem::path(QFile::encodeName(folder).toStdString()), error) || error) {
+        const QString reason = error ? QString::fromLocal8Bit(error.message()) : QStringLiteral("a file of that name exists");
+        *why = QStringLiteral("cannot create folder %1: %2").arg(folder, reason);
         return false;
     }
     return true;
