@@ -11,12 +11,12 @@ namespace tonvera::cd {
 
 QStringList DriveListEntries()
 {
+    // One listing for all records: each listing opens every drive to ask for its name.
+    akrip32::CDLIST list{};
+    akrip32::GetCDList(&list);
     QStringList entries;
-    const int count = akrip32::GetNumAdapters();
-    for (int k = 0; k < count; ++k) {
-        const akrip32::CDREC rec = modAKRip32::GetCDRecord(k);
-        entries << modAKRip32::BytesToText(rec.id, sizeof rec.id);
-    }
+    for (int k = 0; k < list.num; ++k)
+        entries << modAKRip32::BytesToText(list.cd[k].id, sizeof list.cd[k].id);
     return entries;
 }
 

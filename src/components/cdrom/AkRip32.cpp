@@ -149,15 +149,23 @@ std::optional<DiscLayout> readDiscLayout(int index, QString* error)
     if (!cdio)
         return failWith(QStringLiteral("cannot open %1").arg(drives[size_t(index)].device));
     DiscLayout layout;
+    bool readable = true;
+    const auto start = [&](track_t track) {
+        const lsn_t lsn = cdio_get_track_lsn(cdio, track);
+        readable = readable && lsn != CDIO_INVALID_LSN;
+        return uint32_t(lsn);
+    };
     const track_t first = cdio_get_first_track_num(cdio);
     const track_t count = cdio_get_num_tracks(cdio);
     if (first != CDIO_INVALID_TRACK && count != CDIO_INVALID_TRACK) {
         layout.firstTrackNumber = first;
         for (track_t t = first; t < first + count; ++t)
-            layout.trackStarts.push_back(uint32_t(cdio_get_track_lsn(cdio, t)));
-        layout.leadOut = uint32_t(cdio_get_track_lsn(cdio, CDIO_CDROM_LEADOUT_TRACK));
+            layout.trackStarts.push_back(start(t));
+        layout.leadOut = start(CDIO_CDROM_LEADOUT_TRACK);
     }
     cdio_destroy(cdio);
+    if (!readable)
+        return failWith(QStringLiteral("cannot read the table of contents of %1").arg(drives[size_t(index)].device));
     return layout;
 }
 
