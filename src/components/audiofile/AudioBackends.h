@@ -96,7 +96,8 @@ class SampleConverter {
 public:
     SampleConverter(StreamFormat from, StreamFormat to);
     ~SampleConverter();
-    bool isIdentity() const { return m_from.rate == m_to.rate && m_from.channels == m_to.channels; }
+    // False when the rate converter could not be made (nothing would come out).
+    bool ok() const { return m_from.rate == m_to.rate || m_soxr; }
     // Appends the converted frames of input to out (cleared first).
     void convert(const qint16* input, qint64 frames, std::vector<qint16>& out);
     // Appends what the resampler still holds at the end of the data.

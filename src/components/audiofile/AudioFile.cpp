@@ -145,16 +145,22 @@ void AudioFile::OpenWrite(const QString& fileName)
         if (!probe.open(QIODevice::WriteOnly | QIODevice::Append))
             return fail(ErrorCreate, QStringLiteral("cannot create the file: %1").arg(probe.errorString()));
     }
-    QString why;
-    if (!writer->open(fileName, {m_inputRate, m_inputChannels}, m_settings, &why)) {
+    const auto refuse = [&](const QString& why) {
         writer->abandon();
         if (!existed)
             QFile::remove(fileName);
-        return fail(ErrorSettings, why);
-    }
+        m_converter.reset();
+        fail(ErrorSettings, why);
+    };
+    QString why;
+    if (!writer->open(fileName, {m_inputRate, m_inputChannels}, m_settings, &why))
+        return refuse(why);
     const StreamFormat target = writer->format();
-    if (target.rate != m_inputRate || target.channels != m_inputChannels)
+    if (target.rate != m_inputRate || target.channels != m_inputChannels) {
         m_converter = std::make_unique<SampleConverter>(StreamFormat{m_inputRate, m_inputChannels}, target);
+        if (!m_converter->ok())
+            return refuse(QStringLiteral("cannot convert %1 Hz to %2 Hz").arg(m_inputRate).arg(target.rate));
+    }
     m_writer = std::move(writer);
     m_writePath = fileName;
     succeed();

@@ -26,22 +26,23 @@ SampleConverter::~SampleConverter()
 void SampleConverter::convert(const qint16* input, qint64 frames, std::vector<qint16>& out)
 {
     out.clear();
-    const qint16* source = input;
-    if (m_from.channels != m_to.channels) {
-        m_mixed.resize(size_t(frames * m_to.channels));
-        if (m_to.channels == 1) {
-            for (qint64 i = 0; i < frames; ++i)
-                m_mixed[size_t(i)] = qint16((int(input[2 * i]) + int(input[2 * i + 1])) / 2);
-        } else {
-            for (qint64 i = 0; i < frames; ++i)
-                m_mixed[size_t(2 * i)] = m_mixed[size_t(2 * i + 1)] = input[i];
-        }
-        source = m_mixed.data();
+    const bool resampling = m_from.rate != m_to.rate;
+    if (m_from.channels == m_to.channels) {
+        resample(input, frames, out);  // only a rate differs: a converter is made for a difference
+        return;
     }
-    if (m_from.rate == m_to.rate)
-        out.assign(source, source + frames * m_to.channels);
-    else
-        resample(source, frames, out);
+    // Mixed straight into out when that is all there is to do.
+    std::vector<qint16>& mixed = resampling ? m_mixed : out;
+    mixed.resize(size_t(frames * m_to.channels));
+    if (m_to.channels == 1) {
+        for (qint64 i = 0; i < frames; ++i)
+            mixed[size_t(i)] = qint16((int(input[2 * i]) + int(input[2 * i + 1])) / 2);
+    } else {
+        for (qint64 i = 0; i < frames; ++i)
+            mixed[size_t(2 * i)] = mixed[size_t(2 * i + 1)] = input[i];
+    }
+    if (resampling)
+        resample(m_mixed.data(), frames, out);
 }
 
 void SampleConverter::resample(const qint16* input, qint64 frames, std::vector<qint16>& out)
