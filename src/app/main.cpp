@@ -62,7 +62,16 @@ int convert(const ConvertRequest& request, Form1& window)
         std::fprintf(stderr, "tonvera: nothing to convert: no file of the mode's source format, or no usable output folder\n");
         return 1;
     }
-    QObject::connect(run, &QObject::destroyed, qApp, [] { QCoreApplication::exit(0); });
+    // No one is there to close a message box: failures go to standard error and the exit code.
+    run->setFailureBoxShown(false);
+    int exitCode = 0;
+    QObject::connect(run, &frmMP3WAVProgress::jobEnded, qApp, [&exitCode](const QString& failures) {
+        if (failures.isEmpty())
+            return;
+        std::fprintf(stderr, "%s\n", qPrintable(failures.trimmed()));
+        exitCode = 1;
+    });
+    QObject::connect(run, &QObject::destroyed, qApp, [&exitCode] { QCoreApplication::exit(exitCode); });
     return QApplication::exec();
 }
 

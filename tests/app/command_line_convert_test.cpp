@@ -27,6 +27,21 @@ TEST(CommandLineConvert, TheWindowConvertsTheFilesAndEnds)
     EXPECT_NEAR(probe(out + "/a.mp3").durationSec, 1.5, 0.1);
 }
 
+TEST(CommandLineConvert, AFailedFileIsReportedAndTheExitCodeSaysSo)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(makeTone(dir.filePath("long.wav"), 3.0, 44100, 2, 440));
+    ASSERT_TRUE(makeTone(dir.filePath("short.wav"), 0.2, 44100, 2, 440));
+    const QString out = dir.filePath("out");
+    // A file size limit (with its signal ignored) fails the long file's writes, as a full disk does.
+    const QString command = QStringLiteral("trap '' XFSZ; ulimit -f 40; exec \"$0\" \"$@\"");
+    const ToolResult r = run("bash", {"-c", command, tonveraPath(), "--convert", "WAVTOMP3", "--out", out,
+                                      dir.filePath("long.wav"), dir.filePath("short.wav")}, 60000);
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("long.wav")) << r.err.toStdString();
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{"short.mp3"});
+}
+
 TEST(CommandLineConvert, UsageErrorsAndNothingToConvert)
 {
     QTemporaryDir dir;

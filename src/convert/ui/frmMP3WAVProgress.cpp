@@ -167,7 +167,8 @@ void frmMP3WAVProgress::ConvertCheckedFiles()
     hide();
     // Failures are reported once, in one message, after the run.
     const QString failures = failureMessage(report);
-    if (!failures.isEmpty()) {
+    emit jobEnded(failures);
+    if (!failures.isEmpty() && m_failureBoxShown) {
         QMessageBox box(QMessageBox::Warning, tr("Tonvera"), failures.trimmed(), QMessageBox::Ok, parentWidget());
         box.setObjectName(QStringLiteral("conversionFailures"));
         chrome::showModal(&box);

@@ -28,6 +28,8 @@ public:
     // Runs the job now (the tick of Timer1 does this 800 ms after activation).
     void ConvertCheckedFiles();
     static bool jobRunning();
+    // Whether the failures of a run are shown in a message box (the default) or only sent by jobEnded.
+    void setFailureBoxShown(bool shown) { m_failureBoxShown = shown; }
 
     QTimer* Timer1 = nullptr;
     chrome::TextPicture* lblStatus = nullptr;
@@ -39,6 +41,8 @@ public:
 signals:
     void statusShown(const QString& text);
     void progressShown(const QString& text);
+    // A run ended; failures is its failure message, empty when every file was converted.
+    void jobEnded(const QString& failures);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -55,4 +59,5 @@ private:
     QTreeWidget* m_list;
     std::function<QString()> m_outputFolder;
     bool m_running = false;
+    bool m_failureBoxShown = true;
 };
