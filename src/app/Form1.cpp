@@ -23,6 +23,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QAction>
 #include <QTimer>
 
@@ -415,8 +416,12 @@ void Form1::keyPressEvent(QKeyEvent* event)
 void Form1::SelectCdMode(const QString& code)
 {
     const bool toMp3 = code == QLatin1String(modes::CdToMp3);
-    (toMp3 ? optMP3 : Check4)->setChecked(true);
-    (toMp3 ? Check4 : optMP3)->setChecked(false);
+    {
+        // Their toggled handlers would run this again.
+        const QSignalBlocker mp3(optMP3), wav(Check4);
+        (toMp3 ? optMP3 : Check4)->setChecked(true);
+        (toMp3 ? Check4 : optMP3)->setChecked(false);
+    }
     modGeneral::strMode = code;
     if (m_options)
         txtOutPath->setText(m_options->Text1->text());

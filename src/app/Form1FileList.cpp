@@ -253,13 +253,12 @@ void Form1::UncheckAll()
 
 void Form1::Rename()
 {
-    if (audiolist->topLevelItemCount() == 0)
+    // Asked only when there is a row to take the name, so that a typed name is never dropped.
+    QTreeWidgetItem* row = audiolist->currentItem();
+    if (!row)
         return;
     Form4 window(this);
     if (chrome::showModal(&window) != QDialog::Accepted)
-        return;
-    QTreeWidgetItem* row = audiolist->currentItem();
-    if (!row)
         return;
     // The name becomes the track's output file name: it must stay one name inside the output folder.
     row->setText(0, tonvera::convert::safeFileStem(window.Text1->text()));
