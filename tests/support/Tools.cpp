@@ -88,22 +88,34 @@ double dominantFrequency(const QVector<qint16>& samples, int channels, int rate)
             sum += samples[i * channels + c];
         mono[i] = sum / channels;
     }
-    double bestFreq = 0, bestPower = -1;
-    for (double f = 50; f < rate / 2.0; f += 5) {
+    // Goertzel power of frequency f over count samples from first.
+    const auto power = [&](double f, qsizetype first, qsizetype count) {
         const double w = 2 * M_PI * f / rate, coeff = 2 * std::cos(w);
         double s1 = 0, s2 = 0;
-        for (double x : mono) {
-            const double s0 = x + coeff * s1 - s2;
+        for (qsizetype i = first; i < first + count; ++i) {
+            const double s0 = mono[size_t(i)] + coeff * s1 - s2;
             s2 = s1;
             s1 = s0;
         }
-        const double power = s1 * s1 + s2 * s2 - coeff * s1 * s2;
-        if (power > bestPower) {
-            bestPower = power;
-            bestFreq = f;
+        return s1 * s1 + s2 * s2 - coeff * s1 * s2;
+    };
+    // The peak of the 5 Hz grid from 50 Hz within [from, to), over count samples from first.
+    const auto peak = [&](double from, double to, qsizetype first, qsizetype count) {
+        double bestFreq = 0, bestPower = -1;
+        for (double f = std::max(50.0, 50 + 5 * std::ceil((from - 50) / 5)); f < std::min(to, rate / 2.0); f += 5) {
+            const double p = power(f, first, count);
+            if (p > bestPower) {
+                bestPower = p;
+                bestFreq = f;
+            }
         }
-    }
-    return bestFreq;
+        return bestFreq;
+    };
+    // A short window from the middle finds the neighbourhood (its bins are about 20 Hz wide); the
+    // whole length then finds the 5 Hz step within it.
+    const qsizetype window = std::min<qsizetype>(frames, rate / 20);
+    const double near = peak(0, rate / 2.0, (frames - window) / 2, window);
+    return peak(near - 40, near + 45, 0, frames);
 }
 
 bool makeTone(const QString& path, double seconds, int rate, int channels, double freqHz,
