@@ -59,7 +59,6 @@ protected:
         ASSERT_TRUE(modAKRip32::OpenCD(driveIndex));
     }
     QString path(const QString& name) const { return dir.filePath(name); }
-    static QByteArray readAll(const QString& file) { return testtools::readFile(file); }
     static uint32_t le32(const QByteArray& b, int at)
     {
         return uint32_t(uchar(b[at])) | uint32_t(uchar(b[at + 1])) << 8 | uint32_t(uchar(b[at + 2])) << 16

@@ -187,8 +187,8 @@ TEST_F(CdRun, CheckedRowsBecomeFilesFromTheirTocEntries)
     EXPECT_EQ(summary.failed, 0);
     EXPECT_FALSE(summary.stopped);
     EXPECT_EQ(QDir(out).entryList(QDir::Files, QDir::Name), QStringList({"My Song.wav", "Track 1.wav"}));
-    EXPECT_TRUE(readAll(out + "/Track 1.wav").mid(44) == testtools::counterFrames(0, 30));
-    EXPECT_TRUE(readAll(out + "/My Song.wav").mid(44) == testtools::counterFrames(70, 50));   // entries 3 and 4
+    EXPECT_TRUE(testtools::readFile(out + "/Track 1.wav").mid(44) == testtools::counterFrames(0, 30));
+    EXPECT_TRUE(testtools::readFile(out + "/My Song.wav").mid(44) == testtools::counterFrames(70, 50));   // entries 3 and 4
 }
 
 TEST_F(CdRun, LastTrackEndsAtTheLeadOutAndMp3FollowsTheFlag)

@@ -27,7 +27,7 @@ protected:
 
     WavFile readWav(const QString& file)
     {
-        const QByteArray bytes = readAll(file);
+        const QByteArray bytes = testtools::readFile(file);
         if (bytes.size() < 44)
             return {};
         return {le32(bytes, 4), le32(bytes, 40), bytes.mid(44)};
@@ -157,7 +157,7 @@ TEST_F(Extraction, Mp3DecodesToTheTrackLengthAndTone)
     const QVector<qint16> samples = testtools::decodeWithFfmpeg(out);
     EXPECT_NEAR(testtools::dominantFrequency(samples, 2, 44100), testtools::toneHz(2), 10);
     // Nothing but MPEG frames: no ID3 tag and no VBR header frame.
-    const QByteArray bytes = readAll(out);
+    const QByteArray bytes = testtools::readFile(out);
     EXPECT_EQ(uchar(bytes[0]), 0xFF);
     EXPECT_FALSE(bytes.left(400).contains("Info") || bytes.left(400).contains("Xing"));
     EXPECT_NE(bytes.right(128).left(3), "TAG");

@@ -16,18 +16,11 @@ using tonvera::AudioFile;
 
 namespace {
 
+// Writes bytes to path and returns the path.
 QString writeBytes(const QString& path, const QByteArray& bytes)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        ADD_FAILURE() << "cannot write " << path.toStdString();
+    EXPECT_TRUE(testtools::writeFile(path, bytes)) << "cannot write " << path.toStdString();
     return path;
-}
-
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QByteArray noise(int size, quint32 seed)
@@ -48,7 +41,7 @@ TEST(AudioFileDamaged, DamagedFilesFailAtOpenOrEndCleanly)
     for (const QString name : {"good.wav", "good.mp3", "good.ogg", "good.wma"}) {
         const QString good = makeClip(dir.path(), {name});
         ASSERT_FALSE(good.isEmpty());
-        const QByteArray bytes = readBytes(good);
+        const QByteArray bytes = testtools::readFile(good);
         const QString ext = name.mid(name.indexOf('.'));
         paths << writeBytes(dir.filePath("truncated-header" + ext), bytes.left(30))
               << writeBytes(dir.filePath("truncated-half" + ext), bytes.left(bytes.size() / 2))
@@ -60,10 +53,10 @@ TEST(AudioFileDamaged, DamagedFilesFailAtOpenOrEndCleanly)
         paths << writeBytes(dir.filePath("noise-inside" + ext), damaged);
     }
     paths << writeBytes(dir.filePath("empty.mp3"), {}) << writeBytes(dir.filePath("text.ogg"), "just some words\n")
-          << writeBytes(dir.filePath("header-only.wav"), readBytes(makeClip(dir.path(), {"h.wav"})).left(44))
+          << writeBytes(dir.filePath("header-only.wav"), testtools::readFile(makeClip(dir.path(), {"h.wav"})).left(44))
           << writeBytes(dir.filePath("raw-noise.vox"), noise(4000, 3))
           << dir.filePath("does-not-exist.wav") << dir.path();
-    const QString unreadable = writeBytes(dir.filePath("unreadable.wav"), readBytes(dir.filePath("h.wav")));
+    const QString unreadable = writeBytes(dir.filePath("unreadable.wav"), testtools::readFile(dir.filePath("h.wav")));
     QFile::setPermissions(unreadable, QFileDevice::WriteOwner);
     if (geteuid() != 0)  // root reads it anyway
         paths << unreadable;
