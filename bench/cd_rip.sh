@@ -29,7 +29,9 @@ best_pair() {  # best_pair ROUNDS "ours command" "peer command"
             local cmd; [ $side = 1 ] && cmd=$1 || cmd=$2
             sync
             local t0=$EPOCHREALTIME
-            bash -c "$cmd" >/dev/null 2>&1
+            if ! bash -c "$cmd" >/dev/null 2>"$work/err"; then
+                echo "failed: $cmd" >&2; cat "$work/err" >&2; exit 1
+            fi
             t=$(awk "BEGIN{printf \"%.3f\", $EPOCHREALTIME - $t0}")
             if [ $side = 1 ]; then
                 if [ -z "$b1" ] || awk "BEGIN{exit !($t < $b1)}"; then b1=$t; fi

@@ -16,10 +16,13 @@ cli="$top/build/src/tonvera-cli"
 work="$(mktemp -d "${TMPDIR:-/tmp}/tonvera-bench.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
-# once CMD...: runs it under /usr/bin/time; prints "wall-seconds cpu-seconds peak-KiB".
+# once CMD...: runs it under /usr/bin/time; prints "wall-seconds cpu-seconds peak-KiB". A command that
+# fails ends the benchmark with its error output.
 once() {
   rm -rf "$work/out"; mkdir -p "$work/out"
-  /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null 2>&1
+  if ! /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null 2>"$work/err.txt"; then
+    echo "failed: $*" >&2; cat "$work/err.txt" >&2; exit 1
+  fi
   awk -F': ' '/Elapsed \(wall clock\)/ {n=split($2,p,":"); w=0; for(i=1;i<=n;i++) w=w*60+p[i]}
               /User time/ {u=$2} /System time/ {s=$2} /Maximum resident set size/ {m=$2}
               END {print w, u+s, m}' "$work/time.txt"
