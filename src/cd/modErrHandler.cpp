@@ -28,7 +28,7 @@ constexpr NamedCode Names[] = {
     {0xC0000096, "Privileged Instruction"}, {0xC00000FD, "Stack Overflow"}, {0xC000013A, "Control-C Exit"},
 };
 
-// The name into out (at least 22 bytes), without allocating: usable in a signal handler.
+// The name into out (at least 30 bytes: "Floating Point Inexact Result"), without allocating: usable in a signal handler.
 void nameInto(uint32_t code, char* out)
 {
     for (const NamedCode& n : Names) {
