@@ -49,13 +49,11 @@ QString OutputNamer::reserve(const QString& fileName, const QString& extension, 
     QMutexLocker lock(&m_mutex);
     for (int n = 1; n < 10000; ++n) {
         const QString path = m_prefix + stem + (n == 1 ? QString() : QStringLiteral(" (%1)").arg(n)) + extension;
-        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
-            continue;
         QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))  // never over a file or a symbolic link
             return path;
         if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
-            continue;  // taken meanwhile
+            continue;  // taken
         *why = QStringLiteral("cannot create %1: %2").arg(path, file.errorString());
         return QString();
     }
