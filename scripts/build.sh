@@ -6,5 +6,9 @@ dir="$top/build"; extra=()
 if [ "${1:-}" = "--sanitize" ]; then
   dir="$top/build-asan"; extra=(-DTONVERA_SANITIZE=ON)
 fi
+# ccache, where installed, makes rebuilds after a branch switch cheap; the build does not need it.
+if command -v ccache >/dev/null; then
+  extra+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); export CCACHE_BASEDIR="$top"
+fi
 cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${extra[@]}" >/dev/null
 cmake --build "$dir" -j"$(nproc)"

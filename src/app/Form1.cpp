@@ -2,9 +2,9 @@
 
 #include "app/FormatMenu.h"
 #include "app/about.h"
-#include "app/chrome/Modal.h"
-#include "app/chrome/MoveForm.h"
-#include "app/chrome/Twips.h"
+#include "widgets/Modal.h"
+#include "widgets/WindowDrag.h"
+#include "widgets/Twips.h"
 #include "app/frmDriver.h"
 #include "app/modGeneral.h"
 #include "convert/OutputNaming.h"
@@ -27,11 +27,11 @@
 #include <QAction>
 #include <QTimer>
 
-using chrome::ImageButton;
-using chrome::TextPicture;
-using chrome::twips;
-using chrome::twipsRect;
-using chrome::Words;
+using tonvera::widgets::ImageButton;
+using tonvera::widgets::TextPicture;
+using tonvera::widgets::twips;
+using tonvera::widgets::twipsRect;
+using tonvera::widgets::Words;
 
 namespace {
 constexpr int ToolbarTop = 410;    // twips: the toolbar runs from the title strip to the lists
@@ -46,7 +46,7 @@ Form1::Form1(QWidget* parent) : BorderlessWindow(QStringLiteral("Form1"), 7605, 
 {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
     setWindowTitle(QStringLiteral("Tonvera"));
-    setStyleSheet(chrome::controlsStyleSheet());
+    setStyleSheet(tonvera::widgets::controlsStyleSheet());
 
     txtOutPath = new QLineEdit(this);
     txtOutPath->setObjectName(QStringLiteral("txtOutPath"));
@@ -59,7 +59,7 @@ Form1::Form1(QWidget* parent) : BorderlessWindow(QStringLiteral("Form1"), 7605, 
     buildBottomPanel();
     buildMenus();
 
-    MoveForm::confineDragToSurfaces(this);
+    tonvera::widgets::confineDragToSurfaces(this);
     closesFormatMenusOnClick(this);
     centreOn(nullptr);
 }
@@ -99,7 +99,7 @@ void Form1::buildTitleStrip()
     connect(ImgTopMinimize2, &QAbstractButton::clicked, this, &Form1::Minimize);
     // Help: the help file with its viewer, then CloseFormatMenus (wired with the help viewer).
     connect(ImgHelpTop, &QAbstractButton::clicked, this, &Form1::CloseFormatMenus);
-    MoveForm::confineDragToSurfaces(strip);
+    tonvera::widgets::confineDragToSurfaces(strip);
 }
 
 void Form1::buildToolbar()
@@ -126,7 +126,7 @@ void Form1::buildToolbar()
         {&Image7, "Image7", "Help", "help", &Label7, "Label7", "Help", "Help"},
     };
     const int slot = (7605 - 2 * 120) / int(std::size(tools));
-    QFont small = chrome::fontFor(Words::Label);
+    QFont small = tonvera::widgets::fontFor(Words::Label);
     small.setPointSizeF(7.5);
     int left = 120;
     for (const Tool& t : tools) {
@@ -155,7 +155,7 @@ void Form1::buildToolbar()
     onBoth(Picture3, Image20, [this] { /* OpenPlayer */ CloseFormatMenus(); });
     onBoth(Image1, Label11, [this] {
         about window(this);
-        chrome::showModal(&window);
+        tonvera::widgets::showModal(&window);
         CloseFormatMenus();
     });
     // Image7 opens the help file, Label7 the help viewer's search; both then CloseFormatMenus.
@@ -206,8 +206,8 @@ void Form1::buildModePictures()
     picCDtoMP3 = badge(QStringLiteral("picCDtoMP3"), tr("CD to MP3"), twipsRect(5640, 6120, 1455, 255));
     picCDtoWAV = badge(QStringLiteral("picCDtoWAV"), tr("CD to WAV"), twipsRect(5640, 6120, 1455, 255));
     picCDtoWAV->hide();
-    MoveForm::addDragSurface(picCDtoMP3);
-    MoveForm::addDragSurface(picCDtoWAV);
+    tonvera::widgets::addDragSurface(picCDtoMP3);
+    tonvera::widgets::addDragSurface(picCDtoWAV);
 
     for (const modes::FileMode& mode : modes::FileModes) {
         badge(QString::fromLatin1(mode.indicator), modes::modeWords(mode),
@@ -216,7 +216,7 @@ void Form1::buildModePictures()
         // The hint lies on the empty file list: clicks and drops pass through it to the list.
         auto* hint = new TextPicture(QString::fromLatin1(mode.dropHint), modes::dropHintWords(mode), Words::Label,
                                      this, Qt::AlignCenter);
-        hint->setColour(chrome::Dim);
+        hint->setColour(tonvera::widgets::Dim);
         hint->setGeometry(twipsRect(2640, 3360, 2535, 495));
         hint->setAttribute(Qt::WA_TransparentForMouseEvents);
         hint->hide();
@@ -228,7 +228,7 @@ void Form1::buildBottomPanel()
     auto picture = [this](const char* name, const QString& words, Words kind, const QRect& place) {
         auto* p = new TextPicture(QString::fromLatin1(name), words, kind, this);
         p->setGeometry(place);
-        MoveForm::addDragSurface(p);
+        tonvera::widgets::addDragSurface(p);
         closesFormatMenusOnClick(p);
         return p;
     };
@@ -249,7 +249,7 @@ void Form1::buildBottomPanel()
     // edge closes the format menus like any passive part.
     auto framed = [this](const char* frameName, const QRect& place, const char* name, const QString& tip,
                          const QString& words) {
-        ImageButton* button = chrome::framedImageButton(this, QString::fromLatin1(frameName), place,
+        ImageButton* button = tonvera::widgets::framedImageButton(this, QString::fromLatin1(frameName), place,
                                                         QString::fromLatin1(name), tip, words);
         closesFormatMenusOnClick(button->parentWidget());
         return button;
@@ -329,7 +329,7 @@ bool Form1::SelectFirstDrive(bool askForMissingDrive)
         if (!askForMissingDrive)
             return false;
         frmDriver window(this);
-        chrome::showModal(&window);
+        tonvera::widgets::showModal(&window);
         return false;
     }
     DriveList->setCurrentIndex(0);
@@ -544,7 +544,7 @@ void Form1::StartConvert()
                                                          : tr("The output folder cannot be used: %1").arg(why),
                             QMessageBox::Ok, this);
             box.setObjectName(QStringLiteral("outputFolderError"));
-            chrome::showModal(&box);
+            tonvera::widgets::showModal(&box);
             return;
         }
         ConvertListedFiles();
@@ -576,7 +576,7 @@ void Form1::ConvertListedFiles()
         return;
     if (m_progress && m_progress->isVisible())
         return; // shown already: its job converts every checked row
-    m_progress = new frmMP3WAVProgress(lvConvert, [this] { return txtOutPath->text(); }, this);
+    m_progress = new frmMP3WAVProgress(lvConvert, [] { return modGeneral::strMode; }, [this] { return txtOutPath->text(); }, this);
     m_progress->show();
 }
 

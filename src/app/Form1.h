@@ -5,7 +5,7 @@
 // Other subsystems read and drive the public controls below directly; each one's objectName is its name.
 #pragma once
 #include "app/Modes.h"
-#include "app/chrome/BorderlessWindow.h"
+#include "widgets/BorderlessWindow.h"
 #include "components/audioinfo/AudioInformation.h"
 
 #include <QCheckBox>
@@ -22,7 +22,7 @@ class frmMP3WAVProgress;
 class QAction;
 class options;
 
-class Form1 : public chrome::BorderlessWindow {
+class Form1 : public tonvera::widgets::BorderlessWindow {
     Q_OBJECT
 public:
     explicit Form1(QWidget* parent = nullptr);
@@ -96,26 +96,26 @@ public:
     // CD mode boxes: their handlers run on every change of value, from the user or from code.
     QCheckBox* optMP3 = nullptr;
     QCheckBox* Check4 = nullptr;
-    chrome::TextPicture* lblAction = nullptr;
-    chrome::TextPicture* picCDtoMP3 = nullptr;
-    chrome::TextPicture* picCDtoWAV = nullptr;
+    tonvera::widgets::TextPicture* lblAction = nullptr;
+    tonvera::widgets::TextPicture* picCDtoMP3 = nullptr;
+    tonvera::widgets::TextPicture* picCDtoWAV = nullptr;
 
     // Toolbar: icon and text image of each action.
-    chrome::ImageButton *Image2 = nullptr, *Label5 = nullptr;   // Start Convert
-    chrome::ImageButton *Image5 = nullptr, *Label6 = nullptr;   // Options
-    chrome::ImageButton *Image3 = nullptr, *Label8 = nullptr;   // Check All
-    chrome::ImageButton *Image4 = nullptr, *Label9 = nullptr;   // Uncheck All
-    chrome::ImageButton *Image6 = nullptr, *Label10 = nullptr;  // ID3v2 Tag Editor
-    chrome::ImageButton *Image17 = nullptr, *Image16 = nullptr; // Audio Transform
-    chrome::ImageButton *Picture3 = nullptr, *Image20 = nullptr; // Player
-    chrome::ImageButton *Image1 = nullptr, *Label11 = nullptr;  // About Us
-    chrome::ImageButton *Image7 = nullptr, *Label7 = nullptr;   // Help
+    tonvera::widgets::ImageButton *Image2 = nullptr, *Label5 = nullptr;   // Start Convert
+    tonvera::widgets::ImageButton *Image5 = nullptr, *Label6 = nullptr;   // Options
+    tonvera::widgets::ImageButton *Image3 = nullptr, *Label8 = nullptr;   // Check All
+    tonvera::widgets::ImageButton *Image4 = nullptr, *Label9 = nullptr;   // Uncheck All
+    tonvera::widgets::ImageButton *Image6 = nullptr, *Label10 = nullptr;  // ID3v2 Tag Editor
+    tonvera::widgets::ImageButton *Image17 = nullptr, *Image16 = nullptr; // Audio Transform
+    tonvera::widgets::ImageButton *Picture3 = nullptr, *Image20 = nullptr; // Player
+    tonvera::widgets::ImageButton *Image1 = nullptr, *Label11 = nullptr;  // About Us
+    tonvera::widgets::ImageButton *Image7 = nullptr, *Label7 = nullptr;   // Help
     // Title strip.
-    chrome::ImageButton *ImgHelpTop = nullptr, *ImgMinimizeTop1 = nullptr, *ImgTopMinimize2 = nullptr,
+    tonvera::widgets::ImageButton *ImgHelpTop = nullptr, *ImgMinimizeTop1 = nullptr, *ImgTopMinimize2 = nullptr,
                         *Image13 = nullptr;
     // Bottom panel: the CD mode images and the format menu buttons (by source group, as in modes::SourceGroups).
-    chrome::ImageButton *cdtomp3 = nullptr, *cdtowav = nullptr;
-    std::array<chrome::ImageButton*, 4> formatButtons{};
+    tonvera::widgets::ImageButton *cdtomp3 = nullptr, *cdtowav = nullptr;
+    std::array<tonvera::widgets::ImageButton*, 4> formatButtons{};
 
     // Popup menus: mnuPopup on the track list, mnuConvert on the file list and the file-mode pictures.
     // The actions are the commands; the keys of the lists trigger the same actions.

@@ -2,7 +2,7 @@
 #include "app/Form1.h"
 
 #include "app/Form4.h"
-#include "app/chrome/Modal.h"
+#include "widgets/Modal.h"
 #include "app/dragdrop.h"
 #include "app/modGeneral.h"
 #include "components/audioinfo/LengthText.h"
@@ -141,8 +141,8 @@ void Form1::addFileRow(const QString& path, bool atTop)
     row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
     row->setCheckState(0, Qt::Unchecked);
     row->setText(0, path);
-    AudioInform1.LoadFile(path);
-    row->setText(1, tonvera::LengthText(AudioInform1.Duration()));
+    AudioInform1.load(path);
+    row->setText(1, tonvera::LengthText(AudioInform1.durationMs()));
     row->setText(2, dragdrop::FileNameOfPath(path));
     row->setToolTip(0, path);
     if (atTop)
@@ -165,7 +165,7 @@ void Form1::AddFilesFromDialog(const modes::SourceGroup& group)
     dialog.setObjectName(QString::fromLatin1(group.dialog));
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    const QString selection = dragdrop::SelectionText(chrome::chooseFiles(&dialog));
+    const QString selection = dragdrop::SelectionText(tonvera::widgets::chooseFiles(&dialog));
     if (selection.isEmpty())
         return;
     const int count = dragdrop::SelectionCount(selection);
@@ -258,7 +258,7 @@ void Form1::Rename()
     if (!row)
         return;
     Form4 window(this);
-    if (chrome::showModal(&window) != QDialog::Accepted)
+    if (tonvera::widgets::showModal(&window) != QDialog::Accepted)
         return;
     // The name becomes the track's output file name: it must stay one name inside the output folder.
     row->setText(0, tonvera::convert::safeFileStem(window.Text1->text()));

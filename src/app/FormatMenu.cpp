@@ -1,23 +1,23 @@
 #include "app/FormatMenu.h"
 
-#include "app/chrome/MoveForm.h"
-#include "app/chrome/Twips.h"
+#include "widgets/WindowDrag.h"
+#include "widgets/Twips.h"
 
 #include <QEvent>
 
-using chrome::twips;
-using chrome::twipsRect;
+using tonvera::widgets::twips;
+using tonvera::widgets::twipsRect;
 
 FormatMenu::FormatMenu(const modes::SourceGroup& group, QWidget* parent)
     : BorderlessWindow(QString::fromLatin1(group.menu), 2160, 1095, parent), m_group(group)
 {
     setWindowTitle(QStringLiteral("%1 to").arg(QString::fromLatin1(group.name)));
-    MoveForm::removeDragSurface(this);
+    tonvera::widgets::removeDragSurface(this);
 
     for (const modes::FileMode& mode : modes::FileModes) {
         if (modes::sourceGroup(QString::fromLatin1(mode.code)) != &group)
             continue;
-        auto* entry = new chrome::ImageButton(QString::fromLatin1(mode.entryImage), QString::fromLatin1(mode.entryTooltip),
+        auto* entry = new tonvera::widgets::ImageButton(QString::fromLatin1(mode.entryImage), QString::fromLatin1(mode.entryTooltip),
                                               this, {}, modes::modeWords(mode));
         entry->setGeometry(twipsRect(45, mode.entryTop, 2100, 240));
         entry->setProperty("entryTop", mode.entryTop);
@@ -26,7 +26,7 @@ FormatMenu::FormatMenu(const modes::SourceGroup& group, QWidget* parent)
         connect(entry, &QAbstractButton::clicked, this, [this, code] { emit modeChosen(code); });
     }
 
-    auto* marker = new chrome::TextPicture(QStringLiteral("ImgPointer"), {}, chrome::Words::Label, this);
+    auto* marker = new tonvera::widgets::TextPicture(QStringLiteral("ImgPointer"), {}, tonvera::widgets::Words::Label, this);
     marker->setIcon(QStringLiteral(":/icons/pointer.svg"));
     marker->setAttribute(Qt::WA_TransparentForMouseEvents);
     marker->setGeometry(twipsRect(120, 70, 225, 210));

@@ -3,11 +3,11 @@
 // entry reports its mode code. The menu cannot be dragged. Form1 loads, places and unloads it.
 #pragma once
 #include "app/Modes.h"
-#include "app/chrome/BorderlessWindow.h"
+#include "widgets/BorderlessWindow.h"
 
 #include <QLabel>
 
-class FormatMenu : public chrome::BorderlessWindow {
+class FormatMenu : public tonvera::widgets::BorderlessWindow {
     Q_OBJECT
 public:
     explicit FormatMenu(const modes::SourceGroup& group, QWidget* parent = nullptr);

@@ -4,7 +4,7 @@
 #include "app/Form4.h"
 #include "app/FormatMenu.h"
 #include "app/about.h"
-#include "app/chrome/Modal.h"
+#include "widgets/Modal.h"
 #include "app/frmDriver.h"
 #include "convert/ui/frmMP3WAVProgress.h"
 #include "app/modGeneral.h"
@@ -34,7 +34,7 @@ std::vector<std::function<QWidget*(QWidget* mainWindow)>> windows()
         [](QWidget* main) { return new FormatMenu(SourceGroups[3], main); },
         [](QWidget* main) { return new about(main); },
         [](QWidget* main) { return new Form4(main); },
-        [](QWidget* main) { return new frmMP3WAVProgress(nullptr, [] { return QString(); }, main); },
+        [](QWidget* main) { return new frmMP3WAVProgress(nullptr, [] { return QString(); }, [] { return QString(); }, main); },
         [](QWidget* main) { return new frmDriver(main); },
         [](QWidget* main) { return new options(modGeneral::strAppPath, main); },
         [](QWidget* main) { return new browse(main); },
@@ -62,9 +62,9 @@ int renderAll(const QString& path)
     int failures = 0;
     Form1 main;
     // Start-up shows frmDriver modally on a machine without CD drives; here it is rendered with the others.
-    chrome::setModalHandlerForTesting([](QDialog*) { return 0; });
+    tonvera::widgets::setModalHandlerForTesting([](QDialog*) { return 0; });
     main.Form_Load();
-    chrome::setModalHandlerForTesting({});
+    tonvera::widgets::setModalHandlerForTesting({});
     failures += render(&main, dir) ? 0 : 1;
     for (const auto& make : windows()) {
         std::unique_ptr<QWidget> window(make(&main));

@@ -1,25 +1,25 @@
 #include "app/about.h"
 
 #include "app/Maker.h"
-#include "app/chrome/MoveForm.h"
-#include "app/chrome/Twips.h"
+#include "widgets/WindowDrag.h"
+#include "widgets/Twips.h"
 #include "components/shell/OpenUrl.h"
 
-using chrome::ImageButton;
-using chrome::TextPicture;
-using chrome::twipsRect;
-using chrome::Words;
+using tonvera::widgets::ImageButton;
+using tonvera::widgets::TextPicture;
+using tonvera::widgets::twipsRect;
+using tonvera::widgets::Words;
 
 about::about(QWidget* parent) : BorderlessWindow(QStringLiteral("about"), 5775, 4125, parent)
 {
     setWindowTitle(tr("About Tonvera"));
-    setStyleSheet(chrome::controlsStyleSheet());
+    setStyleSheet(tonvera::widgets::controlsStyleSheet());
     addTitleStrip(tr("About Tonvera"));
 
     auto picture = [this](const char* name, const QString& words, Words kind, const QRect& place) {
         auto* p = new TextPicture(QString::fromLatin1(name), words, kind, this);
         p->setGeometry(place);
-        MoveForm::addDragSurface(p);
+        tonvera::widgets::addDragSurface(p);
         return p;
     };
     picture("Image1", {}, Words::Title, twipsRect(330, 660, 960, 960))->setIcon(QStringLiteral(":/icons/logo.svg"));
@@ -30,12 +30,12 @@ about::about(QWidget* parent) : BorderlessWindow(QStringLiteral("about"), 5775, 
     picture("Image3", tr("Audio Converter  \u00B7  Version %1").arg(QStringLiteral(TONVERA_VERSION)), Words::Label,
             twipsRect(1530, 1080, 3900, 255));
     picture("Image4", tr("\u00A9 2026 Tonvera Software"), Words::Label, twipsRect(1530, 1335, 3900, 255))
-        ->setColour(chrome::Dim);
+        ->setColour(tonvera::widgets::Dim);
     picture("Image5", tr("Questions and support requests are welcome at:"), Words::Heading,
             twipsRect(330, 1890, 5100, 255));
     picture("Image6", tr("News, updates and help on our web site:"), Words::Heading, twipsRect(330, 2580, 5100, 255));
     picture("Image7", tr("Thank you for choosing Tonvera."), Words::Label, twipsRect(330, 3390, 3900, 255));
-    picture("Image8", tr("All rights reserved."), Words::Label, twipsRect(330, 3630, 3900, 255))->setColour(chrome::Dim);
+    picture("Image8", tr("All rights reserved."), Words::Label, twipsRect(330, 3630, 3900, 255))->setColour(tonvera::widgets::Dim);
 
     label4 = new ImageButton(QStringLiteral("label4"), tr("Email Us"), this, {}, QString::fromLatin1(maker::SupportMail),
                              Words::Link);
@@ -46,7 +46,7 @@ about::about(QWidget* parent) : BorderlessWindow(QStringLiteral("about"), 5775, 
     for (ImageButton* link : {label4, Label1}) // as wide as its words, so only the address is clickable
         link->resize(link->sizeHint().width(), link->height());
 
-    imgOK = chrome::framedImageButton(this, QStringLiteral("Frame4"), twipsRect(4380, 3420, 1050, 390),
+    imgOK = tonvera::widgets::framedImageButton(this, QStringLiteral("Frame4"), twipsRect(4380, 3420, 1050, 390),
                                       QStringLiteral("imgOK"), tr("OK"), tr("OK"));
     setDefaultImage(imgOK);
 
@@ -54,7 +54,7 @@ about::about(QWidget* parent) : BorderlessWindow(QStringLiteral("about"), 5775, 
     connect(label4, &QAbstractButton::clicked, this,
             [] { shell::openUrl(QUrl(QStringLiteral("mailto:") + QLatin1String(maker::SupportMail))); });
     connect(imgOK, &QAbstractButton::clicked, this, &QDialog::accept);
-    MoveForm::confineDragToSurfaces(this);
+    tonvera::widgets::confineDragToSurfaces(this);
     centreOn(parent);
     imgOK->setFocus();
 }

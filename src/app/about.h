@@ -1,13 +1,13 @@
 // The about window: product, version and maker, with the support mail address and the web site as links.
 #pragma once
-#include "app/chrome/BorderlessWindow.h"
+#include "widgets/BorderlessWindow.h"
 
-class about : public chrome::BorderlessWindow {
+class about : public tonvera::widgets::BorderlessWindow {
     Q_OBJECT
 public:
     explicit about(QWidget* parent = nullptr);
 
-    chrome::ImageButton* Label1 = nullptr; // the web address: opens it in the browser
-    chrome::ImageButton* label4 = nullptr; // the mail address: opens a new message to it
-    chrome::ImageButton* imgOK = nullptr;
+    tonvera::widgets::ImageButton* Label1 = nullptr; // the web address: opens it in the browser
+    tonvera::widgets::ImageButton* label4 = nullptr; // the mail address: opens a new message to it
+    tonvera::widgets::ImageButton* imgOK = nullptr;
 };

@@ -1,23 +1,23 @@
 #include "app/frmDriver.h"
 
 #include "app/Maker.h"
-#include "app/chrome/TextPicture.h"
-#include "app/chrome/Twips.h"
+#include "widgets/TextPicture.h"
+#include "widgets/Twips.h"
 #include "components/shell/OpenUrl.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 
-using chrome::twipsRect;
+using tonvera::widgets::twipsRect;
 
 frmDriver::frmDriver(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmDriver"));
     setWindowTitle(tr("Additional Files Needed !"));
-    setFixedSize(chrome::twipsSize(5550, 2550));
+    setFixedSize(tonvera::widgets::twipsSize(5550, 2550));
 
-    auto* image1 = new chrome::TextPicture(QStringLiteral("Image1"), {}, chrome::Words::Label, this);
+    auto* image1 = new tonvera::widgets::TextPicture(QStringLiteral("Image1"), {}, tonvera::widgets::Words::Label, this);
     image1->setIcon(QStringLiteral(":/icons/warning.svg"));
     image1->setGeometry(twipsRect(240, 240, 540, 540));
 

@@ -16,25 +16,25 @@ namespace {
 QJsonObject describe(const QString& path)
 {
     AudioFile reader;
-    reader.OpenRead(path);
+    reader.openRead(path);
     AudioInformation info;
-    const bool tagsRead = reader.LastResult() >= 0 && info.LoadFile(path);
+    const bool tagsRead = reader.lastResult() >= 0 && info.load(path);
     QJsonObject o{{"path", path},
-                  {"format", reader.FormatName()},
-                  {"sampleRate", reader.SampleRate()},
-                  {"channels", reader.Channels()},
-                  {"frames", reader.Length()},
-                  {"durationMs", tagsRead ? info.Duration() : 0},
-                  {"title", info.Title()},
-                  {"artist", info.Artist()},
-                  {"album", info.Album()},
-                  {"genre", AudioInformation::GenreName(info.Genre())},
-                  {"copyright", info.Copyright()},
-                  {"comment", info.Comment()},
-                  {"composer", info.Composer()},
-                  {"url", info.URL()},
-                  {"encodedBy", info.EncodedBy()},
-                  {"error", reader.LastResult() < 0 ? reader.LastError() : QString()}};
+                  {"format", reader.formatName()},
+                  {"sampleRate", reader.sampleRate()},
+                  {"channels", reader.channels()},
+                  {"frames", reader.length()},
+                  {"durationMs", tagsRead ? info.durationMs() : 0},
+                  {"title", info.title()},
+                  {"artist", info.artist()},
+                  {"album", info.album()},
+                  {"genre", AudioInformation::genreName(info.genre())},
+                  {"copyright", info.copyright()},
+                  {"comment", info.comment()},
+                  {"composer", info.composer()},
+                  {"url", info.url()},
+                  {"encodedBy", info.encodedBy()},
+                  {"error", reader.lastResult() < 0 ? reader.errorString() : QString()}};
     return o;
 }
 

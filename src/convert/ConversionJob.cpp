@@ -51,15 +51,14 @@ FileOutcome failed(QString reason) { return {FileOutcome::Failed, QString(), std
 // The writer settings of the pass and of the target's own step.
 void setUpWriter(AudioFile& writer, const WriterSetup& setup, Target target)
 {
-    writer.setExtendedFormats(true);
     if (setup.mp3)
-        writer.Mp3Settings() = *setup.mp3;
+        writer.mp3Settings() = *setup.mp3;
     if (setup.ogg)
-        writer.SetOggFormat(setup.ogg->rate, setup.ogg->channels, setup.ogg->bitRateKbps);
+        writer.setOggFormat(setup.ogg->rate, setup.ogg->channels, setup.ogg->bitRateKbps);
     switch (target) {
-    case Target::Vox: writer.SetVoxFormat(0); break;
-    case Target::Wav: writer.SetWavFormat(QString()); break;
-    case Target::Wma: writer.SetWmaFormat(41); break;
+    case Target::Vox: writer.setVoxFormat(0); break;
+    case Target::Wav: writer.setWavFormat(QString()); break;
+    case Target::Wma: writer.setWmaFormat(41); break;
     case Target::Mp3:
     case Target::Ogg: break;
     }
@@ -71,36 +70,36 @@ FileOutcome CopyAudio(AudioFile& reader, AudioFile& writer, const QString& outpu
 {
     observer.progress(0.0);
     observer.progressText(QStringLiteral("Progress 0%"));
-    writer.SetInputFormat(reader.SampleRate(), reader.Channels());
-    writer.OpenWrite(output);
-    if (writer.LastResult() < 0) {
-        reader.CloseAudioFile();
+    writer.setInputFormat(reader.sampleRate(), reader.channels());
+    writer.openWrite(output);
+    if (writer.lastResult() < 0) {
+        reader.close();
         QFile::remove(output);  // the path handed to this copy, which the writer never took
-        return failed(QStringLiteral("cannot create the output: %1").arg(writer.LastError()));
+        return failed(QStringLiteral("cannot create the output: %1").arg(writer.errorString()));
     }
-    const int blockFrames = reader.Channels() * reader.SampleRate();
-    const qint64 length = reader.Length();
+    const int blockFrames = reader.channels() * reader.sampleRate();
+    const qint64 length = reader.length();
     qint64 position = 0;
     bool stopped = false;
     for (;;) {
-        const QVector<qint16> block = reader.ReadSamples(blockFrames);
-        if (reader.LastResult() < 0) {
-            const QString why = reader.LastError();
-            writer.DiscardAudioFile();
-            reader.CloseAudioFile();
+        const QVector<qint16> block = reader.readSamples(blockFrames);
+        if (reader.lastResult() < 0) {
+            const QString why = reader.errorString();
+            writer.discard();
+            reader.close();
             return failed(QStringLiteral("read error: %1").arg(why));
         }
         if (block.isEmpty())
             break;
-        writer.WriteSamples(block);
-        if (writer.LastResult() < 0) {
-            const QString why = writer.LastError();
-            writer.DiscardAudioFile();
-            reader.CloseAudioFile();
+        writer.writeSamples(block);
+        if (writer.lastResult() < 0) {
+            const QString why = writer.errorString();
+            writer.discard();
+            reader.close();
             return failed(QStringLiteral("write error: %1").arg(why));
         }
         // Frames count per channel; an estimated Length may be passed, so the position is clamped.
-        position = qMin(position + block.size() / reader.Channels(), length);
+        position = qMin(position + block.size() / reader.channels(), length);
         const double percent = length > 0 ? 100.0 * double(position) / double(length) : 0.0;
         observer.progress(percent / 100.0);
         observer.progressText(progressText(percent));
@@ -112,10 +111,10 @@ FileOutcome CopyAudio(AudioFile& reader, AudioFile& writer, const QString& outpu
     }
     observer.progress(1.0);
     observer.progressText(QStringLiteral("Progress 100%"));
-    writer.CloseAudioFile();  // deletes the output when it cannot be finished
-    reader.CloseAudioFile();
-    if (writer.LastResult() < 0) {
-        return failed(QStringLiteral("write error: %1").arg(writer.LastError()));
+    writer.close();  // deletes the output when it cannot be finished
+    reader.close();
+    if (writer.lastResult() < 0) {
+        return failed(QStringLiteral("write error: %1").arg(writer.errorString()));
     }
     return {stopped ? FileOutcome::Cancelled : FileOutcome::Converted, output, QString()};
 }
@@ -125,19 +124,18 @@ FileOutcome convertFile(const ConversionMode& mode, const WriterSetup& setup, co
 {
     AudioFile reader;
     AudioFile writer;
-    reader.setExtendedFormats(true);
     setUpWriter(writer, setup, mode.target);
     const auto openSource = [&] {
-        reader.OpenRead(source);
-        return reader.LastResult() >= 0;
+        reader.openRead(source);
+        return reader.lastResult() >= 0;
     };
     // The WMA pipeline probes the source before it shows the file in the status line.
     if (mode.target == Target::Wma && !openSource())
-        return failed(reader.LastError());
+        return failed(reader.errorString());
     observer.status((mode.target == Target::Wav ? QStringLiteral("Converting File ") : QStringLiteral("Converting "))
                     + source);
     if (mode.target != Target::Wma && !openSource())
-        return failed(reader.LastError());
+        return failed(reader.errorString());
     QString why;
     const QString output = namer.reserve(fileName, targetExtension(mode.target), &why);
     if (output.isEmpty())

@@ -2,7 +2,7 @@
 // removing, checking, renaming, the popup menus and the list keys.
 #include "app/Form1.h"
 #include "app/Form4.h"
-#include "app/chrome/Modal.h"
+#include "widgets/Modal.h"
 #include "app/modGeneral.h"
 #include "settings/ui/options.h"
 
@@ -21,14 +21,14 @@ protected:
     void SetUp() override
     {
         // Start-up answers its own frmDriver on a machine without CD drives.
-        chrome::setModalHandlerForTesting([](QDialog*) { return 0; });
+        tonvera::widgets::setModalHandlerForTesting([](QDialog*) { return 0; });
         form.Form_Load();
         form.show();
-        chrome::setModalHandlerForTesting([](QDialog* d) {
+        tonvera::widgets::setModalHandlerForTesting([](QDialog* d) {
             ADD_FAILURE() << "unexpected window " << d->objectName().toStdString();
             return int(QDialog::Rejected);
         });
-        chrome::setFileChooserForTesting([this](QFileDialog* dialog) {
+        tonvera::widgets::setFileChooserForTesting([this](QFileDialog* dialog) {
             dialogs << dialog->objectName() + "|" + dialog->windowTitle() + "|" + dialog->nameFilters().join(";");
             EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
             return std::exchange(answer, {});
@@ -36,8 +36,8 @@ protected:
     }
     void TearDown() override
     {
-        chrome::setFileChooserForTesting({});
-        chrome::setModalHandlerForTesting({});
+        tonvera::widgets::setFileChooserForTesting({});
+        tonvera::widgets::setModalHandlerForTesting({});
         form.CloseFormatMenus();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -220,7 +220,7 @@ TEST_F(FileListTest, RenameGivesTheSelectedTrackTheNewNameOrUnknown)
     int shownCount = 0;
     QString typed;
     bool ok = true;
-    chrome::setModalHandlerForTesting([&](QDialog* d) {
+    tonvera::widgets::setModalHandlerForTesting([&](QDialog* d) {
         ++shownCount;
         auto* window = qobject_cast<Form4*>(d);
         EXPECT_TRUE(window);

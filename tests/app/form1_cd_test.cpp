@@ -1,7 +1,7 @@
 // The main window over the CD engine: start-up's drive list, a drive's tracks, F5 and F6.
 #include "app/Form1.h"
 #include "settings/ui/options.h"
-#include "app/chrome/Modal.h"
+#include "widgets/Modal.h"
 #include "app/modGeneral.h"
 #include "components/cdrom/DiscCatalog.h"
 #include "support/DiscImage.h"
@@ -24,7 +24,7 @@ protected:
     {
         cue = writeCueBin(dir.path(), "disc", {30, 45, 60}, FrameContent::Counter);
         imageIndex = useDiscImages({cue, dir.filePath("missing.cue")});
-        chrome::setModalHandlerForTesting([this](QDialog* d) {
+        tonvera::widgets::setModalHandlerForTesting([this](QDialog* d) {
             modals << d->objectName();
             return 0;
         });
@@ -35,7 +35,7 @@ protected:
     }
     void TearDown() override
     {
-        chrome::setModalHandlerForTesting({});
+        tonvera::widgets::setModalHandlerForTesting({});
         qunsetenv("TONVERA_DISC_IMAGES");
     }
     void chooseDrive(int index)
@@ -110,7 +110,7 @@ TEST(Form1CdRun, DriveStaysDuringTheRunAndExitStopsIt)
     QTemporaryDir dir;
     const QString cue = writeCueBin(dir.path(), "long", {9000, 30, 30}, FrameContent::Tones);
     const int imageIndex = useDiscImages({cue});
-    chrome::setModalHandlerForTesting([](QDialog*) { return 0; });
+    tonvera::widgets::setModalHandlerForTesting([](QDialog*) { return 0; });
     int ended = 0;
     modGeneral::setEndProgramHandlerForTesting([&] { ++ended; });
     {
@@ -139,7 +139,7 @@ TEST(Form1CdRun, DriveStaysDuringTheRunAndExitStopsIt)
         EXPECT_LT(probe(out + "/Track 1.mp3").durationSec, 100);
     }
     modGeneral::setEndProgramHandlerForTesting({});
-    chrome::setModalHandlerForTesting({});
+    tonvera::widgets::setModalHandlerForTesting({});
     qunsetenv("TONVERA_DISC_IMAGES");
 }
 
@@ -149,13 +149,13 @@ TEST(Form1CdStartup, NoDriveShowsFrmDriverAndKeepsOneOutputFolder)
     if (!akrip32::listDrives().empty())
         GTEST_SKIP() << "this machine has a CD drive";
     QStringList modals;
-    chrome::setModalHandlerForTesting([&](QDialog* d) {
+    tonvera::widgets::setModalHandlerForTesting([&](QDialog* d) {
         modals << d->objectName();
         return 0;
     });
     Form1 form;
     form.Form_Load();
-    chrome::setModalHandlerForTesting({});
+    tonvera::widgets::setModalHandlerForTesting({});
     EXPECT_EQ(modals, QStringList{"frmDriver"});
     EXPECT_EQ(form.DriveList->count(), 0);
     ASSERT_TRUE(form.optionsWindow());

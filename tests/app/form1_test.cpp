@@ -2,9 +2,9 @@
 #include "app/Form1.h"
 #include "app/FormatMenu.h"
 #include "app/about.h"
-#include "app/chrome/Modal.h"
-#include "app/chrome/MoveForm.h"
-#include "app/chrome/Twips.h"
+#include "widgets/Modal.h"
+#include "widgets/WindowDrag.h"
+#include "widgets/Twips.h"
 #include "app/modGeneral.h"
 
 #include <QApplication>
@@ -15,7 +15,7 @@
 
 #include "support/Gui.h"
 
-using chrome::twips;
+using tonvera::widgets::twips;
 
 using testtools::dragsOf;
 
@@ -26,20 +26,20 @@ protected:
     void SetUp() override
     {
         // Start-up answers its own frmDriver on a machine without CD drives.
-        chrome::setModalHandlerForTesting([](QDialog*) { return 0; });
+        tonvera::widgets::setModalHandlerForTesting([](QDialog*) { return 0; });
         form.Form_Load();
-        chrome::setModalHandlerForTesting({});
+        tonvera::widgets::setModalHandlerForTesting({});
         form.show();
-        chrome::setFileChooserForTesting([](QFileDialog*) { return QStringList(); }); // the user cancels
-        chrome::setModalHandlerForTesting([](QDialog* d) {
+        tonvera::widgets::setFileChooserForTesting([](QFileDialog*) { return QStringList(); }); // the user cancels
+        tonvera::widgets::setModalHandlerForTesting([](QDialog* d) {
             ADD_FAILURE() << "unexpected window " << d->objectName().toStdString();
             return int(QDialog::Rejected);
         });
     }
     void TearDown() override
     {
-        chrome::setFileChooserForTesting({});
-        chrome::setModalHandlerForTesting({});
+        tonvera::widgets::setFileChooserForTesting({});
+        tonvera::widgets::setModalHandlerForTesting({});
         form.CloseFormatMenus();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -90,7 +90,7 @@ TEST_F(Form1Test, StartsInCdToMp3WithTheTrackListShown)
     EXPECT_FALSE(form.Check4->isChecked());
     EXPECT_EQ(form.lblAction->text(), "CD to MP3");
     EXPECT_FALSE(form.txtOutPath->isVisibleTo(&form));
-    EXPECT_EQ(form.audiolist->geometry(), chrome::twipsRect(120, 1080, 7335, 5445));
+    EXPECT_EQ(form.audiolist->geometry(), tonvera::widgets::twipsRect(120, 1080, 7335, 5445));
     EXPECT_EQ(form.lvConvert->geometry(), form.audiolist->geometry());
 
     QStringList headers;
@@ -99,7 +99,7 @@ TEST_F(Form1Test, StartsInCdToMp3WithTheTrackListShown)
     EXPECT_EQ(headers, (QStringList{"Source File", "File Length", "FileName"}));
 
     // Every image button's tooltip is its accessible name.
-    for (auto* button : form.findChildren<chrome::ImageButton*>()) {
+    for (auto* button : form.findChildren<tonvera::widgets::ImageButton*>()) {
         EXPECT_FALSE(button->toolTip().isEmpty()) << button->objectName().toStdString();
         EXPECT_EQ(button->accessibleName(), button->toolTip());
     }
@@ -116,7 +116,7 @@ TEST_F(Form1Test, EveryFileModeEntryShowsItsListPicturesAndDropHint)
             const QString caption = form.lblAction->text();
             FormatMenu* menu = openMenu(int(g));
             ASSERT_TRUE(menu);
-            auto* entry = menu->findChild<chrome::ImageButton*>(QString::fromLatin1(mode.entryImage));
+            auto* entry = menu->findChild<tonvera::widgets::ImageButton*>(QString::fromLatin1(mode.entryImage));
             ASSERT_TRUE(entry);
             EXPECT_EQ(entry->toolTip(), QString::fromLatin1(mode.entryTooltip));
             EXPECT_EQ(entry->y(), twips(mode.entryTop));
@@ -175,7 +175,7 @@ TEST_F(Form1Test, FormatMenusArePlacedBelowTheirButtonAndCloseInTheListedCases)
         EXPECT_TRUE(menu->isVisible());
         EXPECT_FALSE(menu->parentWidget()) << "shown without an owner";
         EXPECT_EQ(menu->pos(), QPoint(100, 80) + QPoint(twips(modes::SourceGroups[g].menuOffsetLeft), twips(6850)));
-        EXPECT_EQ(menu->size(), chrome::twipsSize(2160, 1095));
+        EXPECT_EQ(menu->size(), tonvera::widgets::twipsSize(2160, 1095));
         for (size_t other = 0; other < modes::SourceGroups.size(); ++other) {
             if (other != g) {
                 EXPECT_FALSE(form.formatMenu(QString::fromLatin1(modes::SourceGroups[other].name)));
@@ -281,7 +281,7 @@ TEST_F(Form1Test, MinimizeAndAboutFromTheirImages)
     form.showNormal();
 
     QString opened;
-    chrome::setModalHandlerForTesting([&](QDialog* d) {
+    tonvera::widgets::setModalHandlerForTesting([&](QDialog* d) {
         opened = d->objectName();
         EXPECT_EQ(d->parentWidget(), &form);
         QTest::mouseClick(d->findChild<QWidget*>("imgOK"), Qt::LeftButton);
@@ -294,7 +294,7 @@ TEST_F(Form1Test, MinimizeAndAboutFromTheirImages)
 TEST_F(Form1Test, WithoutADriveStartUpShowsTheMissingComponentsWindow)
 {
     QStringList shownWindows;
-    chrome::setModalHandlerForTesting([&](QDialog* d) {
+    tonvera::widgets::setModalHandlerForTesting([&](QDialog* d) {
         shownWindows << d->objectName();
         EXPECT_EQ(d->parentWidget(), &form);
         return int(QDialog::Rejected);

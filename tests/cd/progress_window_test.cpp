@@ -1,6 +1,6 @@
 #include "RipTestSupport.h"
 
-#include "app/chrome/Modal.h"
+#include "widgets/Modal.h"
 #include "cd/CdConvert.h"
 #include "cd/RipFlags.h"
 #include "cd/ui/Form6.h"
@@ -19,7 +19,7 @@ namespace {
 // Answers the next modal window by clicking its control named name (the handler then removes itself).
 void clickInNextModal(const char* name)
 {
-    chrome::setModalHandlerForTesting([name](QDialog* dialog) {
+    tonvera::widgets::setModalHandlerForTesting([name](QDialog* dialog) {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
         QWidget* control = dialog->findChild<QWidget*>(name);
         EXPECT_TRUE(control) << name;
@@ -27,7 +27,7 @@ void clickInNextModal(const char* name)
             QTest::mouseClick(control, Qt::LeftButton);
         QCoreApplication::processEvents();
         const int result = dialog->result();
-        chrome::setModalHandlerForTesting({});
+        tonvera::widgets::setModalHandlerForTesting({});
         return result;
     });
 }
@@ -118,7 +118,7 @@ TEST_F(ProgressWindowRun, ErrorsAreShownInMessageBoxes)
     QWidget owner;
     RipProgressWindows windows(&owner);
     QString title, text;
-    chrome::setModalHandlerForTesting([&](QDialog* dialog) {
+    tonvera::widgets::setModalHandlerForTesting([&](QDialog* dialog) {
         auto* box = qobject_cast<QMessageBox*>(dialog);
         EXPECT_TRUE(box);
         title = dialog->windowTitle();
@@ -128,7 +128,7 @@ TEST_F(ProgressWindowRun, ErrorsAreShownInMessageBoxes)
     settings::EncoderValues options = settings::EncoderValues::startValues();
     options.bitrateText = "150";
     StartCdConvert({{"Track 1", "", true}}, true, options, dir.path(), windows);
-    chrome::setModalHandlerForTesting({});
+    tonvera::widgets::setModalHandlerForTesting({});
     EXPECT_EQ(title, "Critical error...");
     EXPECT_EQ(text, "Invalid format parameters");
 }

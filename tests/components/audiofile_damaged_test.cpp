@@ -65,20 +65,20 @@ TEST(AudioFileDamaged, DamagedFilesFailAtOpenOrEndCleanly)
         SCOPED_TRACE(path.toStdString());
         AudioFile file;
         int errors = 0;
-        QObject::connect(&file, &AudioFile::FileError, [&](int) { ++errors; });
-        file.OpenRead(path);
-        if (file.LastResult() < 0) {
-            EXPECT_TRUE(file.FormatName().isEmpty());
+        QObject::connect(&file, &AudioFile::fileError, [&](int) { ++errors; });
+        file.openRead(path);
+        if (file.lastResult() < 0) {
+            EXPECT_TRUE(file.formatName().isEmpty());
             EXPECT_EQ(errors, 1);
-            EXPECT_TRUE(file.ReadSamples(1000).isEmpty());
+            EXPECT_TRUE(file.readSamples(1000).isEmpty());
             continue;
         }
-        EXPECT_FALSE(file.FormatName().isEmpty());
-        EXPECT_GE(file.Channels(), 1);
-        EXPECT_LE(file.Channels(), 2);
+        EXPECT_FALSE(file.formatName().isEmpty());
+        EXPECT_GE(file.channels(), 1);
+        EXPECT_LE(file.channels(), 2);
         int blocks = 0;
-        while (!file.ReadSamples(4096).isEmpty())
+        while (!file.readSamples(4096).isEmpty())
             ASSERT_LT(++blocks, 1000) << "reading does not end";
-        EXPECT_EQ(file.SeekFrame(100000000), file.SeekFrame(100000000));
+        EXPECT_EQ(file.seekFrame(100000000), file.seekFrame(100000000));
     }
 }

@@ -20,7 +20,7 @@ QVector<qint16> readAll(AudioFile& file, int block = 4096)
 {
     QVector<qint16> all;
     for (int guard = 0; guard < 100000; ++guard) {
-        const QVector<qint16> part = file.ReadSamples(block);
+        const QVector<qint16> part = file.readSamples(block);
         if (part.isEmpty())
             break;
         all += part;
@@ -81,21 +81,21 @@ TEST(AudioFileRead, EveryFormatAndVariantMatchesItsSource)
         const qint64 frames = qint64(c.clip.seconds * rate);
 
         AudioFile file;
-        file.OpenRead(path);
-        ASSERT_GE(file.LastResult(), 0) << file.LastError().toStdString();
-        EXPECT_EQ(file.FormatName(), c.format);
-        EXPECT_EQ(file.FileSampleRate(), rate);
-        EXPECT_EQ(file.SampleRate(), rate);
-        EXPECT_EQ(file.FileChannels(), c.fileChannels);
-        EXPECT_EQ(file.Channels(), qMin(c.fileChannels, 2));
-        const int channels = file.Channels();
+        file.openRead(path);
+        ASSERT_GE(file.lastResult(), 0) << file.errorString().toStdString();
+        EXPECT_EQ(file.formatName(), c.format);
+        EXPECT_EQ(file.fileSampleRate(), rate);
+        EXPECT_EQ(file.sampleRate(), rate);
+        EXPECT_EQ(file.fileChannels(), c.fileChannels);
+        EXPECT_EQ(file.channels(), qMin(c.fileChannels, 2));
+        const int channels = file.channels();
         const QVector<qint16> all = readAll(file);
         const qint64 got = all.size() / channels;
         if (c.exactLength) {
-            EXPECT_EQ(file.Length(), frames);
+            EXPECT_EQ(file.length(), frames);
             EXPECT_EQ(got, frames);
         } else {
-            EXPECT_NEAR(double(file.Length()), double(frames), frames * 0.05);
+            EXPECT_NEAR(double(file.length()), double(frames), frames * 0.05);
             EXPECT_NEAR(double(got), double(frames), frames * 0.05);
         }
         EXPECT_NEAR(dominantFrequency(all, channels, rate), c.clip.freqHz, 10);
@@ -110,8 +110,8 @@ TEST(AudioFileRead, EveryFormatAndVariantMatchesItsSource)
         // SeekFrame lands on the frame asked for: forward, backward, near the end, the start.
         for (const qint64 target : {got / 2, qint64(1000), got - 300, qint64(0)}) {
             SCOPED_TRACE(target);
-            EXPECT_EQ(file.SeekFrame(target), target);
-            const QVector<qint16> part = file.ReadSamples(256);
+            EXPECT_EQ(file.seekFrame(target), target);
+            const QVector<qint16> part = file.readSamples(256);
             ASSERT_EQ(part.size(), qMin<qint64>(256, got - target) * channels);
             EXPECT_LE(maxDifference(part, all.mid(target * channels, part.size())), 2);
         }
@@ -134,19 +134,19 @@ TEST(AudioFileRead, SeekingInLongCompressedFilesMatchesAStraightRead)
     for (const QString& path : {vbr, lowRate, wma}) {
         SCOPED_TRACE(path.toStdString());
         AudioFile file;
-        file.OpenRead(path);
-        ASSERT_GE(file.LastResult(), 0);
+        file.openRead(path);
+        ASSERT_GE(file.lastResult(), 0);
         const QVector<qint16> all = readAll(file, 10000);
-        const int channels = file.Channels();
+        const int channels = file.channels();
         const qint64 frames = all.size() / channels;
         for (const qint64 target : {frames * 3 / 4, frames / 3, qint64(5), frames - 1, frames / 2 + 1151}) {
             SCOPED_TRACE(target);
-            ASSERT_EQ(file.SeekFrame(target), target);
-            const QVector<qint16> part = file.ReadSamples(3000);
+            ASSERT_EQ(file.seekFrame(target), target);
+            const QVector<qint16> part = file.readSamples(3000);
             ASSERT_EQ(part.size(), qMin<qint64>(3000, frames - target) * channels);
             EXPECT_EQ(maxDifference(part, all.mid(target * channels, part.size())), 0);
         }
-        EXPECT_EQ(file.SeekFrame(frames + 1000), frames);
-        EXPECT_TRUE(file.ReadSamples(100).isEmpty());
+        EXPECT_EQ(file.seekFrame(frames + 1000), frames);
+        EXPECT_TRUE(file.readSamples(100).isEmpty());
     }
 }

@@ -20,23 +20,23 @@ namespace {
 qint64 copyThrough(const QString& source, const QString& output, const std::function<void(AudioFile&)>& setUp)
 {
     AudioFile reader, writer;
-    reader.OpenRead(source);
-    EXPECT_GE(reader.LastResult(), 0);
+    reader.openRead(source);
+    EXPECT_GE(reader.lastResult(), 0);
     setUp(writer);
-    writer.SetInputFormat(reader.SampleRate(), reader.Channels());
-    writer.OpenWrite(output);
-    EXPECT_GE(writer.LastResult(), 0) << writer.LastError().toStdString();
+    writer.setInputFormat(reader.sampleRate(), reader.channels());
+    writer.openWrite(output);
+    EXPECT_GE(writer.lastResult(), 0) << writer.errorString().toStdString();
     qint64 frames = 0;
     for (;;) {
-        const QVector<qint16> block = reader.ReadSamples(reader.SampleRate() / 3 + 1);
+        const QVector<qint16> block = reader.readSamples(reader.sampleRate() / 3 + 1);
         if (block.isEmpty())
             break;
-        writer.WriteSamples(block);
-        EXPECT_GE(writer.LastResult(), 0);
-        frames += block.size() / reader.Channels();
+        writer.writeSamples(block);
+        EXPECT_GE(writer.lastResult(), 0);
+        frames += block.size() / reader.channels();
     }
-    writer.CloseAudioFile();
-    EXPECT_GE(writer.LastResult(), 0) << writer.LastError().toStdString();
+    writer.close();
+    EXPECT_GE(writer.lastResult(), 0) << writer.errorString().toStdString();
     return frames;
 }
 
@@ -59,17 +59,17 @@ TEST(AudioFileWrite, EveryTargetIsReadByIndependentDecoders)
     const ClipSpec mono22k{"mono22k.wav", 22050, 1, 1000};
     const ClipSpec mono48k{"mono48k.wav", 48000, 1, 1000};
     const WriteCase cases[] = {
-        {"cbr320.mp3", stereo, [](AudioFile& w) { w.Mp3Settings() = {44100, 2, 320}; }, "mp3", 44100, 2, 320000},
-        {"upsampled.mp3", mono22k, [](AudioFile& w) { w.Mp3Settings() = {44100, 2, 320}; }, "mp3", 44100, 2, 320000},
+        {"cbr320.mp3", stereo, [](AudioFile& w) { w.mp3Settings() = {44100, 2, 320}; }, "mp3", 44100, 2, 320000},
+        {"upsampled.mp3", mono22k, [](AudioFile& w) { w.mp3Settings() = {44100, 2, 320}; }, "mp3", 44100, 2, 320000},
         {"defaults.mp3", mono22k, [](AudioFile&) {}, "mp3", 22050, 1, 128000},
-        {"abr128.ogg", mono48k, [](AudioFile& w) { w.SetOggFormat(44100, 2, 128); }, "vorbis", 44100, 2, 0},
+        {"abr128.ogg", mono48k, [](AudioFile& w) { w.setOggFormat(44100, 2, 128); }, "vorbis", 44100, 2, 0},
         {"defaults.ogg", mono48k, [](AudioFile&) {}, "vorbis", 48000, 1, 0},
-        {"profile41.wma", mono22k, [](AudioFile& w) { w.SetWmaFormat(41); }, "wmav2", 44100, 2, 128000},
-        {"profile10.wma", stereo, [](AudioFile& w) { w.SetWmaFormat(10); }, "wmav2", 22050, 1, 32000},
-        {"input-format.wav", mono22k, [](AudioFile& w) { w.SetWavFormat(""); }, "pcm_s16le", 22050, 1, 0},
-        {"pcm24.wav", stereo, [](AudioFile& w) { w.SetPcmFormat(48000, 1, 24); }, "pcm_s24le", 48000, 1, 0},
-        {"pcm8.wav", stereo, [](AudioFile& w) { w.SetWavFormat("8"); }, "pcm_u8", 44100, 2, 0},
-        {"variant0.vox", stereo, [](AudioFile& w) { w.SetVoxFormat(0); }, "", 8000, 1, 0},
+        {"profile41.wma", mono22k, [](AudioFile& w) { w.setWmaFormat(41); }, "wmav2", 44100, 2, 128000},
+        {"profile10.wma", stereo, [](AudioFile& w) { w.setWmaFormat(10); }, "wmav2", 22050, 1, 32000},
+        {"input-format.wav", mono22k, [](AudioFile& w) { w.setWavFormat(""); }, "pcm_s16le", 22050, 1, 0},
+        {"pcm24.wav", stereo, [](AudioFile& w) { w.setPcmFormat(48000, 1, 24); }, "pcm_s24le", 48000, 1, 0},
+        {"pcm8.wav", stereo, [](AudioFile& w) { w.setWavFormat("8"); }, "pcm_u8", 44100, 2, 0},
+        {"variant0.vox", stereo, [](AudioFile& w) { w.setVoxFormat(0); }, "", 8000, 1, 0},
     };
     for (const WriteCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,12 +97,12 @@ TEST(AudioFileWrite, EveryTargetIsReadByIndependentDecoders)
 
         // Our own reader sees the same format, and the exact length where the format keeps it.
         AudioFile back;
-        back.OpenRead(output);
-        ASSERT_GE(back.LastResult(), 0);
-        EXPECT_EQ(back.SampleRate(), c.rate);
-        EXPECT_EQ(back.Channels(), c.channels);
+        back.openRead(output);
+        ASSERT_GE(back.lastResult(), 0);
+        EXPECT_EQ(back.sampleRate(), c.rate);
+        EXPECT_EQ(back.channels(), c.channels);
         if (c.codec != "wmav2" && c.codec != "vorbis") {
-            EXPECT_NEAR(double(back.Length()), c.source.seconds * c.rate, 2);
+            EXPECT_NEAR(double(back.length()), c.source.seconds * c.rate, 2);
         }
     }
 }
@@ -112,7 +112,7 @@ TEST(AudioFileWrite, Mp3CarriesALameInfoTagForGaplessPlayback)
     QTemporaryDir dir;
     const QString source = makeClip(dir.path(), {"odd-length.wav", 44100, 2, 440, 1.234});
     const QString output = dir.filePath("gapless.mp3");
-    const qint64 frames = copyThrough(source, output, [](AudioFile& w) { w.Mp3Settings() = {44100, 2, 320}; });
+    const qint64 frames = copyThrough(source, output, [](AudioFile& w) { w.mp3Settings() = {44100, 2, 320}; });
     QFile file(output);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray head = file.read(400);
@@ -126,38 +126,38 @@ TEST(AudioFileWrite, SettingsAndOutputsThatCannotBeUsedLeaveNothingBehind)
     QTemporaryDir dir;
     AudioFile writer;
     QVector<int> errors;
-    QObject::connect(&writer, &AudioFile::FileError, [&](int code) { errors << code; });
+    QObject::connect(&writer, &AudioFile::fileError, [&](int code) { errors << code; });
 
-    writer.OpenWrite(dir.filePath("missing-folder/out.mp3"));
-    EXPECT_EQ(writer.LastResult(), AudioFile::ErrorCreate);
-    writer.OpenWrite(dir.filePath("out.flac"));
-    EXPECT_EQ(writer.LastResult(), AudioFile::ErrorUnsupported);
-    writer.SetWmaFormat(999);
-    EXPECT_LT(writer.LastResult(), 0);
-    writer.SetVoxFormat(7);
-    EXPECT_LT(writer.LastResult(), 0);
-    writer.SetWavFormat("12 bits");
-    EXPECT_LT(writer.LastResult(), 0);
-    writer.SetInputFormat(44100, 6);
-    EXPECT_LT(writer.LastResult(), 0);
-    writer.Mp3Settings() = {44100, 2, 7};  // no such MP3 bit rate
-    writer.OpenWrite(dir.filePath("bad-rate.mp3"));
-    EXPECT_LT(writer.LastResult(), 0);
-    writer.SetOggFormat(8000, 2, 500);  // far above what Vorbis gives at 8 kHz
-    writer.OpenWrite(dir.filePath("bad-rate.ogg"));
-    EXPECT_LT(writer.LastResult(), 0);
+    writer.openWrite(dir.filePath("missing-folder/out.mp3"));
+    EXPECT_EQ(writer.lastResult(), AudioFile::ErrorCreate);
+    writer.openWrite(dir.filePath("out.flac"));
+    EXPECT_EQ(writer.lastResult(), AudioFile::ErrorUnsupported);
+    writer.setWmaFormat(999);
+    EXPECT_LT(writer.lastResult(), 0);
+    writer.setVoxFormat(7);
+    EXPECT_LT(writer.lastResult(), 0);
+    writer.setWavFormat("12 bits");
+    EXPECT_LT(writer.lastResult(), 0);
+    writer.setInputFormat(44100, 6);
+    EXPECT_LT(writer.lastResult(), 0);
+    writer.mp3Settings() = {44100, 2, 7};  // no such MP3 bit rate
+    writer.openWrite(dir.filePath("bad-rate.mp3"));
+    EXPECT_LT(writer.lastResult(), 0);
+    writer.setOggFormat(8000, 2, 500);  // far above what Vorbis gives at 8 kHz
+    writer.openWrite(dir.filePath("bad-rate.ogg"));
+    EXPECT_LT(writer.lastResult(), 0);
     EXPECT_EQ(errors.size(), 8);
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty()) << "a failed create left a file";
 
-    writer.WriteSamples(QVector<qint16>(100));
-    EXPECT_EQ(writer.LastResult(), AudioFile::ErrorNotOpen);
-    writer.CloseAudioFile();  // harmless with nothing open
+    writer.writeSamples(QVector<qint16>(100));
+    EXPECT_EQ(writer.lastResult(), AudioFile::ErrorNotOpen);
+    writer.close();  // harmless with nothing open
 
     // Discarding an output removes it; closing a reader opened meanwhile is harmless.
-    writer.SetWavFormat("");
-    writer.OpenWrite(dir.filePath("unwanted.wav"));
-    ASSERT_GE(writer.LastResult(), 0);
-    writer.WriteSamples(QVector<qint16>(2000));
-    writer.DiscardAudioFile();
+    writer.setWavFormat("");
+    writer.openWrite(dir.filePath("unwanted.wav"));
+    ASSERT_GE(writer.lastResult(), 0);
+    writer.writeSamples(QVector<qint16>(2000));
+    writer.discard();
     EXPECT_FALSE(QFile::exists(dir.filePath("unwanted.wav")));
 }

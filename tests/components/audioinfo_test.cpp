@@ -48,12 +48,12 @@ TEST(AudioInformation, DurationOfEveryFormat)
         SCOPED_TRACE(name.toStdString());
         const QString path = makeClip(dir.path(), {name, 44100, 2, 440, 2.5});
         AudioInformation info;
-        ASSERT_TRUE(info.LoadFile(path));
-        EXPECT_NEAR(double(info.Duration()), 2500, 60);
+        ASSERT_TRUE(info.load(path));
+        EXPECT_NEAR(double(info.durationMs()), 2500, 60);
     }
     AudioInformation info;
-    EXPECT_FALSE(info.LoadFile(dir.filePath("missing.mp3")));
-    EXPECT_EQ(info.Duration(), 0);
+    EXPECT_FALSE(info.load(dir.filePath("missing.mp3")));
+    EXPECT_EQ(info.durationMs(), 0);
 }
 
 TEST(AudioInformation, TagsRoundTripAndIndependentReadersAgree)
@@ -63,8 +63,6 @@ TEST(AudioInformation, TagsRoundTripAndIndependentReadersAgree)
         SCOPED_TRACE(name.toStdString());
         const QString path = makeClip(dir.path(), {name});
         AudioInformation writer;
-        writer.setTagSwitch(true);
-        writer.setTagMode(2);
         writer.setTitle("Tïtle – one");
         writer.setArtist("Ärtist");
         writer.setAlbum("Album");
@@ -72,26 +70,26 @@ TEST(AudioInformation, TagsRoundTripAndIndependentReadersAgree)
         writer.setCopyright("2026 Someone");
         writer.setComment("A comment");
         writer.setComposer("Composer");
-        writer.setURL("https://example.org/x");
+        writer.setUrl("https://example.org/x");
         writer.setEncodedBy("Tonvera");
-        ASSERT_TRUE(writer.WriteTag(path)) << writer.LastError().toStdString();
+        ASSERT_TRUE(writer.writeTag(path)) << writer.errorString().toStdString();
 
         AudioInformation reader;
-        ASSERT_TRUE(reader.LoadFile(path));
-        EXPECT_EQ(reader.Title(), "Tïtle – one");
-        EXPECT_EQ(reader.Artist(), "Ärtist");
-        EXPECT_EQ(reader.Album(), "Album");
-        EXPECT_EQ(reader.Genre(), 17);
-        EXPECT_EQ(reader.Copyright(), "2026 Someone");
-        EXPECT_EQ(reader.Comment(), "A comment");
-        EXPECT_EQ(reader.Composer(), "Composer");
-        EXPECT_EQ(reader.URL(), "https://example.org/x");
-        EXPECT_EQ(reader.EncodedBy(), "Tonvera");
-        EXPECT_NEAR(double(reader.Duration()), 1500, 60);
+        ASSERT_TRUE(reader.load(path));
+        EXPECT_EQ(reader.title(), "Tïtle – one");
+        EXPECT_EQ(reader.artist(), "Ärtist");
+        EXPECT_EQ(reader.album(), "Album");
+        EXPECT_EQ(reader.genre(), 17);
+        EXPECT_EQ(reader.copyright(), "2026 Someone");
+        EXPECT_EQ(reader.comment(), "A comment");
+        EXPECT_EQ(reader.composer(), "Composer");
+        EXPECT_EQ(reader.url(), "https://example.org/x");
+        EXPECT_EQ(reader.encodedBy(), "Tonvera");
+        EXPECT_NEAR(double(reader.durationMs()), 1500, 60);
 
         // A second save of the same values changes nothing.
         const QByteArray before = fileHash(path);
-        ASSERT_TRUE(reader.WriteTag(path));
+        ASSERT_TRUE(reader.writeTag(path));
         EXPECT_EQ(fileHash(path), before);
 
         const QJsonObject tags = ffprobeTags(path);
@@ -103,12 +101,12 @@ TEST(AudioInformation, TagsRoundTripAndIndependentReadersAgree)
         // Clearing a field removes it; the audio is untouched.
         reader.setComposer("");
         reader.setGenre(-1);
-        ASSERT_TRUE(reader.WriteTag(path));
+        ASSERT_TRUE(reader.writeTag(path));
         AudioInformation again;
-        ASSERT_TRUE(again.LoadFile(path));
-        EXPECT_TRUE(again.Composer().isEmpty());
-        EXPECT_EQ(again.Genre(), -1);
-        EXPECT_EQ(again.Title(), "Tïtle – one");
+        ASSERT_TRUE(again.load(path));
+        EXPECT_TRUE(again.composer().isEmpty());
+        EXPECT_EQ(again.genre(), -1);
+        EXPECT_EQ(again.title(), "Tïtle – one");
         EXPECT_NEAR(dominantFrequency(decodeWithFfmpeg(path), 2, 44100), 440, 10);
     }
 }
@@ -120,9 +118,9 @@ TEST(AudioInformation, Mp3TagIsId3v2ForMid3v2)
     AudioInformation info;
     info.setTitle("Song");
     info.setArtist("Band");
-    info.setURL("https://example.org");
+    info.setUrl("https://example.org");
     info.setGenre(0);
-    ASSERT_TRUE(info.WriteTag(path));
+    ASSERT_TRUE(info.writeTag(path));
     const ToolResult r = run("mid3v2", {"--list", path});
     EXPECT_TRUE(r.out.contains("TIT2=Song")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("TPE1=Band"));
@@ -135,21 +133,21 @@ TEST(AudioInformation, Mp3TagIsId3v2ForMid3v2)
 
 TEST(AudioInformation, GenreTableAndUntaggableFiles)
 {
-    EXPECT_EQ(AudioInformation::GenreName(0), "Blues");
-    EXPECT_EQ(AudioInformation::GenreName(17), "Rock");
-    EXPECT_EQ(AudioInformation::GenreName(147), "Synthpop");
-    EXPECT_TRUE(AudioInformation::GenreName(148).isEmpty());
-    EXPECT_TRUE(AudioInformation::GenreName(-1).isEmpty());
+    EXPECT_EQ(AudioInformation::genreName(0), "Blues");
+    EXPECT_EQ(AudioInformation::genreName(17), "Rock");
+    EXPECT_EQ(AudioInformation::genreName(147), "Synthpop");
+    EXPECT_TRUE(AudioInformation::genreName(148).isEmpty());
+    EXPECT_TRUE(AudioInformation::genreName(-1).isEmpty());
 
     QTemporaryDir dir;
     AudioInformation info;
     info.setTitle("x");
-    EXPECT_FALSE(info.WriteTag(makeClip(dir.path(), {"v.vox"})));
-    EXPECT_FALSE(info.WriteTag(dir.filePath("missing.mp3")));
-    EXPECT_FALSE(info.LastError().isEmpty());
-    ASSERT_TRUE(info.LoadFile(dir.filePath("v.vox")));  // no tag, but a playing time
-    EXPECT_TRUE(info.Title().isEmpty());
-    EXPECT_NEAR(double(info.Duration()), 1500, 5);
+    EXPECT_FALSE(info.writeTag(makeClip(dir.path(), {"v.vox"})));
+    EXPECT_FALSE(info.writeTag(dir.filePath("missing.mp3")));
+    EXPECT_FALSE(info.errorString().isEmpty());
+    ASSERT_TRUE(info.load(dir.filePath("v.vox")));  // no tag, but a playing time
+    EXPECT_TRUE(info.title().isEmpty());
+    EXPECT_NEAR(double(info.durationMs()), 1500, 5);
 }
 
 TEST(LengthText, WholeSecondsRoundedHalfToEvenThenSplit)
@@ -176,15 +174,15 @@ TEST(AudioInformation, OlderTagsAreReadAndCarriedIntoId3v2)
                                               std::tuple{info, "Riff Title", "Riff Artist"}}) {
         SCOPED_TRACE(path.toStdString());
         AudioInformation tag;
-        ASSERT_TRUE(tag.LoadFile(path));
-        EXPECT_EQ(tag.Title(), title);
-        EXPECT_EQ(tag.Artist(), artist);
+        ASSERT_TRUE(tag.load(path));
+        EXPECT_EQ(tag.title(), title);
+        EXPECT_EQ(tag.artist(), artist);
         tag.setAlbum("New Album");
-        ASSERT_TRUE(tag.WriteTag(path));
+        ASSERT_TRUE(tag.writeTag(path));
         AudioInformation back;
-        ASSERT_TRUE(back.LoadFile(path));
-        EXPECT_EQ(back.Title(), title);
-        EXPECT_EQ(back.Album(), "New Album");
+        ASSERT_TRUE(back.load(path));
+        EXPECT_EQ(back.title(), title);
+        EXPECT_EQ(back.album(), "New Album");
         // mutagen (Debian's python3-mutagen) finds both fields in the ID3v2 tag (of the file, or of the WAV's "id3 " chunk).
         const ToolResult id3 = run("/usr/bin/python3", {"-c", "import mutagen, sys; t = mutagen.File(sys.argv[1]).tags; "
                                                      "print(t['TIT2'].text[0] + '|' + t['TALB'].text[0])", path});

@@ -100,9 +100,9 @@ TEST(ConversionJob, CancelKeepsTheFileInHandAndEndsBeforeTheNextRow)
     EXPECT_EQ(r.texts.last(), "Progress 100%");
     // The block in hand was written and the file finished: one second of audio, readable.
     tonvera::AudioFile back;
-    back.OpenRead(dir.filePath("a.mp3"));
-    ASSERT_GE(back.LastResult(), 0);
-    EXPECT_EQ(back.Length(), 44100);
+    back.openRead(dir.filePath("a.mp3"));
+    ASSERT_GE(back.lastResult(), 0);
+    EXPECT_EQ(back.length(), 44100);
 }
 
 TEST(ConversionJob, ModeChangedDuringARunAddsOnlyLaterPasses)
@@ -135,8 +135,8 @@ TEST(ConversionJob, FailuresAreListedAndLeaveNoOutput)
     const QString headerOnly = dir.filePath("silent.wav");  // a WAV header without audio
     {
         tonvera::AudioFile writer;
-        writer.OpenWrite(headerOnly);
-        writer.CloseAudioFile();
+        writer.openWrite(headerOnly);
+        writer.close();
         ASSERT_EQ(QFileInfo(headerOnly).size(), 44);
     }
 

@@ -1,7 +1,7 @@
 // The conversion window on the real main window: Start Convert, the 800 ms start, real conversions in
 // every file mode checked by independent decoders, Cancel, a mode change during a pass, failures.
 #include "app/Form1.h"
-#include "app/chrome/Modal.h"
+#include "widgets/Modal.h"
 #include "app/modGeneral.h"
 #include "convert/ui/frmMP3WAVProgress.h"
 #include "support/Clips.h"
@@ -37,20 +37,20 @@ protected:
     void SetUp() override
     {
         // Start-up answers its own frmDriver on a machine without CD drives.
-        chrome::setModalHandlerForTesting([](QDialog*) { return 0; });
+        tonvera::widgets::setModalHandlerForTesting([](QDialog*) { return 0; });
         form.Form_Load();
         form.show();
         form.txtOutPath->setText(out.filePath("converted"));
-        chrome::setFileChooserForTesting([this](QFileDialog*) { return std::exchange(chosen, {}); });
-        chrome::setModalHandlerForTesting([this](QDialog* d) {
+        tonvera::widgets::setFileChooserForTesting([this](QFileDialog*) { return std::exchange(chosen, {}); });
+        tonvera::widgets::setModalHandlerForTesting([this](QDialog* d) {
             messages << d->objectName() + ": " + (qobject_cast<QMessageBox*>(d) ? qobject_cast<QMessageBox*>(d)->text() : QString());
             return int(QDialog::Accepted);
         });
     }
     void TearDown() override
     {
-        chrome::setFileChooserForTesting({});
-        chrome::setModalHandlerForTesting({});
+        tonvera::widgets::setFileChooserForTesting({});
+        tonvera::widgets::setModalHandlerForTesting({});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     // Chooses a file mode with these files in its dialog and checks every row.

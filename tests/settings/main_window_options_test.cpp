@@ -2,7 +2,7 @@
 #include "Printers.h"
 #include "app/Form1.h"
 #include "app/FormatMenu.h"
-#include "app/chrome/Modal.h"
+#include "widgets/Modal.h"
 #include "app/modGeneral.h"
 #include "settings/OutputFolder.h"
 #include "settings/ui/browse.h"
@@ -35,7 +35,7 @@ struct MainWindowOptions : ::testing::Test {
         ASSERT_TRUE(app.isValid());
         modGeneral::setProgramFolderForTesting(app.path());
         // Without drives start-up shows frmDriver modally; it is closed at once here.
-        chrome::setModalHandlerForTesting([](QDialog*) { return 0; });
+        tonvera::widgets::setModalHandlerForTesting([](QDialog*) { return 0; });
     }
     void TearDown() override
     {
@@ -44,7 +44,7 @@ struct MainWindowOptions : ::testing::Test {
         form.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         modGeneral::setProgramFolderForTesting({});
-        chrome::setModalHandlerForTesting({});
+        tonvera::widgets::setModalHandlerForTesting({});
         qunsetenv("TONVERA_DISC_IMAGES");
     }
     void startUp(const QByteArray& settingsFile = {})

@@ -2,7 +2,7 @@
 #include "settings/OutputFolder.h"
 #include "settings/ui/browse.h"
 #include "settings/ui/options.h"
-#include "app/chrome/MoveForm.h"
+#include "widgets/WindowDrag.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -226,7 +226,7 @@ TEST_F(OptionsWindow, EachPictureLabelTogglesItsCheckBox)
                                                         {window->chkPrivate, "Image4"},
                                                         {window->chkCRC, "Image5"}};
     for (const auto& [box, labelName] : pairs) {
-        auto* label = window->findChild<chrome::ImageButton*>(labelName);
+        auto* label = window->findChild<tonvera::widgets::ImageButton*>(labelName);
         ASSERT_TRUE(label) << labelName;
         EXPECT_EQ(label->toolTip(), box->accessibleName());
         click(label);

@@ -1,6 +1,6 @@
 #include "Gui.h"
 
-#include "app/chrome/MoveForm.h"
+#include "widgets/WindowDrag.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -10,11 +10,11 @@ namespace testtools {
 QList<QWidget*> dragsOf(QWidget* widget, Qt::MouseButtons buttons)
 {
     QList<QWidget*> dragged;
-    MoveForm::setDragHandlerForTesting([&](QWidget* w) { dragged << w; });
+    tonvera::widgets::setDragHandlerForTesting([&](QWidget* w) { dragged << w; });
     QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)), Qt::NoButton, buttons,
                      Qt::NoModifier);
     QApplication::sendEvent(widget, &move);
-    MoveForm::setDragHandlerForTesting({});
+    tonvera::widgets::setDragHandlerForTesting({});
     return dragged;
 }
 

@@ -1,25 +1,25 @@
 #include "cd/ui/Form6.h"
 
-#include "app/chrome/Modal.h"
-#include "app/chrome/MoveForm.h"
-#include "app/chrome/Twips.h"
+#include "widgets/Modal.h"
+#include "widgets/WindowDrag.h"
+#include "widgets/Twips.h"
 
-using chrome::twipsRect;
+using tonvera::widgets::twipsRect;
 using tonvera::cd::DeleteAnswer;
 
 Form6::Form6(QWidget* owner)
     : BorderlessWindow(QStringLiteral("Form6"), 4800, 1900, owner)
 {
     addTitleStrip(QStringLiteral("Tonvera"));
-    auto* question = new chrome::TextPicture(QStringLiteral("Image1"), tr("Do you want to delete the extracted file?"),
-                                             chrome::Words::Label, this, Qt::AlignCenter);
+    auto* question = new tonvera::widgets::TextPicture(QStringLiteral("Image1"), tr("Do you want to delete the extracted file?"),
+                                             tonvera::widgets::Words::Label, this, Qt::AlignCenter);
     question->setGeometry(twipsRect(150, 600, 4500, 300));
-    MoveForm::addDragSurface(question);
-    auto* ok = chrome::framedImageButton(this, QStringLiteral("Frame1"), twipsRect(1000, 1200, 1200, 390),
+    tonvera::widgets::addDragSurface(question);
+    auto* ok = tonvera::widgets::framedImageButton(this, QStringLiteral("Frame1"), twipsRect(1000, 1200, 1200, 390),
                                          QStringLiteral("Label6"), tr("OK"), tr("OK"));
-    auto* no = chrome::framedImageButton(this, QStringLiteral("Frame4"), twipsRect(2600, 1200, 1200, 390),
+    auto* no = tonvera::widgets::framedImageButton(this, QStringLiteral("Frame4"), twipsRect(2600, 1200, 1200, 390),
                                          QStringLiteral("cdtomp3"), tr("NO"), tr("NO"));
-    MoveForm::confineDragToSurfaces(this);
+    tonvera::widgets::confineDragToSurfaces(this);
     centreOn(owner);
 
     const auto answerWith = [this](DeleteAnswer a) {
@@ -34,6 +34,6 @@ Form6::Form6(QWidget* owner)
 DeleteAnswer Form6::ask(QWidget* owner)
 {
     Form6 window(owner);
-    chrome::showModal(&window);
+    tonvera::widgets::showModal(&window);
     return window.answer();
 }

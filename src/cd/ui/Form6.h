@@ -1,15 +1,15 @@
 // "Do you want to delete the extracted file?": OK (Label6), NO (cdtomp3) or Close (Image13).
 #pragma once
-#include "app/chrome/BorderlessWindow.h"
+#include "widgets/BorderlessWindow.h"
 #include "cd/RipObserver.h"
 
-class Form6 : public chrome::BorderlessWindow {
+class Form6 : public tonvera::widgets::BorderlessWindow {
     Q_OBJECT
 public:
     explicit Form6(QWidget* owner = nullptr);
     tonvera::cd::DeleteAnswer answer() const { return m_answer; }
 
-    // Shows the window modally over owner (chrome::showModal) and returns the answer.
+    // Shows the window modally over owner (tonvera::widgets::showModal) and returns the answer.
     static tonvera::cd::DeleteAnswer ask(QWidget* owner);
 
 private:

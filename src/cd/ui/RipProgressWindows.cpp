@@ -1,6 +1,6 @@
 #include "cd/ui/RipProgressWindows.h"
 
-#include "app/chrome/Modal.h"
+#include "widgets/Modal.h"
 #include "cd/ui/Form6.h"
 #include "cd/ui/frmprogress.h"
 
@@ -36,7 +36,7 @@ void RipProgressWindows::showMessage(const QString& text, MessageKind kind)
     QMessageBox box(critical ? QMessageBox::Critical : QMessageBox::NoIcon,
                     critical ? QStringLiteral("Critical error...") : QCoreApplication::applicationName(), text,
                     QMessageBox::Ok, m_owner);
-    chrome::showModal(&box);
+    tonvera::widgets::showModal(&box);
 }
 
 void RipProgressWindows::trackEnds(RipResult)

@@ -1,14 +1,14 @@
 #include "cd/ui/frmprogress.h"
 
-#include "app/chrome/MoveForm.h"
-#include "app/chrome/Twips.h"
+#include "widgets/WindowDrag.h"
+#include "widgets/Twips.h"
 #include "cd/RipFlags.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLocale>
 
-using chrome::twipsRect;
+using tonvera::widgets::twipsRect;
 
 namespace {
 
@@ -34,27 +34,27 @@ frmprogress::frmprogress(QWidget* owner)
     disconnect(this, &BorderlessWindow::closeImageClicked, this, &QDialog::reject);
     connect(this, &BorderlessWindow::closeImageClicked, this, &frmprogress::cancel);
 
-    auto* converting = new chrome::TextPicture(QStringLiteral("Image1"), tr("Converting..."), chrome::Words::Heading,
+    auto* converting = new tonvera::widgets::TextPicture(QStringLiteral("Image1"), tr("Converting..."), tonvera::widgets::Words::Heading,
                                                this, Qt::AlignCenter);
     converting->setGeometry(twipsRect(300, 500, 5175, 300));
-    lblStatus = new chrome::TextPicture(QStringLiteral("lblStatus"), QStringLiteral("Extracting track"),
-                                        chrome::Words::Label, this, Qt::AlignCenter);
+    lblStatus = new tonvera::widgets::TextPicture(QStringLiteral("lblStatus"), QStringLiteral("Extracting track"),
+                                        tonvera::widgets::Words::Label, this, Qt::AlignCenter);
     lblStatus->setGeometry(twipsRect(150, 850, 5475, 300));
-    lblStatus->setColour(chrome::Cyan);
+    lblStatus->setColour(tonvera::widgets::Cyan);
     picProgress1 = box(this, "picProgress1", twipsRect(300, 1200, 5175, 255), Qt::white);
-    picProgress2 = box(picProgress1, "picProgress2", twipsRect(0, 0, 5115, 255), chrome::Cyan);
-    Label1 = new chrome::TextPicture(QStringLiteral("Label1"), QString(), chrome::Words::Label, this, Qt::AlignCenter);
+    picProgress2 = box(picProgress1, "picProgress2", twipsRect(0, 0, 5115, 255), tonvera::widgets::Cyan);
+    Label1 = new tonvera::widgets::TextPicture(QStringLiteral("Label1"), QString(), tonvera::widgets::Words::Label, this, Qt::AlignCenter);
     Label1->setGeometry(twipsRect(300, 1500, 5175, 255));
     Label4 = new QLabel(this);
     Label4->setObjectName(QStringLiteral("Label4"));
     Label4->hide();
-    cdtomp3 = chrome::framedImageButton(this, QStringLiteral("Frame4"), twipsRect(2287, 1880, 1200, 390),
+    cdtomp3 = tonvera::widgets::framedImageButton(this, QStringLiteral("Frame4"), twipsRect(2287, 1880, 1200, 390),
                                         QStringLiteral("cdtomp3"), tr("Cancel"), tr("Cancel"));
     connect(cdtomp3, &QAbstractButton::clicked, this, &frmprogress::cancel);
 
     for (QWidget* surface : std::initializer_list<QWidget*>{converting, lblStatus})
-        MoveForm::addDragSurface(surface);
-    MoveForm::confineDragToSurfaces(this);
+        tonvera::widgets::addDragSurface(surface);
+    tonvera::widgets::confineDragToSurfaces(this);
     centreOn(owner);
 }
 

@@ -2,11 +2,11 @@
 // Cancel (cdtomp3 or Image13) hides the window, beeps and marks the window cancelled; the extraction
 // sees that through RipProgressWindows::stopRequested() after its event step and asks Form6.
 #pragma once
-#include "app/chrome/BorderlessWindow.h"
+#include "widgets/BorderlessWindow.h"
 
 class QLabel;
 
-class frmprogress : public chrome::BorderlessWindow {
+class frmprogress : public tonvera::widgets::BorderlessWindow {
     Q_OBJECT
 public:
     explicit frmprogress(QWidget* owner = nullptr);
@@ -16,12 +16,12 @@ public:
     void ChangeProgress(const QString& Status, float CurVal, float TotVal);
     bool cancelled() const { return m_cancelled; }
 
-    chrome::TextPicture* lblStatus;
-    chrome::TextPicture* Label1;    // "Progress 26.00 %"
+    tonvera::widgets::TextPicture* lblStatus;
+    tonvera::widgets::TextPicture* Label1;    // "Progress 26.00 %"
     QLabel* Label4;                 // hidden: the path part of the status line
     QFrame* picProgress1;           // the bar's white ground
     QFrame* picProgress2;           // the cyan part, as wide as the progress
-    chrome::ImageButton* cdtomp3;   // Cancel
+    tonvera::widgets::ImageButton* cdtomp3;   // Cancel
 
 protected:
     void reject() override;   // Escape cancels too

@@ -11,18 +11,18 @@ using namespace audiofile;
 
 AudioFile::AudioFile(QObject* parent) : QObject(parent) {}
 
-AudioFile::~AudioFile() { CloseAudioFile(); }
+AudioFile::~AudioFile() { close(); }
 
 void AudioFile::fail(ResultCode code, const QString& why)
 {
     m_lastResult = code;
     m_lastError = why;
-    emit FileError(code);
+    emit fileError(code);
 }
 
-void AudioFile::OpenRead(const QString& fileName)
+void AudioFile::openRead(const QString& fileName)
 {
-    CloseAudioFile();
+    close();
     const QFileInfo info(fileName);
     if (!info.exists() || !info.isFile() || !info.isReadable()) {
         fail(ErrorNotFound, info.exists() ? QStringLiteral("not a readable file") : QStringLiteral("no such file"));
@@ -48,7 +48,7 @@ void AudioFile::OpenRead(const QString& fileName)
     fail(ErrorUnsupported, QStringLiteral("not an audio file we can read"));
 }
 
-QVector<qint16> AudioFile::ReadSamples(int frames)
+QVector<qint16> AudioFile::readSamples(int frames)
 {
     QVector<qint16> samples;
     if (!m_reader) {
@@ -70,7 +70,7 @@ QVector<qint16> AudioFile::ReadSamples(int frames)
     return samples;
 }
 
-qint64 AudioFile::SeekFrame(qint64 frame)
+qint64 AudioFile::seekFrame(qint64 frame)
 {
     if (!m_reader) {
         fail(ErrorNotOpen, QStringLiteral("no file open for reading"));
@@ -80,7 +80,7 @@ qint64 AudioFile::SeekFrame(qint64 frame)
     return m_reader->seek(frame);
 }
 
-void AudioFile::SetInputFormat(int rate, int channels)
+void AudioFile::setInputFormat(int rate, int channels)
 {
     if (rate <= 0 || channels < 1 || channels > 2)
         return fail(ErrorSettings, QStringLiteral("input must be 1 or 2 channels at a positive rate"));
@@ -89,7 +89,7 @@ void AudioFile::SetInputFormat(int rate, int channels)
     succeed();
 }
 
-void AudioFile::SetPcmFormat(int rate, int channels, int bits)
+void AudioFile::setPcmFormat(int rate, int channels, int bits)
 {
     WavSettings wav;
     if (!parseWavFormat(QStringLiteral("%1,%2,%3").arg(rate).arg(channels).arg(bits), &wav))
@@ -98,7 +98,7 @@ void AudioFile::SetPcmFormat(int rate, int channels, int bits)
     succeed();
 }
 
-void AudioFile::SetOggFormat(int rate, int channels, int bitRateKbps)
+void AudioFile::setOggFormat(int rate, int channels, int bitRateKbps)
 {
     if (rate < 0 || channels < 0 || channels > 2 || bitRateKbps < 0)
         return fail(ErrorSettings, QStringLiteral("unusable Ogg Vorbis format"));
@@ -108,7 +108,7 @@ void AudioFile::SetOggFormat(int rate, int channels, int bitRateKbps)
     succeed();
 }
 
-void AudioFile::SetWmaFormat(int profile)
+void AudioFile::setWmaFormat(int profile)
 {
     if (!findWmaProfile(profile))
         return fail(ErrorSettings, QStringLiteral("unknown WMA profile %1").arg(profile));
@@ -116,7 +116,7 @@ void AudioFile::SetWmaFormat(int profile)
     succeed();
 }
 
-void AudioFile::SetVoxFormat(int variant)
+void AudioFile::setVoxFormat(int variant)
 {
     if (!findVoxVariant(variant))
         return fail(ErrorSettings, QStringLiteral("unknown VOX variant %1").arg(variant));
@@ -124,7 +124,7 @@ void AudioFile::SetVoxFormat(int variant)
     succeed();
 }
 
-void AudioFile::SetWavFormat(const QString& text)
+void AudioFile::setWavFormat(const QString& text)
 {
     WavSettings wav;
     if (!parseWavFormat(text, &wav))
@@ -133,9 +133,9 @@ void AudioFile::SetWavFormat(const QString& text)
     succeed();
 }
 
-void AudioFile::OpenWrite(const QString& fileName)
+void AudioFile::openWrite(const QString& fileName)
 {
-    CloseAudioFile();
+    close();
     std::unique_ptr<AudioWriter> writer = writerFor(fileName);
     if (!writer)
         return fail(ErrorUnsupported, QStringLiteral("no writer for the extension of %1").arg(fileName));
@@ -166,12 +166,12 @@ void AudioFile::OpenWrite(const QString& fileName)
     succeed();
 }
 
-void AudioFile::WriteSamples(const QVector<qint16>& samples)
+void AudioFile::writeSamples(const QVector<qint16>& samples)
 {
-    WriteSamples(samples.constData(), samples.size() / m_inputChannels);
+    writeSamples(samples.constData(), samples.size() / m_inputChannels);
 }
 
-void AudioFile::WriteSamples(const qint16* samples, qint64 frames)
+void AudioFile::writeSamples(const qint16* samples, qint64 frames)
 {
     if (!m_writer)
         return fail(ErrorNotOpen, QStringLiteral("no file open for writing"));
@@ -189,7 +189,7 @@ void AudioFile::WriteSamples(const qint16* samples, qint64 frames)
     succeed();
 }
 
-void AudioFile::CloseAudioFile()
+void AudioFile::close()
 {
     m_reader.reset();
     if (!m_writer)
@@ -210,7 +210,7 @@ void AudioFile::CloseAudioFile()
     fail(ErrorWrite, why);
 }
 
-void AudioFile::DiscardAudioFile()
+void AudioFile::discard()
 {
     m_reader.reset();
     if (!m_writer)
@@ -222,11 +222,11 @@ void AudioFile::DiscardAudioFile()
     succeed();
 }
 
-qint64 AudioFile::Length() const { return m_reader ? m_reader->length() : 0; }
-int AudioFile::FileSampleRate() const { return m_reader ? m_reader->fileFormat().rate : 0; }
-int AudioFile::FileChannels() const { return m_reader ? m_reader->fileFormat().channels : 0; }
-int AudioFile::SampleRate() const { return FileSampleRate(); }
-int AudioFile::Channels() const { return m_reader ? m_reader->channels() : 0; }
-QString AudioFile::FormatName() const { return m_reader ? m_reader->formatName() : QString(); }
+qint64 AudioFile::length() const { return m_reader ? m_reader->length() : 0; }
+int AudioFile::fileSampleRate() const { return m_reader ? m_reader->fileFormat().rate : 0; }
+int AudioFile::fileChannels() const { return m_reader ? m_reader->fileFormat().channels : 0; }
+int AudioFile::sampleRate() const { return fileSampleRate(); }
+int AudioFile::channels() const { return m_reader ? m_reader->channels() : 0; }
+QString AudioFile::formatName() const { return m_reader ? m_reader->formatName() : QString(); }
 
 } // namespace tonvera

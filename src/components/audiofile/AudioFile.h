@@ -2,10 +2,10 @@
 // file in the format its extension names (.mp3 .wav .wma .ogg .vox).
 //
 // Units: a "frame" is one sample per channel; lengths and positions count frames. Sample arrays are
-// signed 16-bit, channels interleaved, so an array of n values holds n / Channels() frames.
+// signed 16-bit, channels interleaved, so an array of n values holds n / channels() frames.
 //
 // Reading: delivers the file's own rate; files with more than two channels are mixed down to stereo
-// (Channels() 2, FileChannels() the file's count). Length() is exact for WAV, VOX, Ogg Vorbis and MP3
+// (channels() 2, fileChannels() the file's count). length() is exact for WAV, VOX, Ogg Vorbis and MP3
 // with a Xing/LAME info tag; for other MP3 and for WMA it is the container's estimate of the playing
 // time, and ReadSamples simply delivers what the file holds. SeekFrame is exact in every format:
 // WAV, VOX and Ogg seek directly, MP3 passes over whole frames undecoded (a jump across a 20-minute
@@ -56,46 +56,42 @@ public:
     ~AudioFile() override;
 
     // Reading.
-    void OpenRead(const QString& fileName);
-    QVector<qint16> ReadSamples(int frames);       // at most frames frames; empty at the end of the data
-    qint64 SeekFrame(qint64 frame);               // returns the frame reached (clamped to the data)
+    void openRead(const QString& fileName);
+    QVector<qint16> readSamples(int frames);       // at most frames frames; empty at the end of the data
+    qint64 seekFrame(qint64 frame);               // returns the frame reached (clamped to the data)
 
     // Writing. Setters apply to the next OpenWrite.
-    void SetInputFormat(int rate, int channels);
-    void SetPcmFormat(int rate, int channels, int bits);
-    void SetOggFormat(int rate, int channels, int bitRateKbps);
-    void SetWmaFormat(int profile);
-    void SetVoxFormat(int variant);
-    void SetWavFormat(const QString& text);
-    audiofile::Mp3EncoderSettings& Mp3Settings() { return m_settings.mp3; }
-    void OpenWrite(const QString& fileName);
-    void WriteSamples(const QVector<qint16>& samples);
-    void WriteSamples(const qint16* samples, qint64 frames);
+    void setInputFormat(int rate, int channels);
+    void setPcmFormat(int rate, int channels, int bits);
+    void setOggFormat(int rate, int channels, int bitRateKbps);
+    void setWmaFormat(int profile);
+    void setVoxFormat(int variant);
+    void setWavFormat(const QString& text);
+    audiofile::Mp3EncoderSettings& mp3Settings() { return m_settings.mp3; }
+    void openWrite(const QString& fileName);
+    void writeSamples(const QVector<qint16>& samples);
+    void writeSamples(const qint16* samples, qint64 frames);
 
     // Closes whatever is open; for a writer, finalises the file, or deletes it when that fails.
     // Harmless when nothing is open.
-    void CloseAudioFile();
+    void close();
     // Closes an open writer without finalising and deletes its file (a failed or unwanted output).
-    void DiscardAudioFile();
-
-    // Accepted for callers that set it; every format is always available.
-    void setExtendedFormats(bool on) { m_extendedFormats = on; }
-    bool ExtendedFormats() const { return m_extendedFormats; }
+    void discard();
 
     // After a successful OpenRead.
-    qint64 Length() const;          // frames per channel
-    int FileSampleRate() const;
-    int FileChannels() const;
-    int SampleRate() const;         // of the samples delivered (the file's own rate)
-    int Channels() const;           // of the samples delivered (1 or 2)
-    QString FormatName() const;     // "WAV", "MP3", "Ogg Vorbis", "WMA", "VOX"...; empty when nothing is read
-    int LastResult() const { return m_lastResult; }
-    QString LastError() const { return m_lastError; }  // a short English reason for the last failure
+    qint64 length() const;          // frames per channel
+    int fileSampleRate() const;
+    int fileChannels() const;
+    int sampleRate() const;         // of the samples delivered (the file's own rate)
+    int channels() const;           // of the samples delivered (1 or 2)
+    QString formatName() const;     // "WAV", "MP3", "Ogg Vorbis", "WMA", "VOX"...; empty when nothing is read
+    int lastResult() const { return m_lastResult; }
+    QString errorString() const { return m_lastError; }  // a short English reason for the last failure
     bool isReading() const { return m_reader != nullptr; }
     bool isWriting() const { return m_writer != nullptr; }
 
 signals:
-    void FileError(int code);
+    void fileError(int code);
 
 private:
     void fail(ResultCode code, const QString& why);
@@ -108,7 +104,6 @@ private:
     int m_inputRate = 44100;
     int m_inputChannels = 2;
     QString m_writePath;
-    bool m_extendedFormats = false;
     int m_lastResult = ResultOk;
     QString m_lastError;
 };

@@ -59,7 +59,7 @@ bool writeProperties(TagLib::File* file, TagLib::PropertyMap map)
 
 } // namespace
 
-QString AudioInformation::GenreName(int index)
+QString AudioInformation::genreName(int index)
 {
     if (index < 0 || index >= GenreCount)
         return {};
@@ -75,7 +75,7 @@ void AudioInformation::clear()
     m_lastError.clear();
 }
 
-bool AudioInformation::LoadFile(const QString& path)
+bool AudioInformation::load(const QString& path)
 {
     clear();
     if (!QFileInfo(path).isFile()) {
@@ -106,11 +106,11 @@ bool AudioInformation::LoadFile(const QString& path)
     // The reader's length is exact where the format allows it (TagLib counts MP3 encoder delay and
     // padding in); TagLib's figure is the fallback for files the reader cannot open.
     AudioFile reader;
-    reader.OpenRead(path);
-    if (reader.LastResult() >= 0) {
-        m_durationMs = reader.Length() * 1000 / qMax(1, reader.SampleRate());
+    reader.openRead(path);
+    if (reader.lastResult() >= 0) {
+        m_durationMs = reader.length() * 1000 / qMax(1, reader.sampleRate());
     } else if (ref.isNull() || !ref.audioProperties()) {
-        m_lastError = reader.LastError();
+        m_lastError = reader.errorString();
         return false;
     } else {
         m_durationMs = ref.audioProperties()->lengthInMilliseconds();
@@ -118,7 +118,7 @@ bool AudioInformation::LoadFile(const QString& path)
     return true;
 }
 
-bool AudioInformation::WriteTag(const QString& path)
+bool AudioInformation::writeTag(const QString& path)
 {
     m_lastError.clear();
     const QByteArray name = QFile::encodeName(path);
@@ -137,7 +137,7 @@ bool AudioInformation::WriteTag(const QString& path)
     put("TITLE", m_title);
     put("ARTIST", m_artist);
     put("ALBUM", m_album);
-    put("GENRE", GenreName(m_genre));
+    put("GENRE", genreName(m_genre));
     put("COPYRIGHT", m_copyright);
     put("COMMENT", m_comment);
     put("COMPOSER", m_composer);

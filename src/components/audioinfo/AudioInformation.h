@@ -6,7 +6,6 @@
 // WM/UserWebURL, WM/EncodedBy). VOX has no tag: its fields read empty and WriteTag fails.
 // Genre is an index into the 148-entry ID3v1 genre table (GenreName); -1 when the tag has no genre
 // or one outside that table. Fields not touched by WriteTag stay as they are in the file.
-// TagSwitch and TagMode are accepted for callers that set them and change nothing.
 #pragma once
 #include <QString>
 
@@ -15,25 +14,25 @@ namespace tonvera {
 class AudioInformation {
 public:
     static constexpr int GenreCount = 148;
-    static QString GenreName(int index);  // empty outside 0..147
+    static QString genreName(int index);  // empty outside 0..147
 
     // Reads the playing time and the tag; false (fields empty, Duration 0) when the file cannot be read.
-    bool LoadFile(const QString& path);
-    qint64 Duration() const { return m_durationMs; }  // milliseconds
-    QString LastError() const { return m_lastError; }
+    bool load(const QString& path);
+    qint64 durationMs() const { return m_durationMs; }  // milliseconds
+    QString errorString() const { return m_lastError; }
 
     // Writes the fields into path's tag; false (with LastError) when it cannot.
-    bool WriteTag(const QString& path);
+    bool writeTag(const QString& path);
 
-    QString Title() const { return m_title; }
-    QString Artist() const { return m_artist; }
-    QString Album() const { return m_album; }
-    int Genre() const { return m_genre; }
-    QString Copyright() const { return m_copyright; }
-    QString Comment() const { return m_comment; }
-    QString Composer() const { return m_composer; }
-    QString URL() const { return m_url; }
-    QString EncodedBy() const { return m_encodedBy; }
+    QString title() const { return m_title; }
+    QString artist() const { return m_artist; }
+    QString album() const { return m_album; }
+    int genre() const { return m_genre; }
+    QString copyright() const { return m_copyright; }
+    QString comment() const { return m_comment; }
+    QString composer() const { return m_composer; }
+    QString url() const { return m_url; }
+    QString encodedBy() const { return m_encodedBy; }
     void setTitle(const QString& v) { m_title = v; }
     void setArtist(const QString& v) { m_artist = v; }
     void setAlbum(const QString& v) { m_album = v; }
@@ -41,13 +40,8 @@ public:
     void setCopyright(const QString& v) { m_copyright = v; }
     void setComment(const QString& v) { m_comment = v; }
     void setComposer(const QString& v) { m_composer = v; }
-    void setURL(const QString& v) { m_url = v; }
+    void setUrl(const QString& v) { m_url = v; }
     void setEncodedBy(const QString& v) { m_encodedBy = v; }
-
-    void setTagSwitch(bool on) { m_tagSwitch = on; }
-    bool TagSwitch() const { return m_tagSwitch; }
-    void setTagMode(int mode) { m_tagMode = mode; }
-    int TagMode() const { return m_tagMode; }
 
 private:
     void clear();
@@ -55,8 +49,6 @@ private:
     qint64 m_durationMs = 0;
     QString m_title, m_artist, m_album, m_copyright, m_comment, m_composer, m_url, m_encodedBy;
     int m_genre = -1;
-    bool m_tagSwitch = false;
-    int m_tagMode = 0;
     QString m_lastError;
 };
 

@@ -1,9 +1,8 @@
 #include "convert/ui/frmMP3WAVProgress.h"
 
-#include "app/chrome/Modal.h"
-#include "app/chrome/MoveForm.h"
-#include "app/chrome/Twips.h"
-#include "app/modGeneral.h"
+#include "widgets/Modal.h"
+#include "widgets/WindowDrag.h"
+#include "widgets/Twips.h"
 #include "convert/ConversionJob.h"
 
 #include <QCloseEvent>
@@ -11,8 +10,8 @@
 #include <QMessageBox>
 #include <QPointer>
 
-using chrome::twips;
-using chrome::twipsRect;
+using tonvera::widgets::twips;
+using tonvera::widgets::twipsRect;
 using namespace tonvera::convert;
 
 namespace {
@@ -69,25 +68,26 @@ private:
     frmMP3WAVProgress* m_window;
 };
 
-frmMP3WAVProgress::frmMP3WAVProgress(QTreeWidget* list, std::function<QString()> outputFolder, QWidget* owner)
+frmMP3WAVProgress::frmMP3WAVProgress(QTreeWidget* list, std::function<QString()> mode,
+                                     std::function<QString()> outputFolder, QWidget* owner)
     : BorderlessWindow(QStringLiteral("frmMP3WAVProgress"), 5835, 2115, owner), m_list(list),
-      m_outputFolder(std::move(outputFolder))
+      m_mode(std::move(mode)), m_outputFolder(std::move(outputFolder))
 {
     setWindowTitle(tr("Converting"));
     addTitleStrip(tr("Tonvera File Conversion"));
 
-    auto picture = [this](const char* name, const QString& words, chrome::Words kind, const QRect& place,
+    auto picture = [this](const char* name, const QString& words, tonvera::widgets::Words kind, const QRect& place,
                           Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
-        auto* p = new chrome::TextPicture(QString::fromLatin1(name), words, kind, this, align);
+        auto* p = new tonvera::widgets::TextPicture(QString::fromLatin1(name), words, kind, this, align);
         p->setGeometry(place);
-        MoveForm::addDragSurface(p);
+        tonvera::widgets::addDragSurface(p);
         return p;
     };
-    picture("Image1", {}, chrome::Words::Label, twipsRect(330, 540, 360, 360))->setIcon(QStringLiteral(":/icons/convert.svg"));
-    picture("Image2", tr("Converting the checked files"), chrome::Words::Title, twipsRect(810, 540, 4695, 360));
-    lblStatus = picture("lblStatus", tr("Converting"), chrome::Words::Label, twipsRect(330, 975, 5175, 255), Qt::AlignCenter);
-    lblStatus->setColour(chrome::Cyan);
-    auto* hidden = picture("Label4", {}, chrome::Words::Label, twipsRect(330, 975, 600, 255));
+    picture("Image1", {}, tonvera::widgets::Words::Label, twipsRect(330, 540, 360, 360))->setIcon(QStringLiteral(":/icons/convert.svg"));
+    picture("Image2", tr("Converting the checked files"), tonvera::widgets::Words::Title, twipsRect(810, 540, 4695, 360));
+    lblStatus = picture("lblStatus", tr("Converting"), tonvera::widgets::Words::Label, twipsRect(330, 975, 5175, 255), Qt::AlignCenter);
+    lblStatus->setColour(tonvera::widgets::Cyan);
+    auto* hidden = picture("Label4", {}, tonvera::widgets::Words::Label, twipsRect(330, 975, 600, 255));
     hidden->hide();
 
     picProgress1 = new QWidget(this);
@@ -100,12 +100,12 @@ frmMP3WAVProgress::frmMP3WAVProgress(QTreeWidget* list, std::function<QString()>
     picProgress2->setStyleSheet(QStringLiteral("#picProgress2 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
                                                "stop:0 #40f0ff, stop:1 #00a8c0); border-radius: 1px; }"));
 
-    Label1 = picture("Label1", tr("Progress 0%"), chrome::Words::Label, twipsRect(330, 1620, 2700, 300));
+    Label1 = picture("Label1", tr("Progress 0%"), tonvera::widgets::Words::Label, twipsRect(330, 1620, 2700, 300));
     Label1->setColour(Qt::white);
 
-    cdtomp3 = chrome::framedImageButton(this, QStringLiteral("Frame4"), twipsRect(4425, 1590, 1080, 390),
+    cdtomp3 = tonvera::widgets::framedImageButton(this, QStringLiteral("Frame4"), twipsRect(4425, 1590, 1080, 390),
                                         QStringLiteral("cdtomp3"), tr("Cancel"), tr("Cancel"));
-    setStyleSheet(chrome::controlsStyleSheet());
+    setStyleSheet(tonvera::widgets::controlsStyleSheet());
     connect(cdtomp3, &QAbstractButton::clicked, this, &frmMP3WAVProgress::stop);
 
     Timer1 = new QTimer(this);
@@ -114,7 +114,7 @@ frmMP3WAVProgress::frmMP3WAVProgress(QTreeWidget* list, std::function<QString()>
     Timer1->setTimerType(Qt::PreciseTimer);
     connect(Timer1, &QTimer::timeout, this, &frmMP3WAVProgress::tick);
 
-    MoveForm::confineDragToSurfaces(this);
+    tonvera::widgets::confineDragToSurfaces(this);
     centreOn(owner);
 }
 
@@ -159,7 +159,7 @@ void frmMP3WAVProgress::ConvertCheckedFiles()
     Observer observer(this);
     setCursor(Qt::WaitCursor);
     const JobReport report = tonvera::convert::ConvertCheckedFiles(
-        rows, [] { return modGeneral::strMode; }, m_outputFolder(), observer);
+        rows, m_mode, m_outputFolder(), observer);
     unsetCursor();
     g_jobRunning = false;
     m_running = false;
@@ -171,7 +171,7 @@ void frmMP3WAVProgress::ConvertCheckedFiles()
     if (!failures.isEmpty() && m_failureBoxShown) {
         QMessageBox box(QMessageBox::Warning, tr("Tonvera"), failures.trimmed(), QMessageBox::Ok, parentWidget());
         box.setObjectName(QStringLiteral("conversionFailures"));
-        chrome::showModal(&box);
+        tonvera::widgets::showModal(&box);
     }
     deleteLater();
 }

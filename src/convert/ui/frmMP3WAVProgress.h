@@ -6,18 +6,20 @@
 // Only one job runs at a time, however many windows are shown or activated: a tick while a job runs
 // waits for the next tick.
 #pragma once
-#include "app/chrome/BorderlessWindow.h"
+#include "widgets/BorderlessWindow.h"
 
 #include <QTimer>
 #include <QTreeWidget>
 #include <functional>
 
-class frmMP3WAVProgress : public chrome::BorderlessWindow {
+class frmMP3WAVProgress : public tonvera::widgets::BorderlessWindow {
     Q_OBJECT
 public:
     // list: the file list (rows: text = source path, sub-item 2 = file name, check mark = convert it).
+    // mode: the current mode code, read afresh at each comparison of the job.
     // outputFolder: read when the job starts; the folder must exist.
-    frmMP3WAVProgress(QTreeWidget* list, std::function<QString()> outputFolder, QWidget* owner);
+    frmMP3WAVProgress(QTreeWidget* list, std::function<QString()> mode, std::function<QString()> outputFolder,
+                      QWidget* owner);
     ~frmMP3WAVProgress() override;
 
     // True while the job may go on; Cancel and Close make it false.
@@ -32,11 +34,11 @@ public:
     void setFailureBoxShown(bool shown) { m_failureBoxShown = shown; }
 
     QTimer* Timer1 = nullptr;
-    chrome::TextPicture* lblStatus = nullptr;
-    chrome::TextPicture* Label1 = nullptr;   // the progress text
+    tonvera::widgets::TextPicture* lblStatus = nullptr;
+    tonvera::widgets::TextPicture* Label1 = nullptr;   // the progress text
     QWidget* picProgress1 = nullptr;         // the bar's frame
     QWidget* picProgress2 = nullptr;         // the bar; 5115 twips wide when full
-    chrome::ImageButton* cdtomp3 = nullptr;  // Cancel
+    tonvera::widgets::ImageButton* cdtomp3 = nullptr;  // Cancel
 
 signals:
     void statusShown(const QString& text);
@@ -57,6 +59,7 @@ private:
     void stop();
 
     QTreeWidget* m_list;
+    std::function<QString()> m_mode;
     std::function<QString()> m_outputFolder;
     bool m_running = false;
     bool m_failureBoxShown = true;

@@ -1,7 +1,7 @@
 #include "settings/ui/browse.h"
 
-#include "app/chrome/MoveForm.h"
-#include "app/chrome/Twips.h"
+#include "widgets/WindowDrag.h"
+#include "widgets/Twips.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -10,15 +10,15 @@
 #include <QStorageInfo>
 #include <QTreeView>
 
-using chrome::ImageButton;
-using chrome::TextPicture;
-using chrome::twipsRect;
-using chrome::Words;
+using tonvera::widgets::ImageButton;
+using tonvera::widgets::TextPicture;
+using tonvera::widgets::twipsRect;
+using tonvera::widgets::Words;
 
 browse::browse(QWidget* owner) : BorderlessWindow(QStringLiteral("browse"), 4800, 5100, owner)
 {
     setWindowTitle(tr("Browse"));
-    setStyleSheet(chrome::controlsStyleSheet());
+    setStyleSheet(tonvera::widgets::controlsStyleSheet());
     addTitleStrip(tr("Browse"));
 
     auto* driveLabel = new TextPicture("Image2", tr("Drive:"), Words::Label, this);
@@ -43,11 +43,11 @@ browse::browse(QWidget* owner) : BorderlessWindow(QStringLiteral("browse"), 4800
     Dir1->setGeometry(twipsRect(240, 1380, 4320, 2790));
 
     addRule("Image3", twipsRect(240, 4350, 4320, 15));
-    MoveForm::addDragSurface(driveLabel);
-    MoveForm::addDragSurface(folderLabel);
+    tonvera::widgets::addDragSurface(driveLabel);
+    tonvera::widgets::addDragSurface(folderLabel);
 
-    Label1 = chrome::framedImageButton(this, "Frame1", twipsRect(2310, 4500, 1050, 390), "Label1", tr("OK"), tr("OK"));
-    cdtomp3 = chrome::framedImageButton(this, "Frame2", twipsRect(3510, 4500, 1050, 390), "cdtomp3", tr("Cancel"),
+    Label1 = tonvera::widgets::framedImageButton(this, "Frame1", twipsRect(2310, 4500, 1050, 390), "Label1", tr("OK"), tr("OK"));
+    cdtomp3 = tonvera::widgets::framedImageButton(this, "Frame2", twipsRect(3510, 4500, 1050, 390), "cdtomp3", tr("Cancel"),
                                         tr("Cancel"));
     setDefaultImage(Label1);
     connect(Label1, &QAbstractButton::clicked, this, [this] {
@@ -56,7 +56,7 @@ browse::browse(QWidget* owner) : BorderlessWindow(QStringLiteral("browse"), 4800
     });
     connect(cdtomp3, &QAbstractButton::clicked, this, &QDialog::reject);
 
-    MoveForm::confineDragToSurfaces(this);
+    tonvera::widgets::confineDragToSurfaces(this);
 
     fillDrives();
     connect(Drive1, &QComboBox::activated, this, &browse::driveChosen);

@@ -2,13 +2,13 @@
 // chosen drive's folders. OK hands the current folder to whoever listens (folderChosen) and closes;
 // Cancel, Close and Escape close and change nothing.
 #pragma once
-#include "app/chrome/BorderlessWindow.h"
+#include "widgets/BorderlessWindow.h"
 
 class QComboBox;
 class QFileSystemModel;
 class QTreeView;
 
-class browse : public chrome::BorderlessWindow {
+class browse : public tonvera::widgets::BorderlessWindow {
     Q_OBJECT
 public:
     explicit browse(QWidget* owner = nullptr);
@@ -22,8 +22,8 @@ public:
 
     QComboBox* Drive1;   // the drives; each entry's data is its root path
     QTreeView* Dir1;     // the folders of the drive chosen in Drive1
-    chrome::ImageButton* Label1;  // "OK"
-    chrome::ImageButton* cdtomp3; // "Cancel"
+    tonvera::widgets::ImageButton* Label1;  // "OK"
+    tonvera::widgets::ImageButton* cdtomp3; // "Cancel"
 
 signals:
     void folderChosen(const QString& folder);

@@ -1,7 +1,7 @@
 #include "settings/ui/options.h"
 
-#include "app/chrome/MoveForm.h"
-#include "app/chrome/Twips.h"
+#include "widgets/WindowDrag.h"
+#include "widgets/Twips.h"
 #include "settings/OutputFolder.h"
 #include "settings/ui/browse.h"
 
@@ -11,10 +11,10 @@
 #include <QMessageBox>
 #include <QShowEvent>
 
-using chrome::ImageButton;
-using chrome::TextPicture;
-using chrome::twipsRect;
-using chrome::Words;
+using tonvera::widgets::ImageButton;
+using tonvera::widgets::TextPicture;
+using tonvera::widgets::twipsRect;
+using tonvera::widgets::Words;
 using settings::remembered;
 
 namespace {
@@ -23,7 +23,7 @@ TextPicture* picture(QWidget* parent, const QString& name, const QString& text, 
 {
     auto* p = new TextPicture(name, text, kind, parent);
     p->setGeometry(place);
-    MoveForm::addDragSurface(p);
+    tonvera::widgets::addDragSurface(p);
     return p;
 }
 } // namespace
@@ -32,7 +32,7 @@ options::options(const QString& appPath, QWidget* owner)
     : BorderlessWindow(QStringLiteral("options"), 5400, 4560, owner), m_settingsFile(appPath)
 {
     setWindowTitle(tr("Options"));
-    setStyleSheet(chrome::controlsStyleSheet());
+    setStyleSheet(tonvera::widgets::controlsStyleSheet());
     addTitleStrip(tr("Options"));
 
     picture(this, "Image6", tr("Destination Folder"), Words::Heading, twipsRect(240, 570, 4920, 270));
@@ -41,7 +41,7 @@ options::options(const QString& appPath, QWidget* owner)
     Text1->setObjectName("Text1");
     Text1->setEnabled(false);
     Text1->setGeometry(twipsRect(1500, 930, 2550, 330));
-    cdtomp3 = chrome::framedImageButton(this, "Frame1", twipsRect(4140, 930, 1020, 330), "cdtomp3", tr("Browse..."),
+    cdtomp3 = tonvera::widgets::framedImageButton(this, "Frame1", twipsRect(4140, 930, 1020, 330), "cdtomp3", tr("Browse..."),
                                         tr("Browse..."));
     connect(cdtomp3, &QAbstractButton::clicked, this, &options::openBrowse);
 
@@ -93,11 +93,11 @@ options::options(const QString& appPath, QWidget* owner)
         connect(f.label, &QAbstractButton::clicked, f.box, &QAbstractButton::toggle);
     }
 
-    Label13 = chrome::framedImageButton(this, "Frame2", twipsRect(4110, 3960, 1050, 390), "Label13", tr("OK"),
+    Label13 = tonvera::widgets::framedImageButton(this, "Frame2", twipsRect(4110, 3960, 1050, 390), "Label13", tr("OK"),
                                         tr("OK"));
     connect(Label13, &QAbstractButton::clicked, this, &options::confirm);
     setDefaultImage(Label13);
-    MoveForm::confineDragToSurfaces(this);
+    tonvera::widgets::confineDragToSurfaces(this);
 
 }
 

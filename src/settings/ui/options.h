@@ -3,7 +3,7 @@
 // the user is changing or the remembered values (settings::remembered()): OK remembers them and writes the
 // settings file, Close (or Escape) puts the remembered ones back, and every showing starts from them.
 #pragma once
-#include "app/chrome/BorderlessWindow.h"
+#include "widgets/BorderlessWindow.h"
 #include "settings/EncoderOptions.h"
 #include "settings/SettingsFile.h"
 
@@ -14,7 +14,7 @@ class QComboBox;
 class QLineEdit;
 class browse;
 
-class options : public chrome::BorderlessWindow {
+class options : public tonvera::widgets::BorderlessWindow {
     Q_OBJECT
 public:
     // appPath: the program's folder (strAppPath), where the settings file lies. owner: the main window.
@@ -45,18 +45,18 @@ public:
     void showMessage(const QString& text);
 
     QLineEdit* Text1;          // the output folder; the user cannot edit it
-    chrome::ImageButton* cdtomp3; // "Browse...": opens the folder chooser
+    tonvera::widgets::ImageButton* cdtomp3; // "Browse...": opens the folder chooser
     QComboBox* cmbQuality;     // drop-down list of settings::qualityEntries()
     QComboBox* cmbBitrate;     // editable; settings::bitrateEntries() or a bit rate of one's own
     QCheckBox* chkCopyright;
     QCheckBox* chkOriginal;
     QCheckBox* chkPrivate;
     QCheckBox* chkCRC;
-    chrome::ImageButton* Image2; // the picture labels: a click toggles their check box
-    chrome::ImageButton* Image3;
-    chrome::ImageButton* Image4;
-    chrome::ImageButton* Image5;
-    chrome::ImageButton* Label13; // "OK"
+    tonvera::widgets::ImageButton* Image2; // the picture labels: a click toggles their check box
+    tonvera::widgets::ImageButton* Image3;
+    tonvera::widgets::ImageButton* Image4;
+    tonvera::widgets::ImageButton* Image5;
+    tonvera::widgets::ImageButton* Label13; // "OK"
 
 signals:
     // The output folder of this run changed (OK, or a folder chosen in the folder chooser). The main window

@@ -1,12 +1,12 @@
 // A picture of words: the text is drawn in the shared style instead of being a live label, so every
 // window reads alike. The text stays the widget's accessible name.
 #pragma once
-#include "app/chrome/Style.h"
+#include "widgets/Style.h"
 
 #include <QSvgRenderer>
 #include <QWidget>
 
-namespace chrome {
+namespace tonvera::widgets {
 
 class TextPicture : public QWidget {
     Q_OBJECT
@@ -35,4 +35,4 @@ private:
     QColor m_outline;
 };
 
-} // namespace chrome
+} // namespace tonvera::widgets

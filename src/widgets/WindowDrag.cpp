@@ -1,9 +1,9 @@
-#include "app/chrome/MoveForm.h"
+#include "widgets/WindowDrag.h"
 
 #include <QMouseEvent>
 #include <QWindow>
 
-namespace MoveForm {
+namespace tonvera::widgets {
 
 namespace {
 const char* const surfaceMarker = "tonveraDragSurface";
@@ -22,7 +22,7 @@ public:
         if (event->type() == QEvent::MouseMove) {
             auto* e = static_cast<QMouseEvent*>(event);
             if (startsDrag(e->buttons())) {
-                DragForm(static_cast<QWidget*>(watched)->window());
+                dragWindow(static_cast<QWidget*>(watched)->window());
                 return true; // handled: the parent surfaces must not start a second drag
             }
         }
@@ -33,7 +33,7 @@ public:
 
 bool startsDrag(Qt::MouseButtons buttons) { return buttons == Qt::LeftButton; }
 
-void DragForm(QWidget* window)
+void dragWindow(QWidget* window)
 {
     if (!window)
         return;
@@ -73,4 +73,4 @@ void confineDragToSurfaces(QWidget* container)
 
 void setDragHandlerForTesting(std::function<void(QWidget*)> handler) { testHandler() = std::move(handler); }
 
-} // namespace MoveForm
+} // namespace tonvera::widgets

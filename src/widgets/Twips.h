@@ -5,7 +5,7 @@
 #include <QSize>
 #include <cmath>
 
-namespace chrome {
+namespace tonvera::widgets {
 
 constexpr int twips(int t) { return t >= 0 ? (t + 7) / 15 : -((-t + 7) / 15); }
 inline QRect twipsRect(int left, int top, int width, int height)
@@ -14,4 +14,4 @@ inline QRect twipsRect(int left, int top, int width, int height)
 }
 inline QSize twipsSize(int width, int height) { return QSize(twips(width), twips(height)); }
 
-} // namespace chrome
+} // namespace tonvera::widgets

@@ -4,7 +4,7 @@
 #include <QFont>
 #include <QString>
 
-namespace chrome {
+namespace tonvera::widgets {
 
 inline const QColor Black{0, 0, 0};
 inline const QColor EdgeLine{0xE0, 0xE0, 0xE0};   // &H00E0E0E0&
@@ -22,4 +22,4 @@ QColor colourFor(Words kind);
 // boxes, scroll bars, the black frames around image buttons), set once on the window.
 QString controlsStyleSheet();
 
-} // namespace chrome
+} // namespace tonvera::widgets

@@ -1,5 +1,5 @@
-#include "app/chrome/BorderlessWindow.h"
-#include "app/chrome/MoveForm.h"
+#include "widgets/BorderlessWindow.h"
+#include "widgets/WindowDrag.h"
 
 #include <QApplication>
 #include <QFile>
@@ -12,7 +12,7 @@ using testtools::dragsOf;
 
 TEST(Chrome, OnlyTheLeftButtonAloneOnADragSurfaceMovesTheWindow)
 {
-    chrome::BorderlessWindow window("about", 5775, 4125);
+    tonvera::widgets::BorderlessWindow window("about", 5775, 4125);
     window.addTitleStrip("About");
     QWidget* strip = window.findChild<QWidget*>("Frame3");
     QWidget* title = window.findChild<QWidget*>("Image12");
@@ -31,11 +31,11 @@ TEST(Chrome, OnlyTheLeftButtonAloneOnADragSurfaceMovesTheWindow)
 
 TEST(Chrome, WindowHasTheTwipSizeAndItsCloseImageCloses)
 {
-    chrome::BorderlessWindow window("Form4", 4800, 2400);
+    tonvera::widgets::BorderlessWindow window("Form4", 4800, 2400);
     window.addTitleStrip("Rename");
     EXPECT_EQ(window.size(), QSize(320, 160));
     EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
-    auto* close = window.findChild<chrome::ImageButton*>("Image13");
+    auto* close = window.findChild<tonvera::widgets::ImageButton*>("Image13");
     ASSERT_TRUE(close);
     EXPECT_EQ(close->toolTip(), "Close");
     EXPECT_EQ(close->accessibleName(), "Close");

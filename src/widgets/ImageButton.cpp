@@ -1,10 +1,10 @@
-#include "app/chrome/ImageButton.h"
+#include "widgets/ImageButton.h"
 
 #include <QFrame>
 #include <QKeyEvent>
 #include <QPainter>
 
-namespace chrome {
+namespace tonvera::widgets {
 
 ImageButton::ImageButton(const QString& objectName, const QString& toolTip, QWidget* parent,
                          const QString& iconResource, const QString& words, Words kind)
@@ -97,4 +97,4 @@ ImageButton* framedImageButton(QWidget* parent, const QString& frameName, const 
     return button;
 }
 
-} // namespace chrome
+} // namespace tonvera::widgets

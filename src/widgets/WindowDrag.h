@@ -4,13 +4,13 @@
 #include <QWidget>
 #include <functional>
 
-namespace MoveForm {
+namespace tonvera::widgets {
 
-// True only for the left button alone (VB's button value 1).
+// True only for the left button alone.
 bool startsDrag(Qt::MouseButtons buttons);
 
 // Asks the window system to move window with the mouse until the button is released. Failures are ignored.
-void DragForm(QWidget* window);
+void dragWindow(QWidget* window);
 
 // Makes widget a drag surface of its window (widget may be the window itself). Idempotent.
 void addDragSurface(QWidget* widget);
@@ -25,4 +25,4 @@ void confineDragToSurfaces(QWidget* container);
 // Tests replace the system move to see which windows a drag reached; pass {} to restore it.
 void setDragHandlerForTesting(std::function<void(QWidget* window)> handler);
 
-} // namespace MoveForm
+} // namespace tonvera::widgets

@@ -1,14 +1,14 @@
-#include "app/chrome/BorderlessWindow.h"
+#include "widgets/BorderlessWindow.h"
 
-#include "app/chrome/MoveForm.h"
-#include "app/chrome/Twips.h"
+#include "widgets/WindowDrag.h"
+#include "widgets/Twips.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 
-namespace chrome {
+namespace tonvera::widgets {
 
 BorderlessWindow::BorderlessWindow(const QString& objectName, int widthTwips, int heightTwips, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
@@ -26,7 +26,7 @@ BorderlessWindow::BorderlessWindow(const QString& objectName, int widthTwips, in
     pal.setColor(QPalette::Highlight, QColor(0x00, 0x70, 0x80));
     pal.setColor(QPalette::HighlightedText, Qt::white);
     setPalette(pal);
-    MoveForm::addDragSurface(this);
+    tonvera::widgets::addDragSurface(this);
 }
 
 QFrame* BorderlessWindow::addTitleStrip(const QString& title, bool withCloseImage, const QString& stripName,
@@ -39,11 +39,11 @@ QFrame* BorderlessWindow::addTitleStrip(const QString& title, bool withCloseImag
     QPalette pal = strip->palette();
     pal.setColor(QPalette::Window, QColor(0x16, 0x16, 0x16));
     strip->setPalette(pal);
-    MoveForm::addDragSurface(strip);
+    tonvera::widgets::addDragSurface(strip);
 
     m_titlePicture = new TextPicture(pictureName, title, Words::Title, strip);
     m_titlePicture->setGeometry(twips(150), 0, width() - twips(600), strip->height());
-    MoveForm::addDragSurface(m_titlePicture);
+    tonvera::widgets::addDragSurface(m_titlePicture);
 
     if (withCloseImage) {
         m_closeImage = new ImageButton(QStringLiteral("Image13"), tr("Close"), strip, QStringLiteral(":/chrome/close.svg"));
@@ -62,7 +62,7 @@ QFrame* BorderlessWindow::addRule(const QString& name, const QRect& place)
     rule->setGeometry(place);
     rule->setAutoFillBackground(true);
     rule->setPalette(QPalette(Dim, Dim));
-    MoveForm::addDragSurface(rule);
+    tonvera::widgets::addDragSurface(rule);
     return rule;
 }
 
@@ -93,4 +93,4 @@ void BorderlessWindow::keyPressEvent(QKeyEvent* e)
     QDialog::keyPressEvent(e);
 }
 
-} // namespace chrome
+} // namespace tonvera::widgets

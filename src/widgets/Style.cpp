@@ -1,6 +1,6 @@
-#include "app/chrome/Style.h"
+#include "widgets/Style.h"
 
-namespace chrome {
+namespace tonvera::widgets {
 
 QFont fontFor(Words kind)
 {
@@ -75,4 +75,4 @@ QToolTip { background: #fffbe0; color: #000000; border: 1px solid #808080; }
 )");
 }
 
-} // namespace chrome
+} // namespace tonvera::widgets

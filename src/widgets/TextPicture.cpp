@@ -1,8 +1,8 @@
-#include "app/chrome/TextPicture.h"
+#include "widgets/TextPicture.h"
 
 #include <QPainter>
 
-namespace chrome {
+namespace tonvera::widgets {
 
 TextPicture::TextPicture(const QString& objectName, const QString& text, Words kind, QWidget* parent,
                          Qt::Alignment align)
@@ -79,4 +79,4 @@ void TextPicture::paintEvent(QPaintEvent*)
     p.drawText(area, int(m_align) | Qt::TextWordWrap, m_text);
 }
 
-} // namespace chrome
+} // namespace tonvera::widgets

@@ -1,6 +1,6 @@
-#include "app/chrome/Modal.h"
+#include "widgets/Modal.h"
 
-namespace chrome {
+namespace tonvera::widgets {
 
 namespace {
 std::function<int(QDialog*)>& testHandler()
@@ -37,4 +37,4 @@ QStringList chooseFiles(QFileDialog* dialog)
 
 void setFileChooserForTesting(std::function<QStringList(QFileDialog*)> chooser) { testChooser() = std::move(chooser); }
 
-} // namespace chrome
+} // namespace tonvera::widgets

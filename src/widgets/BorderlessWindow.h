@@ -3,13 +3,13 @@
 // Close image `Image13`). The window, its strip and its title picture are drag surfaces.
 // It is a QDialog so that the same window can be shown modal (exec) or not (show); Escape closes it.
 #pragma once
-#include "app/chrome/ImageButton.h"
-#include "app/chrome/TextPicture.h"
+#include "widgets/ImageButton.h"
+#include "widgets/TextPicture.h"
 
 #include <QDialog>
 #include <QFrame>
 
-namespace chrome {
+namespace tonvera::widgets {
 
 class BorderlessWindow : public QDialog {
     Q_OBJECT
@@ -46,4 +46,4 @@ private:
     ImageButton* m_defaultImage = nullptr;
 };
 
-} // namespace chrome
+} // namespace tonvera::widgets

@@ -2,12 +2,12 @@
 // (icon above, words below). Hand cursor; tooltip and accessible name are the same text; it takes the
 // keyboard focus with Tab and clicks on Space/Enter like any button.
 #pragma once
-#include "app/chrome/Style.h"
+#include "widgets/Style.h"
 
 #include <QAbstractButton>
 #include <QSvgRenderer>
 
-namespace chrome {
+namespace tonvera::widgets {
 
 class ImageButton : public QAbstractButton {
     Q_OBJECT
@@ -37,4 +37,4 @@ private:
 ImageButton* framedImageButton(QWidget* parent, const QString& frameName, const QRect& place, const QString& name,
                                const QString& toolTip, const QString& words);
 
-} // namespace chrome
+} // namespace tonvera::widgets

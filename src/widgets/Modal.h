@@ -4,7 +4,7 @@
 #include <QFileDialog>
 #include <functional>
 
-namespace chrome {
+namespace tonvera::widgets {
 
 // Shows dialog modally (exec) and returns its result code. With a test handler set, the handler gets the
 // dialog instead (shown with open(), not yet answered) and its return value is the result.
@@ -18,4 +18,4 @@ void setModalHandlerForTesting(std::function<int(QDialog*)> handler);
 QStringList chooseFiles(QFileDialog* dialog);
 void setFileChooserForTesting(std::function<QStringList(QFileDialog*)> chooser);
 
-} // namespace chrome
+} // namespace tonvera::widgets
