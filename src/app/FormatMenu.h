@@ -1,6 +1,6 @@
 // The four format menu windows (frmMP3to, frmWAVto, frmWMAto, frmOGGto): a small black window with the
 // four modes of one source group. Moving over an entry moves the marker ImgPointer beside it; clicking an
-// entry reports its mode code. The menu cannot be dragged. Form1 loads, places and unloads it.
+// entry reports its mode code. The menu cannot be dragged. MainWindow loads, places and unloads it.
 #pragma once
 #include "app/Modes.h"
 #include "widgets/BorderlessWindow.h"

@@ -1,17 +1,17 @@
 #include "app/Screenshots.h"
 
-#include "app/Form1.h"
-#include "app/Form4.h"
+#include "app/MainWindow.h"
+#include "app/RenameDialog.h"
 #include "app/FormatMenu.h"
-#include "app/about.h"
+#include "app/AboutWindow.h"
 #include "widgets/Modal.h"
-#include "app/frmDriver.h"
-#include "convert/ui/frmMP3WAVProgress.h"
+#include "app/NoDriveDialog.h"
+#include "convert/ui/ConversionProgressWindow.h"
 #include "app/modGeneral.h"
-#include "settings/ui/browse.h"
-#include "settings/ui/options.h"
-#include "cd/ui/Form6.h"
-#include "cd/ui/frmprogress.h"
+#include "settings/ui/FolderChooser.h"
+#include "settings/ui/OptionsWindow.h"
+#include "cd/ui/DeleteUnfinishedQuestion.h"
+#include "cd/ui/RipProgressWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,14 +32,14 @@ std::vector<std::function<QWidget*(QWidget* mainWindow)>> windows()
         [](QWidget* main) { return new FormatMenu(SourceGroups[1], main); },
         [](QWidget* main) { return new FormatMenu(SourceGroups[2], main); },
         [](QWidget* main) { return new FormatMenu(SourceGroups[3], main); },
-        [](QWidget* main) { return new about(main); },
-        [](QWidget* main) { return new Form4(main); },
-        [](QWidget* main) { return new frmMP3WAVProgress(nullptr, [] { return QString(); }, [] { return QString(); }, main); },
-        [](QWidget* main) { return new frmDriver(main); },
-        [](QWidget* main) { return new options(modGeneral::strAppPath, main); },
-        [](QWidget* main) { return new browse(main); },
-        [](QWidget* main) { return new frmprogress(main); },
-        [](QWidget* main) { return new Form6(main); },
+        [](QWidget* main) { return new AboutWindow(main); },
+        [](QWidget* main) { return new RenameDialog(main); },
+        [](QWidget* main) { return new ConversionProgressWindow(nullptr, [] { return QString(); }, [] { return QString(); }, main); },
+        [](QWidget* main) { return new NoDriveDialog(main); },
+        [](QWidget* main) { return new OptionsWindow(modGeneral::strAppPath, main); },
+        [](QWidget* main) { return new FolderChooser(main); },
+        [](QWidget* main) { return new RipProgressWindow(main); },
+        [](QWidget* main) { return new DeleteUnfinishedQuestion(main); },
     };
 }
 
@@ -60,8 +60,8 @@ int renderAll(const QString& path)
     if (!dir.mkpath(QStringLiteral(".")))
         return 1;
     int failures = 0;
-    Form1 main;
-    // Start-up shows frmDriver modally on a machine without CD drives; here it is rendered with the others.
+    MainWindow main;
+    // Start-up shows NoDriveDialog modally on a machine without CD drives; here it is rendered with the others.
     tonvera::widgets::setModalHandlerForTesting([](QDialog*) { return 0; });
     main.Form_Load();
     tonvera::widgets::setModalHandlerForTesting({});

@@ -4,10 +4,10 @@
 //                                                file mode MODE (e.g. WAVTOMP3), converts them through the
 //                                                conversion window and ends when the run is done; --out
 //                                                sets the output folder for this run only
-#include "app/Form1.h"
+#include "app/MainWindow.h"
 #include "app/Screenshots.h"
-#include "convert/ui/frmMP3WAVProgress.h"
-#include "settings/ui/options.h"
+#include "convert/ui/ConversionProgressWindow.h"
+#include "settings/ui/OptionsWindow.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -43,7 +43,7 @@ std::optional<ConvertRequest> parseConvert(QStringList args)
 }
 
 // Lists the files, checked, in the mode and runs the conversion window; returns the exit code.
-int convert(const ConvertRequest& request, Form1& window)
+int convert(const ConvertRequest& request, MainWindow& window)
 {
     if (!window.ShowFileMode(request.mode)) {
         std::fprintf(stderr, "tonvera: %s is not a file conversion mode\n", qPrintable(request.mode));
@@ -57,7 +57,7 @@ int convert(const ConvertRequest& request, Form1& window)
     window.AddDroppedFiles(files);
     window.CheckAll();
     window.StartConvert();
-    frmMP3WAVProgress* run = window.conversionWindow();
+    ConversionProgressWindow* run = window.conversionWindow();
     if (!run) {
         std::fprintf(stderr, "tonvera: nothing to convert: no file of the mode's source format, or no usable output folder\n");
         return 1;
@@ -65,7 +65,7 @@ int convert(const ConvertRequest& request, Form1& window)
     // No one is there to close a message box: failures go to standard error and the exit code.
     run->setFailureBoxShown(false);
     int exitCode = 0;
-    QObject::connect(run, &frmMP3WAVProgress::jobEnded, qApp, [&exitCode](const QString& failures) {
+    QObject::connect(run, &ConversionProgressWindow::jobEnded, qApp, [&exitCode](const QString& failures) {
         if (failures.isEmpty())
             return;
         std::fprintf(stderr, "%s\n", qPrintable(failures.trimmed()));
@@ -103,7 +103,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: tonvera --convert MODE [--out DIR] FILE...\n");
         return 2;
     }
-    Form1 window;
+    MainWindow window;
     window.Form_Load(!request);
     window.show();
     if (request)

@@ -1,10 +1,10 @@
 // The file list and the track list's commands on the real main window: the open dialog's result, drops,
 // removing, checking, renaming, the popup menus and the list keys.
-#include "app/Form1.h"
-#include "app/Form4.h"
+#include "app/MainWindow.h"
+#include "app/RenameDialog.h"
 #include "widgets/Modal.h"
 #include "app/modGeneral.h"
-#include "settings/ui/options.h"
+#include "settings/ui/OptionsWindow.h"
 
 #include <QApplication>
 #include <QFile>
@@ -20,7 +20,7 @@ class FileListTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // Start-up answers its own frmDriver on a machine without CD drives.
+        // Start-up answers its own NoDriveDialog on a machine without CD drives.
         tonvera::widgets::setModalHandlerForTesting([](QDialog*) { return 0; });
         form.Form_Load();
         form.show();
@@ -91,7 +91,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    Form1 form;
+    MainWindow form;
     QStringList answer;   // the files the next open dialog returns
     QStringList dialogs;  // the open dialogs shown: name|title|filter
 };
@@ -222,7 +222,7 @@ TEST_F(FileListTest, RenameGivesTheSelectedTrackTheNewNameOrUnknown)
     bool ok = true;
     tonvera::widgets::setModalHandlerForTesting([&](QDialog* d) {
         ++shownCount;
-        auto* window = qobject_cast<Form4*>(d);
+        auto* window = qobject_cast<RenameDialog*>(d);
         EXPECT_TRUE(window);
         if (!window)
             return int(QDialog::Rejected);

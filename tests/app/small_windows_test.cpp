@@ -1,6 +1,6 @@
 // The about window, the missing-components window and the screenshot command.
-#include "app/about.h"
-#include "app/frmDriver.h"
+#include "app/AboutWindow.h"
+#include "app/NoDriveDialog.h"
 #include "components/shell/OpenUrl.h"
 #include "support/Tools.h"
 
@@ -22,7 +22,7 @@ struct UrlLog {
 TEST(AboutWindow, LinksOpenTheWebSiteAndAMailAndBothImagesClose)
 {
     UrlLog log;
-    about window;
+    AboutWindow window;
     EXPECT_EQ(window.size(), QSize(385, 275));
     window.show();
     QTest::mouseClick(window.Label1, Qt::LeftButton);
@@ -44,7 +44,7 @@ TEST(AboutWindow, LinksOpenTheWebSiteAndAMailAndBothImagesClose)
 TEST(DriverWindow, PointsToTheTroubleshootingPageAndCloses)
 {
     UrlLog log;
-    frmDriver window;
+    NoDriveDialog window;
     EXPECT_EQ(window.windowTitle(), "Additional Files Needed !");
     EXPECT_FALSE(window.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_FALSE(window.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));

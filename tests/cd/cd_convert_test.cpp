@@ -41,7 +41,7 @@ TEST(EncoderConfig, BytesForTheStartupOptionsAndForStudio320WithCrc)
     EXPECT_EQ(bytesOf(BuildEncoderConfig(studio)),
               configBytes({{0, 256}, {4, 1}, {8, 331}, {12, 44100}, {20, 1}, {24, 320}, {32, 10000}, {36, 1}, {52, -1},
                            {80, -1}}));
-    EncoderValues flags;   // as after the options window's Close: no entry, the design text
+    EncoderValues flags;   // as after the OptionsWindow window's Close: no entry, the design text
     flags.bitrateText = "cmbBitrate";
     flags.copyright = flags.original = flags.private_ = true;
     const lame_enc::BE_CONFIG c = BuildEncoderConfig(flags);

@@ -3,9 +3,9 @@
 #include "widgets/Modal.h"
 #include "cd/CdConvert.h"
 #include "cd/RipFlags.h"
-#include "cd/ui/Form6.h"
+#include "cd/ui/DeleteUnfinishedQuestion.h"
 #include "cd/ui/RipProgressWindows.h"
-#include "cd/ui/frmprogress.h"
+#include "cd/ui/RipProgressWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,7 +37,7 @@ void clickInNextModal(const char* name)
 TEST(ProgressWindow, ChangeProgressShowsPercentBarAndPath)
 {
     QLocale::setDefault(QLocale::c());
-    frmprogress w;
+    RipProgressWindow w;
     w.show();
     const QString path = "/home/me/ConvertedAudio/Track 1.wav";
     const QWidget* bar = w.findChild<QWidget*>("picProgress1");
@@ -54,17 +54,17 @@ TEST(ProgressWindow, ChangeProgressShowsPercentBarAndPath)
     EXPECT_EQ(modGeneral::strRipFile, path);
 }
 
-TEST(ProgressWindow, Form6Answers)
+TEST(ProgressWindow, DeleteQuestionAnswers)
 {
     const std::pair<const char*, DeleteAnswer> cases[] = {
         {"Label6", DeleteAnswer::OK}, {"cdtomp3", DeleteAnswer::NO}, {"Image13", DeleteAnswer::Close}};
     for (const auto& [button, answer] : cases) {
         clickInNextModal(button);
-        EXPECT_EQ(Form6::ask(nullptr), answer) << button;
+        EXPECT_EQ(DeleteUnfinishedQuestion::ask(nullptr), answer) << button;
     }
 }
 
-// The user clicks Cancel in the progress window of the second track and answers Form6.
+// The user clicks Cancel in the progress window of the second track and answers DeleteUnfinishedQuestion.
 class CancellingWindows : public RipProgressWindows {
 public:
     using RipProgressWindows::RipProgressWindows;

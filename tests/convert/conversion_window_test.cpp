@@ -1,9 +1,9 @@
 // The conversion window on the real main window: Start Convert, the 800 ms start, real conversions in
 // every file mode checked by independent decoders, Cancel, a mode change during a pass, failures.
-#include "app/Form1.h"
+#include "app/MainWindow.h"
 #include "widgets/Modal.h"
 #include "app/modGeneral.h"
-#include "convert/ui/frmMP3WAVProgress.h"
+#include "convert/ui/ConversionProgressWindow.h"
 #include "support/Clips.h"
 #include "support/Tools.h"
 
@@ -36,7 +36,7 @@ protected:
 
     void SetUp() override
     {
-        // Start-up answers its own frmDriver on a machine without CD drives.
+        // Start-up answers its own NoDriveDialog on a machine without CD drives.
         tonvera::widgets::setModalHandlerForTesting([](QDialog*) { return 0; });
         form.Form_Load();
         form.show();
@@ -61,7 +61,7 @@ protected:
         ASSERT_EQ(form.lvConvert->topLevelItemCount(), files.size());
         form.CheckAll();
     }
-    frmMP3WAVProgress* startConvert()
+    ConversionProgressWindow* startConvert()
     {
         QTest::mouseClick(form.Image2, Qt::LeftButton);
         return form.conversionWindow();
@@ -69,7 +69,7 @@ protected:
     bool waitForJobEnd(int ms = 20000)
     {
         return QTest::qWaitFor([&] { return !form.conversionWindow() || !form.conversionWindow()->isVisible(); }, ms)
-               && !frmMP3WAVProgress::jobRunning();
+               && !ConversionProgressWindow::jobRunning();
     }
     QStringList outputs() const
     {
@@ -78,7 +78,7 @@ protected:
 
     static QTemporaryDir* clips;
     QTemporaryDir out;
-    Form1 form;
+    MainWindow form;
     QStringList chosen;
     QStringList messages;
 };
@@ -110,10 +110,10 @@ TEST_F(ConversionWindowTest, EveryFileModeConvertsThroughTheWindow)
         EXPECT_EQ(form.lvConvert->topLevelItem(0)->text(1), "00:01 Min");
 
         QStringList statuses, progress;
-        frmMP3WAVProgress* window = startConvert();
+        ConversionProgressWindow* window = startConvert();
         ASSERT_TRUE(window);
-        QObject::connect(window, &frmMP3WAVProgress::statusShown, [&](const QString& s) { statuses << s; });
-        QObject::connect(window, &frmMP3WAVProgress::progressShown, [&](const QString& s) { progress << s; });
+        QObject::connect(window, &ConversionProgressWindow::statusShown, [&](const QString& s) { statuses << s; });
+        QObject::connect(window, &ConversionProgressWindow::progressShown, [&](const QString& s) { progress << s; });
         EXPECT_TRUE(window->isVisible());
         EXPECT_TRUE(window->Timer1->isActive());
         window->ConvertCheckedFiles(); // what the first tick does, without waiting for it
@@ -158,11 +158,11 @@ TEST_F(ConversionWindowTest, OneStartConvertRunsOneJobOverTheCheckedRows800msAft
 
     QElapsedTimer clock;
     clock.start();
-    frmMP3WAVProgress* window = startConvert();
+    ConversionProgressWindow* window = startConvert();
     ASSERT_TRUE(window);
     qint64 startedAfter = -1;
     QStringList converted;
-    QObject::connect(window, &frmMP3WAVProgress::statusShown, [&](const QString& s) {
+    QObject::connect(window, &ConversionProgressWindow::statusShown, [&](const QString& s) {
         if (startedAfter < 0)
             startedAfter = clock.elapsed();
         converted << s.mid(QString("Converting ").size());
@@ -186,9 +186,9 @@ TEST_F(ConversionWindowTest, OneStartConvertRunsOneJobOverTheCheckedRows800msAft
 TEST_F(ConversionWindowTest, CancelKeepsTheFileInHandAndStartsNoOther)
 {
     listFiles("WAVTOMP3", {clip("long.wav"), clip("tone.wav")}); // rows: tone.wav, long.wav
-    frmMP3WAVProgress* window = startConvert();
+    ConversionProgressWindow* window = startConvert();
     ASSERT_TRUE(window);
-    QObject::connect(window, &frmMP3WAVProgress::progressShown, [&](const QString& s) {
+    QObject::connect(window, &ConversionProgressWindow::progressShown, [&](const QString& s) {
         if (s != "Progress 0%" && window->isVisible())
             QTest::mouseClick(window->cdtomp3, Qt::LeftButton);
     });
@@ -204,7 +204,7 @@ TEST_F(ConversionWindowTest, CancelKeepsTheFileInHandAndStartsNoOther)
     // Cancel in the middle of a long file keeps the part written.
     listFiles("WAVTOWMA", {clip("long.wav")});
     window = startConvert();
-    QObject::connect(window, &frmMP3WAVProgress::progressShown, [&](const QString& s) {
+    QObject::connect(window, &ConversionProgressWindow::progressShown, [&](const QString& s) {
         if (s != "Progress 0%" && window->isVisible())
             QTest::mouseClick(window->closeImage(), Qt::LeftButton); // Close does what Cancel does
     });
@@ -226,9 +226,9 @@ TEST_F(ConversionWindowTest, AModeChangeDuringAPassAddsOnlyALaterPass)
         SCOPED_TRACE(c.changeTo);
         QDir(out.filePath("converted")).removeRecursively();
         listFiles("OGGTOWAV", {clip("tone.ogg")});
-        frmMP3WAVProgress* window = startConvert();
+        ConversionProgressWindow* window = startConvert();
         bool changed = false;
-        QObject::connect(window, &frmMP3WAVProgress::statusShown, [&] {
+        QObject::connect(window, &ConversionProgressWindow::statusShown, [&] {
             if (!std::exchange(changed, true))
                 modGeneral::strMode = c.changeTo;
         });
@@ -239,8 +239,8 @@ TEST_F(ConversionWindowTest, AModeChangeDuringAPassAddsOnlyALaterPass)
 
     // Choosing a new mode from its menu during a pass empties the list: the job stops visiting rows.
     listFiles("WAVTOOGG", {clip("tone.wav"), clip("long.wav")});
-    frmMP3WAVProgress* window = startConvert();
-    QObject::connect(window, &frmMP3WAVProgress::statusShown, [&] {
+    ConversionProgressWindow* window = startConvert();
+    QObject::connect(window, &ConversionProgressWindow::statusShown, [&] {
         if (form.lvConvert->topLevelItemCount())
             form.SelectFileMode("MP3TOWMA");
     });
@@ -256,7 +256,7 @@ TEST_F(ConversionWindowTest, FailuresAreListedOnceAndAFolderThatCannotBeMadeStop
     junk.write(QByteArray(4000, 'j'));
     junk.close();
     listFiles("OGGTOMP3", {clip("tone.ogg"), junk.fileName()});
-    frmMP3WAVProgress* window = startConvert();
+    ConversionProgressWindow* window = startConvert();
     window->ConvertCheckedFiles();
     EXPECT_EQ(outputs(), QStringList{"tone.mp3"}) << "no output is left for the failed file";
     ASSERT_EQ(messages.size(), 1);

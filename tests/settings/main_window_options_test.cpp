@@ -1,12 +1,12 @@
 // The options window inside the main window: start-up, the Options commands and the one output folder.
 #include "Printers.h"
-#include "app/Form1.h"
+#include "app/MainWindow.h"
 #include "app/FormatMenu.h"
 #include "widgets/Modal.h"
 #include "app/modGeneral.h"
 #include "settings/OutputFolder.h"
-#include "settings/ui/browse.h"
-#include "settings/ui/options.h"
+#include "settings/ui/FolderChooser.h"
+#include "settings/ui/OptionsWindow.h"
 #include "support/DiscImage.h"
 #include "support/Tools.h"
 
@@ -28,13 +28,13 @@ namespace {
 // A main window started over a program folder of its own, which may hold a settings file.
 struct MainWindowOptions : ::testing::Test {
     QTemporaryDir app;
-    std::unique_ptr<Form1> form;
+    std::unique_ptr<MainWindow> form;
 
     void SetUp() override
     {
         ASSERT_TRUE(app.isValid());
         modGeneral::setProgramFolderForTesting(app.path());
-        // Without drives start-up shows frmDriver modally; it is closed at once here.
+        // Without drives start-up shows NoDriveDialog modally; it is closed at once here.
         tonvera::widgets::setModalHandlerForTesting([](QDialog*) { return 0; });
     }
     void TearDown() override
@@ -54,11 +54,11 @@ struct MainWindowOptions : ::testing::Test {
             ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(settingsFile) == settingsFile.size());
         }
         remembered() = {};
-        form = std::make_unique<Form1>();
+        form = std::make_unique<MainWindow>();
         form->Form_Load();
         form->show();
     }
-    options* window() const { return form->optionsWindow(); }
+    OptionsWindow* window() const { return form->optionsWindow(); }
     QString outPath() const { return form->txtOutPath->text(); }
 };
 
@@ -113,7 +113,7 @@ TEST_F(MainWindowOptions, CdExtractionAndFileConversionKeepOneOutputFolder)
     // A folder chosen in browse is the folder in use at once, also when the options window is then closed.
     form->showOptions();
     QTest::mouseClick(window()->cdtomp3, Qt::LeftButton);
-    browse* chooser = window()->browseWindow();
+    FolderChooser* chooser = window()->browseWindow();
     ASSERT_TRUE(chooser);
     auto* model = qobject_cast<QFileSystemModel*>(chooser->Dir1->model());
     chooser->Dir1->setCurrentIndex(model->index(chosen));

@@ -1,7 +1,7 @@
 #include "Printers.h"
 #include "settings/OutputFolder.h"
-#include "settings/ui/browse.h"
-#include "settings/ui/options.h"
+#include "settings/ui/FolderChooser.h"
+#include "settings/ui/OptionsWindow.h"
 #include "widgets/WindowDrag.h"
 
 #include <QApplication>
@@ -53,9 +53,9 @@ void click(QWidget* w)
 
 // The options window as start-up leaves it: loaded hidden over a program folder of its own, which may hold a
 // settings file written before the window is made.
-struct OptionsWindow : ::testing::Test {
+struct OptionsWindowTest : ::testing::Test {
     QTemporaryDir app;
-    std::unique_ptr<options> window;
+    std::unique_ptr<::OptionsWindow> window;
     std::unique_ptr<QSignalSpy> folderChanges;
 
     QString settingsPath() const { return app.filePath("settings.ini"); }
@@ -63,8 +63,8 @@ struct OptionsWindow : ::testing::Test {
     void startUp()
     {
         remembered() = {};
-        window = std::make_unique<options>(app.path());
-        folderChanges = std::make_unique<QSignalSpy>(window.get(), &options::outFolderChanged);
+        window = std::make_unique<::OptionsWindow>(app.path());
+        folderChanges = std::make_unique<QSignalSpy>(window.get(), &::OptionsWindow::outFolderChanged);
         window->ReadSettings();
         window->setStartValues();
     }
@@ -88,7 +88,7 @@ struct OptionsWindow : ::testing::Test {
 
 } // namespace
 
-TEST_F(OptionsWindow, StartUpReadsTheSettingsFileIntoTheHiddenWindow)
+TEST_F(OptionsWindowTest, StartUpReadsTheSettingsFileIntoTheHiddenWindow)
 {
     for (const QString& folder : {QString("D:\\Rips"), app.filePath("Rips")}) {
         ASSERT_TRUE(writeFile(settingsPath(), folder.toUtf8() + "\r\n"));
@@ -105,7 +105,7 @@ TEST_F(OptionsWindow, StartUpReadsTheSettingsFileIntoTheHiddenWindow)
     }
 }
 
-TEST_F(OptionsWindow, StartUpWithoutASettingsFileUsesTheDefaultFolder)
+TEST_F(OptionsWindowTest, StartUpWithoutASettingsFileUsesTheDefaultFolder)
 {
     startUp();
     EXPECT_EQ(window->Text1->text(), settings::defaultOutFolder());
@@ -113,7 +113,7 @@ TEST_F(OptionsWindow, StartUpWithoutASettingsFileUsesTheDefaultFolder)
     EXPECT_FALSE(QFile::exists(settingsPath())) << "reading creates nothing";
 }
 
-TEST_F(OptionsWindow, ShowingTheWindowShowsTheRememberedValues)
+TEST_F(OptionsWindowTest, ShowingTheWindowShowsTheRememberedValues)
 {
     startUp();
     remembered().strOutFolder = "/srv/remembered";
@@ -126,7 +126,7 @@ TEST_F(OptionsWindow, ShowingTheWindowShowsTheRememberedValues)
     EXPECT_EQ(window->encoderValues(), remembered().encoder);
 }
 
-TEST_F(OptionsWindow, OkRemembersTheChoicesAndWritesTheFileAndTheMainWindowsFolder)
+TEST_F(OptionsWindowTest, OkRemembersTheChoicesAndWritesTheFileAndTheMainWindowsFolder)
 {
     ASSERT_TRUE(writeFile(settingsPath(), "/srv/a, \"b\"\r\n"));
     startUp();
@@ -151,7 +151,7 @@ TEST_F(OptionsWindow, OkRemembersTheChoicesAndWritesTheFileAndTheMainWindowsFold
     EXPECT_EQ(takeMessage(), "");
 }
 
-TEST_F(OptionsWindow, ABitRateTypedByHandIsUsedAndRemembered)
+TEST_F(OptionsWindowTest, ABitRateTypedByHandIsUsedAndRemembered)
 {
     startUp();
     window->present();
@@ -171,7 +171,7 @@ TEST_F(OptionsWindow, ABitRateTypedByHandIsUsedAndRemembered)
     EXPECT_EQ(window->cmbBitrate->currentText(), "128kbps");
 }
 
-TEST_F(OptionsWindow, ABitRateThatIsNoNumberIsRefusedWithAMessage)
+TEST_F(OptionsWindowTest, ABitRateThatIsNoNumberIsRefusedWithAMessage)
 {
     startUp();
     window->present();
@@ -186,7 +186,7 @@ TEST_F(OptionsWindow, ABitRateThatIsNoNumberIsRefusedWithAMessage)
     EXPECT_FALSE(QFile::exists(settingsPath()));
 }
 
-TEST_F(OptionsWindow, CloseAndEscapeDiscardUnconfirmedChangesForTheRememberedValues)
+TEST_F(OptionsWindowTest, CloseAndEscapeDiscardUnconfirmedChangesForTheRememberedValues)
 {
     startUp();
     for (bool byEscape : {false, true}) {
@@ -204,7 +204,7 @@ TEST_F(OptionsWindow, CloseAndEscapeDiscardUnconfirmedChangesForTheRememberedVal
     EXPECT_FALSE(QFile::exists(settingsPath()));
 }
 
-TEST_F(OptionsWindow, ASettingsFileThatCannotBeWrittenIsReportedAndTheChoiceHolds)
+TEST_F(OptionsWindowTest, ASettingsFileThatCannotBeWrittenIsReportedAndTheChoiceHolds)
 {
     startUp();
     ASSERT_TRUE(QDir().mkpath(settingsPath())); // root-proof: a folder stands where the file goes
@@ -217,7 +217,7 @@ TEST_F(OptionsWindow, ASettingsFileThatCannotBeWrittenIsReportedAndTheChoiceHold
     EXPECT_EQ(lastFolderSent(), settings::defaultOutFolder());
 }
 
-TEST_F(OptionsWindow, EachPictureLabelTogglesItsCheckBox)
+TEST_F(OptionsWindowTest, EachPictureLabelTogglesItsCheckBox)
 {
     startUp();
     window->present();
@@ -237,13 +237,13 @@ TEST_F(OptionsWindow, EachPictureLabelTogglesItsCheckBox)
 }
 
 // The folder chooser opened from the options window, on a scratch tree.
-struct FolderChooser : OptionsWindow {
+struct FolderChooserTest : OptionsWindowTest {
     QString chosen;
-    browse* chooser = nullptr;
+    ::FolderChooser* chooser = nullptr;
 
     void SetUp() override
     {
-        OptionsWindow::SetUp();
+        OptionsWindowTest::SetUp();
         chosen = app.filePath(QString::fromUtf8("Música, \"live\""));
         ASSERT_TRUE(QDir().mkpath(chosen));
         ASSERT_TRUE(writeFile(settingsPath(), app.path().toUtf8() + "\r\n"));
@@ -264,7 +264,7 @@ struct FolderChooser : OptionsWindow {
     }
 };
 
-TEST_F(FolderChooser, StartsAtTheOutputFolderAndOkMakesTheChosenFolderTheOneOutputFolder)
+TEST_F(FolderChooserTest, StartsAtTheOutputFolderAndOkMakesTheChosenFolderTheOneOutputFolder)
 {
     EXPECT_EQ(chooser->folder(), QDir::toNativeSeparators(app.path()));
     pick(chosen);
@@ -284,7 +284,7 @@ TEST_F(FolderChooser, StartsAtTheOutputFolderAndOkMakesTheChosenFolderTheOneOutp
     EXPECT_EQ(readFile(settingsPath()), chosen.toUtf8() + "\r\n");
 }
 
-TEST_F(FolderChooser, CancelAndCloseChangeNothing)
+TEST_F(FolderChooserTest, CancelAndCloseChangeNothing)
 {
     for (QWidget* closer : {static_cast<QWidget*>(chooser->cdtomp3), static_cast<QWidget*>(chooser->closeImage())}) {
         click(window->cdtomp3);
@@ -297,7 +297,7 @@ TEST_F(FolderChooser, CancelAndCloseChangeNothing)
     }
 }
 
-TEST_F(FolderChooser, ChoosingADriveShowsItsRoot)
+TEST_F(FolderChooserTest, ChoosingADriveShowsItsRoot)
 {
     const int rootEntry = chooser->Drive1->findData(QStringLiteral("/"));
     ASSERT_GE(rootEntry, 0) << "the file system root is offered";
@@ -314,8 +314,8 @@ bool dragsItsWindow(QWidget* widget) { return testtools::dragsOf(widget) == QLis
 TEST(SettingsWindows, OnlyThePassivePartsDragTheWindows)
 {
     QTemporaryDir app;
-    options window(app.path());
-    browse chooser;
+    OptionsWindow window(app.path());
+    FolderChooser chooser;
     const std::pair<QWidget*, QStringList> surfaces[] = {
         {&window, {"options", "Frame3", "Image12", "Image1", "Image6", "Image7", "Image8", "Image9", "Image10"}},
         {&chooser, {"browse", "Frame3", "Image12", "Image1", "Image2", "Image3"}},

@@ -1,8 +1,8 @@
 #include "cd/ui/RipProgressWindows.h"
 
 #include "widgets/Modal.h"
-#include "cd/ui/Form6.h"
-#include "cd/ui/frmprogress.h"
+#include "cd/ui/DeleteUnfinishedQuestion.h"
+#include "cd/ui/RipProgressWindow.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -14,7 +14,7 @@ RipProgressWindows::~RipProgressWindows() { delete m_window; }
 void RipProgressWindows::trackBegins(const QString&)
 {
     delete m_window;
-    m_window = new frmprogress(m_owner);
+    m_window = new RipProgressWindow(m_owner);
     m_window->show();
 }
 
@@ -28,7 +28,7 @@ void RipProgressWindows::letEventsRun() { QCoreApplication::processEvents(); }
 
 bool RipProgressWindows::stopRequested() { return m_window && m_window->cancelled(); }
 
-DeleteAnswer RipProgressWindows::askDeleteUnfinished(const QString&) { return Form6::ask(m_owner); }
+DeleteAnswer RipProgressWindows::askDeleteUnfinished(const QString&) { return DeleteUnfinishedQuestion::ask(m_owner); }
 
 void RipProgressWindows::showMessage(const QString& text, MessageKind kind)
 {

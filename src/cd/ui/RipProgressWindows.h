@@ -1,8 +1,8 @@
-// The windows of a CD run: a new frmprogress for every track, Form6 when the user cancels, and the
+// The windows of a CD run: a new RipProgressWindow for every track, DeleteUnfinishedQuestion when the user cancels, and the
 // message boxes of the extraction's errors. Owner is the main window.
 #pragma once
 #include "cd/RipObserver.h"
-#include "cd/ui/frmprogress.h"
+#include "cd/ui/RipProgressWindow.h"
 
 #include <QPointer>
 
@@ -20,10 +20,10 @@ public:
     void showMessage(const QString& text, tonvera::cd::MessageKind kind) override;
     void trackEnds(tonvera::cd::RipResult result) override;
 
-    frmprogress* window() const { return m_window; }
+    RipProgressWindow* window() const { return m_window; }
 
 private:
     QWidget* m_owner;
-    QPointer<frmprogress> m_window;
+    QPointer<RipProgressWindow> m_window;
     QString m_status;
 };

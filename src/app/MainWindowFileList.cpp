@@ -1,7 +1,7 @@
-// Form1: the file list, the track list's Rename, the two popup menus and the list keys.
-#include "app/Form1.h"
+// MainWindow: the file list, the track list's Rename, the two popup menus and the list keys.
+#include "app/MainWindow.h"
 
-#include "app/Form4.h"
+#include "app/RenameDialog.h"
 #include "widgets/Modal.h"
 #include "app/dragdrop.h"
 #include "app/modGeneral.h"
@@ -29,7 +29,7 @@ QAction* addEntry(QMenu* menu, const char* name, const QString& caption, const Q
 }
 } // namespace
 
-void Form1::buildMenus()
+void MainWindow::buildMenus()
 {
     mnuPopup = new QMenu(this);
     mnuPopup->setObjectName(QStringLiteral("mnuPopup"));
@@ -54,10 +54,10 @@ void Form1::buildMenus()
 
     // play, mnuPlay: OpenPlayer (play then closes the format menus); Help: the help file, then
     // CloseFormatMenus; mnuEdit: the tag editor. Connected as those land.
-    connect(play, &QAction::triggered, this, &Form1::CloseFormatMenus);
-    connect(Optionmenu, &QAction::triggered, this, &Form1::showOptions); // format menus stay open
-    connect(Help, &QAction::triggered, this, &Form1::CloseFormatMenus);
-    connect(mnuChangeName, &QAction::triggered, this, &Form1::Rename);
+    connect(play, &QAction::triggered, this, &MainWindow::CloseFormatMenus);
+    connect(Optionmenu, &QAction::triggered, this, &MainWindow::showOptions); // format menus stay open
+    connect(Help, &QAction::triggered, this, &MainWindow::CloseFormatMenus);
+    connect(mnuChangeName, &QAction::triggered, this, &MainWindow::Rename);
     connect(mp3convert, &QAction::triggered, this, [this] {
         optMP3->setChecked(true);
         if (optMP3->isChecked())
@@ -71,13 +71,13 @@ void Form1::buildMenus()
         StartConvert();
         CloseFormatMenus();
     });
-    connect(mnuAddFile, &QAction::triggered, this, &Form1::mnuAddFile_click);
-    connect(mnuRemoveSelected, &QAction::triggered, this, &Form1::RemoveSelected);
-    connect(mnuRemoveAll, &QAction::triggered, this, &Form1::mnuRemoveAll_click);
-    connect(mnuConvertNow, &QAction::triggered, this, &Form1::BeginConvert);
+    connect(mnuAddFile, &QAction::triggered, this, &MainWindow::mnuAddFile_click);
+    connect(mnuRemoveSelected, &QAction::triggered, this, &MainWindow::RemoveSelected);
+    connect(mnuRemoveAll, &QAction::triggered, this, &MainWindow::mnuRemoveAll_click);
+    connect(mnuConvertNow, &QAction::triggered, this, &MainWindow::BeginConvert);
 
     lvConvert->installEventFilter(this);
-    connect(DriveList, &QComboBox::activated, this, &Form1::DriveList_Click);
+    connect(DriveList, &QComboBox::activated, this, &MainWindow::DriveList_Click);
     lvConvert->setAcceptDrops(true);
     lvConvert->setDropIndicatorShown(false);
     for (const modes::FileMode& mode : modes::FileModes)
@@ -86,7 +86,7 @@ void Form1::buildMenus()
 }
 
 // Right button on the lists and the file-mode pictures, the list keys, and drops on the file list.
-bool Form1::listEvent(QObject* watched, QEvent* event)
+bool MainWindow::listEvent(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
@@ -135,7 +135,7 @@ bool Form1::listEvent(QObject* watched, QEvent* event)
 
 // ---- adding files ------------------------------------------------------------------------------------
 
-void Form1::addFileRow(const QString& path, bool atTop)
+void MainWindow::addFileRow(const QString& path, bool atTop)
 {
     auto* row = new QTreeWidgetItem;
     row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
@@ -151,13 +151,13 @@ void Form1::addFileRow(const QString& path, bool atTop)
         lvConvert->addTopLevelItem(row);
 }
 
-void Form1::mnuAddFile_click()
+void MainWindow::mnuAddFile_click()
 {
     if (const modes::SourceGroup* group = modes::sourceGroup(modGeneral::strMode))
         AddFilesFromDialog(*group);
 }
 
-void Form1::AddFilesFromDialog(const modes::SourceGroup& group)
+void MainWindow::AddFilesFromDialog(const modes::SourceGroup& group)
 {
     const QString ext = QString::fromLatin1(group.extension);
     QFileDialog dialog(this, tr(group.dialogTitle), QString(),
@@ -179,7 +179,7 @@ void Form1::AddFilesFromDialog(const modes::SourceGroup& group)
     }
 }
 
-void Form1::AddDroppedFiles(const QList<QUrl>& urls)
+void MainWindow::AddDroppedFiles(const QList<QUrl>& urls)
 {
     const modes::SourceGroup* group = modes::sourceGroup(modGeneral::strMode);
     if (!group)
@@ -197,7 +197,7 @@ void Form1::AddDroppedFiles(const QList<QUrl>& urls)
 
 // ---- removing and checking ---------------------------------------------------------------------------
 
-void Form1::RemoveSelected()
+void MainWindow::RemoveSelected()
 {
     // Every selected row goes; the row that then stands where the first removed one stood (or the last
     // row, when that was past the end) becomes the selected row.
@@ -217,19 +217,19 @@ void Form1::RemoveSelected()
     lvConvert->setCurrentItem(lvConvert->topLevelItem(std::min(firstRemoved, count - 1)));
 }
 
-void Form1::mnuRemoveAll_click()
+void MainWindow::mnuRemoveAll_click()
 {
     lvConvert->clear();
     showDropHintOfMode();
 }
 
-void Form1::showDropHintOfMode()
+void MainWindow::showDropHintOfMode()
 {
     if (const modes::FileMode* mode = modes::fileMode(modGeneral::strMode))
         findChild<QWidget*>(QString::fromLatin1(mode->dropHint))->show();
 }
 
-void Form1::hideDropHintsOfGroup(const modes::SourceGroup& group)
+void MainWindow::hideDropHintsOfGroup(const modes::SourceGroup& group)
 {
     for (const modes::FileMode& mode : modes::FileModes)
         if (modes::sourceGroup(QString::fromLatin1(mode.code)) == &group)
@@ -242,22 +242,22 @@ static void setAllChecked(QTreeWidget* list, Qt::CheckState state)
         list->topLevelItem(i)->setCheckState(0, state);
 }
 
-void Form1::CheckAll() { setAllChecked(modes::isCdMode(modGeneral::strMode) ? audiolist : lvConvert, Qt::Checked); }
+void MainWindow::CheckAll() { setAllChecked(modes::isCdMode(modGeneral::strMode) ? audiolist : lvConvert, Qt::Checked); }
 
-void Form1::UncheckAll()
+void MainWindow::UncheckAll()
 {
     setAllChecked(modes::isCdMode(modGeneral::strMode) ? audiolist : lvConvert, Qt::Unchecked);
 }
 
 // ---- Rename ------------------------------------------------------------------------------------------
 
-void Form1::Rename()
+void MainWindow::Rename()
 {
     // Asked only when there is a row to take the name, so that a typed name is never dropped.
     QTreeWidgetItem* row = audiolist->currentItem();
     if (!row)
         return;
-    Form4 window(this);
+    RenameDialog window(this);
     if (tonvera::widgets::showModal(&window) != QDialog::Accepted)
         return;
     // The name becomes the track's output file name: it must stay one name inside the output folder.

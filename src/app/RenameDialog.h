@@ -5,10 +5,10 @@
 
 #include <QLineEdit>
 
-class Form4 : public tonvera::widgets::BorderlessWindow {
+class RenameDialog : public tonvera::widgets::BorderlessWindow {
     Q_OBJECT
 public:
-    explicit Form4(QWidget* parent = nullptr);
+    explicit RenameDialog(QWidget* parent = nullptr);
 
     QLineEdit* Text1 = nullptr;
     tonvera::widgets::ImageButton* Label6 = nullptr;  // OK

@@ -12,15 +12,15 @@
 #include <QTreeWidget>
 #include <functional>
 
-class frmMP3WAVProgress : public tonvera::widgets::BorderlessWindow {
+class ConversionProgressWindow : public tonvera::widgets::BorderlessWindow {
     Q_OBJECT
 public:
     // list: the file list (rows: text = source path, sub-item 2 = file name, check mark = convert it).
     // mode: the current mode code, read afresh at each comparison of the job.
     // outputFolder: read when the job starts; the folder must exist.
-    frmMP3WAVProgress(QTreeWidget* list, std::function<QString()> mode, std::function<QString()> outputFolder,
+    ConversionProgressWindow(QTreeWidget* list, std::function<QString()> mode, std::function<QString()> outputFolder,
                       QWidget* owner);
-    ~frmMP3WAVProgress() override;
+    ~ConversionProgressWindow() override;
 
     // True while the job may go on; Cancel and Close make it false.
     bool flgconvert = false;

@@ -8,10 +8,10 @@ class QComboBox;
 class QFileSystemModel;
 class QTreeView;
 
-class browse : public tonvera::widgets::BorderlessWindow {
+class FolderChooser : public tonvera::widgets::BorderlessWindow {
     Q_OBJECT
 public:
-    explicit browse(QWidget* owner = nullptr);
+    explicit FolderChooser(QWidget* owner = nullptr);
 
     // Starts the lists at folder: its drive in Drive1, the folder itself current in Dir1. A folder that does
     // not exist starts them at the process's current folder.

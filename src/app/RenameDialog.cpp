@@ -1,11 +1,11 @@
-#include "app/Form4.h"
+#include "app/RenameDialog.h"
 
 #include "widgets/WindowDrag.h"
 #include "widgets/Twips.h"
 
 using tonvera::widgets::twipsRect;
 
-Form4::Form4(QWidget* parent) : BorderlessWindow(QStringLiteral("Form4"), 4800, 2130, parent)
+RenameDialog::RenameDialog(QWidget* parent) : BorderlessWindow(QStringLiteral("Form4"), 4800, 2130, parent)
 {
     setWindowTitle(tr("Rename"));
     setStyleSheet(tonvera::widgets::controlsStyleSheet());

@@ -1,4 +1,4 @@
-#include "cd/ui/frmprogress.h"
+#include "cd/ui/RipProgressWindow.h"
 
 #include "widgets/WindowDrag.h"
 #include "widgets/Twips.h"
@@ -26,13 +26,13 @@ QFrame* box(QWidget* parent, const char* name, const QRect& place, const QColor&
 
 } // namespace
 
-frmprogress::frmprogress(QWidget* owner)
+RipProgressWindow::RipProgressWindow(QWidget* owner)
     : BorderlessWindow(QStringLiteral("frmprogress"), 5775, 2400, owner)
 {
     addTitleStrip(QStringLiteral("Tonvera"));
     // Close cancels like the Cancel image instead of closing the window.
     disconnect(this, &BorderlessWindow::closeImageClicked, this, &QDialog::reject);
-    connect(this, &BorderlessWindow::closeImageClicked, this, &frmprogress::cancel);
+    connect(this, &BorderlessWindow::closeImageClicked, this, &RipProgressWindow::cancel);
 
     auto* converting = new tonvera::widgets::TextPicture(QStringLiteral("Image1"), tr("Converting..."), tonvera::widgets::Words::Heading,
                                                this, Qt::AlignCenter);
@@ -50,7 +50,7 @@ frmprogress::frmprogress(QWidget* owner)
     Label4->hide();
     cdtomp3 = tonvera::widgets::framedImageButton(this, QStringLiteral("Frame4"), twipsRect(2287, 1880, 1200, 390),
                                         QStringLiteral("cdtomp3"), tr("Cancel"), tr("Cancel"));
-    connect(cdtomp3, &QAbstractButton::clicked, this, &frmprogress::cancel);
+    connect(cdtomp3, &QAbstractButton::clicked, this, &RipProgressWindow::cancel);
 
     for (QWidget* surface : std::initializer_list<QWidget*>{converting, lblStatus})
         tonvera::widgets::addDragSurface(surface);
@@ -58,7 +58,7 @@ frmprogress::frmprogress(QWidget* owner)
     centreOn(owner);
 }
 
-void frmprogress::ChangeProgress(const QString& Status, float CurVal, float TotVal)
+void RipProgressWindow::ChangeProgress(const QString& Status, float CurVal, float TotVal)
 {
     const float percent = CurVal / TotVal * 100.0f;
     const QLocale locale;
@@ -72,11 +72,11 @@ void frmprogress::ChangeProgress(const QString& Status, float CurVal, float TotV
     modGeneral::strRipFile = Label4->text();
 }
 
-void frmprogress::cancel()
+void RipProgressWindow::cancel()
 {
     m_cancelled = true;
     hide();
     QApplication::beep();
 }
 
-void frmprogress::reject() { cancel(); }
+void RipProgressWindow::reject() { cancel(); }

@@ -1,15 +1,15 @@
 // The extraction progress window: which file is written, how far the track has got, and Cancel.
 // Cancel (cdtomp3 or Image13) hides the window, beeps and marks the window cancelled; the extraction
-// sees that through RipProgressWindows::stopRequested() after its event step and asks Form6.
+// sees that through RipProgressWindows::stopRequested() after its event step and asks DeleteUnfinishedQuestion.
 #pragma once
 #include "widgets/BorderlessWindow.h"
 
 class QLabel;
 
-class frmprogress : public tonvera::widgets::BorderlessWindow {
+class RipProgressWindow : public tonvera::widgets::BorderlessWindow {
     Q_OBJECT
 public:
-    explicit frmprogress(QWidget* owner = nullptr);
+    explicit RipProgressWindow(QWidget* owner = nullptr);
 
     // Status begins with the 17 characters "Extracting track " followed by the path; CurVal of TotVal
     // frames are done (TotVal > 0).

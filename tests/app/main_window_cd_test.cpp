@@ -1,6 +1,6 @@
 // The main window over the CD engine: start-up's drive list, a drive's tracks, F5 and F6.
-#include "app/Form1.h"
-#include "settings/ui/options.h"
+#include "app/MainWindow.h"
+#include "settings/ui/OptionsWindow.h"
 #include "widgets/Modal.h"
 #include "app/modGeneral.h"
 #include "components/cdrom/DiscCatalog.h"
@@ -55,7 +55,7 @@ protected:
     QString cue;
     int imageIndex = 0;
     QStringList modals;
-    Form1 form;
+    MainWindow form;
 };
 
 } // namespace
@@ -114,7 +114,7 @@ TEST(Form1CdRun, DriveStaysDuringTheRunAndExitStopsIt)
     int ended = 0;
     modGeneral::setEndProgramHandlerForTesting([&] { ++ended; });
     {
-        Form1 form;
+        MainWindow form;
         form.Form_Load();
         form.show();
         form.DriveList->setCurrentIndex(imageIndex);
@@ -153,7 +153,7 @@ TEST(Form1CdStartup, NoDriveShowsFrmDriverAndKeepsOneOutputFolder)
         modals << d->objectName();
         return 0;
     });
-    Form1 form;
+    MainWindow form;
     form.Form_Load();
     tonvera::widgets::setModalHandlerForTesting({});
     EXPECT_EQ(modals, QStringList{"frmDriver"});

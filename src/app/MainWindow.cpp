@@ -1,15 +1,15 @@
-#include "app/Form1.h"
+#include "app/MainWindow.h"
 
 #include "app/FormatMenu.h"
-#include "app/about.h"
+#include "app/AboutWindow.h"
 #include "widgets/Modal.h"
 #include "widgets/WindowDrag.h"
 #include "widgets/Twips.h"
-#include "app/frmDriver.h"
+#include "app/NoDriveDialog.h"
 #include "app/modGeneral.h"
 #include "convert/OutputNaming.h"
-#include "convert/ui/frmMP3WAVProgress.h"
-#include "settings/ui/options.h"
+#include "convert/ui/ConversionProgressWindow.h"
+#include "settings/ui/OptionsWindow.h"
 #include "cd/CdConvert.h"
 #include "cd/TrackList.h"
 #include "cd/modErrHandler.h"
@@ -42,7 +42,7 @@ int groupIndex(const modes::SourceGroup& group) { return int(&group - modes::Sou
 
 } // namespace
 
-Form1::Form1(QWidget* parent) : BorderlessWindow(QStringLiteral("Form1"), 7605, 8235, parent)
+MainWindow::MainWindow(QWidget* parent) : BorderlessWindow(QStringLiteral("Form1"), 7605, 8235, parent)
 {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
     setWindowTitle(QStringLiteral("Tonvera"));
@@ -64,7 +64,7 @@ Form1::Form1(QWidget* parent) : BorderlessWindow(QStringLiteral("Form1"), 7605, 
     centreOn(nullptr);
 }
 
-Form1::~Form1()
+MainWindow::~MainWindow()
 {
     for (QPointer<FormatMenu>& menu : m_menus)
         delete menu.data();
@@ -72,7 +72,7 @@ Form1::~Form1()
 
 // ---- layout ---------------------------------------------------------------------------------------------
 
-void Form1::buildTitleStrip()
+void MainWindow::buildTitleStrip()
 {
     QFrame* strip = addTitleStrip(QStringLiteral("Tonvera Audio Converter"), false, QStringLiteral("Frame2"),
                                   QStringLiteral("Image8"));
@@ -94,15 +94,15 @@ void Form1::buildTitleStrip()
     ImgHelpTop = new ImageButton(QStringLiteral("ImgHelpTop"), tr("Help"), strip, {}, tr("Help"), Words::Label);
     ImgHelpTop->setGeometry(ImgMinimizeTop1->x() - twips(600), top, twips(570), side);
 
-    connect(Image13, &QAbstractButton::clicked, this, &Form1::ExitProgram);
-    connect(ImgMinimizeTop1, &QAbstractButton::clicked, this, &Form1::Minimize);
-    connect(ImgTopMinimize2, &QAbstractButton::clicked, this, &Form1::Minimize);
+    connect(Image13, &QAbstractButton::clicked, this, &MainWindow::ExitProgram);
+    connect(ImgMinimizeTop1, &QAbstractButton::clicked, this, &MainWindow::Minimize);
+    connect(ImgTopMinimize2, &QAbstractButton::clicked, this, &MainWindow::Minimize);
     // Help: the help file with its viewer, then CloseFormatMenus (wired with the help viewer).
-    connect(ImgHelpTop, &QAbstractButton::clicked, this, &Form1::CloseFormatMenus);
+    connect(ImgHelpTop, &QAbstractButton::clicked, this, &MainWindow::CloseFormatMenus);
     tonvera::widgets::confineDragToSurfaces(strip);
 }
 
-void Form1::buildToolbar()
+void MainWindow::buildToolbar()
 {
     struct Tool {
         ImageButton** icon;
@@ -145,16 +145,16 @@ void Form1::buildToolbar()
         connect(icon, &QAbstractButton::clicked, this, action);
         connect(words, &QAbstractButton::clicked, this, action);
     };
-    connect(Image2, &QAbstractButton::clicked, this, &Form1::BeginConvert);
+    connect(Image2, &QAbstractButton::clicked, this, &MainWindow::BeginConvert);
     connect(Label5, &QAbstractButton::clicked, this, [this] { BeginConvert(); CloseFormatMenus(); });
     onBoth(Image5, Label6, [this] { showOptions(); CloseFormatMenus(); });
     onBoth(Image3, Label8, [this] { CheckAll(); CloseFormatMenus(); });
     onBoth(Image4, Label9, [this] { UncheckAll(); CloseFormatMenus(); });
     onBoth(Image6, Label10, [this] { /* tag editor frmID3v2, modal */ CloseFormatMenus(); });
-    // Image17, Image16: hide Form1, then show the transform workbench (format menus stay open).
+    // Image17, Image16: hide MainWindow, then show the transform workbench (format menus stay open).
     onBoth(Picture3, Image20, [this] { /* OpenPlayer */ CloseFormatMenus(); });
     onBoth(Image1, Label11, [this] {
-        about window(this);
+        AboutWindow window(this);
         tonvera::widgets::showModal(&window);
         CloseFormatMenus();
     });
@@ -162,7 +162,7 @@ void Form1::buildToolbar()
     onBoth(Image7, Label7, [this] { CloseFormatMenus(); });
 }
 
-void Form1::buildLists()
+void MainWindow::buildLists()
 {
     auto makeList = [this](const char* name, const QStringList& headers, const QList<int>& widths) {
         auto* list = new QTreeWidget(this);
@@ -186,7 +186,7 @@ void Form1::buildLists()
     lvConvert->hide();
 }
 
-void Form1::buildModePictures()
+void MainWindow::buildModePictures()
 {
     auto* picture1 = new QFrame(this);
     picture1->setObjectName(QStringLiteral("Picture1"));
@@ -223,7 +223,7 @@ void Form1::buildModePictures()
     }
 }
 
-void Form1::buildBottomPanel()
+void MainWindow::buildBottomPanel()
 {
     auto picture = [this](const char* name, const QString& words, Words kind, const QRect& place) {
         auto* p = new TextPicture(QString::fromLatin1(name), words, kind, this);
@@ -294,7 +294,7 @@ void Form1::buildBottomPanel()
     }
 }
 
-void Form1::paintEvent(QPaintEvent* event)
+void MainWindow::paintEvent(QPaintEvent* event)
 {
     BorderlessWindow::paintEvent(event);
     QPainter p(this);
@@ -305,7 +305,7 @@ void Form1::paintEvent(QPaintEvent* event)
 
 // ---- start-up and shutdown -----------------------------------------------------------------------------
 
-void Form1::Form_Load(bool askForMissingDrive)
+void MainWindow::Form_Load(bool askForMissingDrive)
 {
     modGeneral::strMode = QString::fromLatin1(modes::CdToMp3);
     modGeneral::strAppPath = modGeneral::programFolder();
@@ -320,15 +320,15 @@ void Form1::Form_Load(bool askForMissingDrive)
     DriveList->addItems(tonvera::cd::DriveListEntries());
     SelectFirstDrive(askForMissingDrive);
     // txtOutPath already holds the options window's folder and follows it (ReadSettings), so CD
-    // extraction and file conversion share one folder, also when start-up ended at frmDriver.
+    // extraction and file conversion share one folder, also when start-up ended at NoDriveDialog.
 }
 
-bool Form1::SelectFirstDrive(bool askForMissingDrive)
+bool MainWindow::SelectFirstDrive(bool askForMissingDrive)
 {
     if (DriveList->count() == 0) {
         if (!askForMissingDrive)
             return false;
-        frmDriver window(this);
+        NoDriveDialog window(this);
         tonvera::widgets::showModal(&window);
         return false;
     }
@@ -337,23 +337,23 @@ bool Form1::SelectFirstDrive(bool askForMissingDrive)
     return true;
 }
 
-void Form1::ReadSettings()
+void MainWindow::ReadSettings()
 {
     if (!m_options) {
-        m_options = new options(modGeneral::strAppPath, this);
-        connect(m_options, &options::outFolderChanged, txtOutPath, &QLineEdit::setText);
+        m_options = new OptionsWindow(modGeneral::strAppPath, this);
+        connect(m_options, &OptionsWindow::outFolderChanged, txtOutPath, &QLineEdit::setText);
     }
     m_options->ReadSettings();
 }
 
-void Form1::showOptions()
+void MainWindow::showOptions()
 {
     if (!m_options)
         ReadSettings();
     m_options->present();
 }
 
-void Form1::ExitProgram()
+void MainWindow::ExitProgram()
 {
     if (m_ending)
         return;
@@ -367,7 +367,7 @@ void Form1::ExitProgram()
     timer1->setInterval(300);
     timer1->setSingleShot(true);
     timer1->setTimerType(Qt::PreciseTimer); // a coarse timer may fire up to 5 % early
-    connect(timer1, &QTimer::timeout, frmdummy, [self = QPointer<Form1>(this), frmdummy] {
+    connect(timer1, &QTimer::timeout, frmdummy, [self = QPointer<MainWindow>(this), frmdummy] {
         if (self) {
             // A running conversion or extraction stops after its block, as on Cancel.
             if (self->m_progress)
@@ -385,13 +385,13 @@ void Form1::ExitProgram()
     CloseFormatMenus();
 }
 
-void Form1::Minimize()
+void MainWindow::Minimize()
 {
     showMinimized();
     CloseFormatMenus();
 }
 
-void Form1::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     // The window system's close command ends the program the same way as the Exit image.
     if (m_unloading) {
@@ -402,7 +402,7 @@ void Form1::closeEvent(QCloseEvent* event)
     ExitProgram();
 }
 
-void Form1::keyPressEvent(QKeyEvent* event)
+void MainWindow::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) { // the main window does not close on Escape
         event->accept();
@@ -413,7 +413,7 @@ void Form1::keyPressEvent(QKeyEvent* event)
 
 // ---- modes ---------------------------------------------------------------------------------------------
 
-void Form1::SelectCdMode(const QString& code)
+void MainWindow::SelectCdMode(const QString& code)
 {
     const bool toMp3 = code == QLatin1String(modes::CdToMp3);
     {
@@ -432,7 +432,7 @@ void Form1::SelectCdMode(const QString& code)
     CloseFormatMenus();
 }
 
-void Form1::ShowTrackView()
+void MainWindow::ShowTrackView()
 {
     audiolist->show();
     lvConvert->hide();
@@ -442,7 +442,7 @@ void Form1::ShowTrackView()
     }
 }
 
-void Form1::SelectFileMode(const QString& code)
+void MainWindow::SelectFileMode(const QString& code)
 {
     if (!ShowFileMode(code))
         return;
@@ -450,7 +450,7 @@ void Form1::SelectFileMode(const QString& code)
     CloseFormatMenus();
 }
 
-bool Form1::ShowFileMode(const QString& code)
+bool MainWindow::ShowFileMode(const QString& code)
 {
     const modes::FileMode* chosen = modes::fileMode(code);
     if (!chosen)
@@ -470,7 +470,7 @@ bool Form1::ShowFileMode(const QString& code)
     return true;
 }
 
-void Form1::ShowFormatMenu(const QString& groupName)
+void MainWindow::ShowFormatMenu(const QString& groupName)
 {
     const modes::SourceGroup* group = modes::sourceGroupByName(groupName);
     if (!group)
@@ -479,7 +479,7 @@ void Form1::ShowFormatMenu(const QString& groupName)
     if (!menu) {
         menu = new FormatMenu(*group);
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        connect(menu, &FormatMenu::modeChosen, this, &Form1::SelectFileMode);
+        connect(menu, &FormatMenu::modeChosen, this, &MainWindow::SelectFileMode);
     }
     menu->move(pos() + QPoint(twips(group->menuOffsetLeft), twips(6850)));
     menu->show();
@@ -491,7 +491,7 @@ void Form1::ShowFormatMenu(const QString& groupName)
         }
 }
 
-void Form1::CloseFormatMenus()
+void MainWindow::CloseFormatMenus()
 {
     for (QPointer<FormatMenu>& menu : m_menus)
         if (menu) {
@@ -500,19 +500,19 @@ void Form1::CloseFormatMenus()
         }
 }
 
-FormatMenu* Form1::formatMenu(const QString& group) const
+FormatMenu* MainWindow::formatMenu(const QString& group) const
 {
     const modes::SourceGroup* g = modes::sourceGroupByName(group);
     return g ? m_menus[groupIndex(*g)].data() : nullptr;
 }
 
-void Form1::closesFormatMenusOnClick(QWidget* widget)
+void MainWindow::closesFormatMenusOnClick(QWidget* widget)
 {
     if (widget != this)
         widget->installEventFilter(this);
 }
 
-bool Form1::eventFilter(QObject* watched, QEvent* event)
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonPress)
         CloseFormatMenus();
@@ -521,7 +521,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
     return BorderlessWindow::eventFilter(watched, event);
 }
 
-void Form1::mousePressEvent(QMouseEvent* event)
+void MainWindow::mousePressEvent(QMouseEvent* event)
 {
     CloseFormatMenus();
     BorderlessWindow::mousePressEvent(event);
@@ -529,7 +529,7 @@ void Form1::mousePressEvent(QMouseEvent* event)
 
 // ---- Start Convert -------------------------------------------------------------------------------------
 
-void Form1::StartConvert()
+void MainWindow::StartConvert()
 {
     if (m_cdRunning)
         return;
@@ -565,9 +565,9 @@ void Form1::StartConvert()
     m_cdRunning = false;
 }
 
-frmMP3WAVProgress* Form1::conversionWindow() const { return m_progress.data(); }
+ConversionProgressWindow* MainWindow::conversionWindow() const { return m_progress.data(); }
 
-void Form1::ConvertListedFiles()
+void MainWindow::ConvertListedFiles()
 {
     bool anyChecked = false;
     for (int i = 0; i < lvConvert->topLevelItemCount() && !anyChecked; ++i)
@@ -576,11 +576,11 @@ void Form1::ConvertListedFiles()
         return;
     if (m_progress && m_progress->isVisible())
         return; // shown already: its job converts every checked row
-    m_progress = new frmMP3WAVProgress(lvConvert, [] { return modGeneral::strMode; }, [this] { return txtOutPath->text(); }, this);
+    m_progress = new ConversionProgressWindow(lvConvert, [] { return modGeneral::strMode; }, [this] { return txtOutPath->text(); }, this);
     m_progress->show();
 }
 
-void Form1::DriveList_Click()
+void MainWindow::DriveList_Click()
 {
     audiolist->clear();
     for (const tonvera::cd::TrackRow& row : tonvera::cd::RefillTrackList(DriveList->currentIndex())) {
@@ -591,7 +591,7 @@ void Form1::DriveList_Click()
     CloseFormatMenus();
 }
 
-void Form1::BeginConvert()
+void MainWindow::BeginConvert()
 {
     StartConvert();
     CloseFormatMenus();

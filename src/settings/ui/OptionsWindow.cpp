@@ -1,9 +1,9 @@
-#include "settings/ui/options.h"
+#include "settings/ui/OptionsWindow.h"
 
 #include "widgets/WindowDrag.h"
 #include "widgets/Twips.h"
 #include "settings/OutputFolder.h"
-#include "settings/ui/browse.h"
+#include "settings/ui/FolderChooser.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,7 +28,7 @@ TextPicture* picture(QWidget* parent, const QString& name, const QString& text, 
 }
 } // namespace
 
-options::options(const QString& appPath, QWidget* owner)
+OptionsWindow::OptionsWindow(const QString& appPath, QWidget* owner)
     : BorderlessWindow(QStringLiteral("options"), 5400, 4560, owner), m_settingsFile(appPath)
 {
     setWindowTitle(tr("Options"));
@@ -43,7 +43,7 @@ options::options(const QString& appPath, QWidget* owner)
     Text1->setGeometry(twipsRect(1500, 930, 2550, 330));
     cdtomp3 = tonvera::widgets::framedImageButton(this, "Frame1", twipsRect(4140, 930, 1020, 330), "cdtomp3", tr("Browse..."),
                                         tr("Browse..."));
-    connect(cdtomp3, &QAbstractButton::clicked, this, &options::openBrowse);
+    connect(cdtomp3, &QAbstractButton::clicked, this, &OptionsWindow::openBrowse);
 
     addRule("Image10", twipsRect(240, 1470, 4920, 15));
 
@@ -95,24 +95,24 @@ options::options(const QString& appPath, QWidget* owner)
 
     Label13 = tonvera::widgets::framedImageButton(this, "Frame2", twipsRect(4110, 3960, 1050, 390), "Label13", tr("OK"),
                                         tr("OK"));
-    connect(Label13, &QAbstractButton::clicked, this, &options::confirm);
+    connect(Label13, &QAbstractButton::clicked, this, &OptionsWindow::confirm);
     setDefaultImage(Label13);
     tonvera::widgets::confineDragToSurfaces(this);
 
 }
 
-void options::ReadSettings()
+void OptionsWindow::ReadSettings()
 {
     useFolder(m_settingsFile.readFolder());
 }
 
-void options::setStartValues()
+void OptionsWindow::setStartValues()
 {
     remembered().encoder = settings::EncoderValues::startValues();
     showEncoderValues(remembered().encoder);
 }
 
-bool options::SaveSettings()
+bool OptionsWindow::SaveSettings()
 {
     QString whyNot;
     if (m_settingsFile.writeFolder(Text1->text(), &whyNot))
@@ -121,7 +121,7 @@ bool options::SaveSettings()
     return false;
 }
 
-settings::EncoderValues options::encoderValues() const
+settings::EncoderValues OptionsWindow::encoderValues() const
 {
     settings::EncoderValues v;
     v.qualityIndex = cmbQuality->currentIndex();
@@ -133,21 +133,21 @@ settings::EncoderValues options::encoderValues() const
     return v;
 }
 
-void options::present()
+void OptionsWindow::present()
 {
     show();
     raise();
     activateWindow();
 }
 
-void options::useFolder(const QString& folder)
+void OptionsWindow::useFolder(const QString& folder)
 {
     remembered().strOutFolder = folder;
     Text1->setText(folder);
     emit outFolderChanged(folder);
 }
 
-void options::showMessage(const QString& text)
+void OptionsWindow::showMessage(const QString& text)
 {
     QWidget* over = isVisible() || !parentWidget() ? this : parentWidget();
     auto* box = new QMessageBox(QMessageBox::Warning, tr("Options"), text, QMessageBox::Ok, over);
@@ -155,7 +155,7 @@ void options::showMessage(const QString& text)
     box->open();
 }
 
-void options::confirm()
+void OptionsWindow::confirm()
 {
     const settings::EncoderValues chosen = encoderValues();
     if (!chosen.hasListedBitrate()) {
@@ -171,26 +171,26 @@ void options::confirm()
     SaveSettings(); // a failure is reported over the owner; the choices hold for this run all the same
 }
 
-void options::reject()
+void OptionsWindow::reject()
 {
     showRemembered();
     BorderlessWindow::reject();
 }
 
-void options::showEvent(QShowEvent* e)
+void OptionsWindow::showEvent(QShowEvent* e)
 {
     if (!e->spontaneous())
         showRemembered();
     BorderlessWindow::showEvent(e);
 }
 
-void options::showRemembered()
+void OptionsWindow::showRemembered()
 {
     Text1->setText(remembered().strOutFolder);
     showEncoderValues(remembered().encoder);
 }
 
-void options::showEncoderValues(const settings::EncoderValues& values)
+void OptionsWindow::showEncoderValues(const settings::EncoderValues& values)
 {
     cmbQuality->setCurrentIndex(values.qualityIndex);
     const int entry = cmbBitrate->findText(values.bitrateText);
@@ -203,13 +203,13 @@ void options::showEncoderValues(const settings::EncoderValues& values)
     chkCRC->setChecked(values.crc);
 }
 
-browse* options::browseWindow() const { return m_browse; }
+FolderChooser* OptionsWindow::browseWindow() const { return m_browse; }
 
-void options::openBrowse()
+void OptionsWindow::openBrowse()
 {
     if (!m_browse) {
-        m_browse = new browse(parentWidget() ? parentWidget() : this);
-        connect(m_browse, &browse::folderChosen, this, &options::useFolder);
+        m_browse = new FolderChooser(parentWidget() ? parentWidget() : this);
+        connect(m_browse, &FolderChooser::folderChosen, this, &OptionsWindow::useFolder);
     }
     if (!m_browse->isVisible()) {
         m_browse->startAt(remembered().strOutFolder);

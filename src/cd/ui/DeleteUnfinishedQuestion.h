@@ -3,10 +3,10 @@
 #include "widgets/BorderlessWindow.h"
 #include "cd/RipObserver.h"
 
-class Form6 : public tonvera::widgets::BorderlessWindow {
+class DeleteUnfinishedQuestion : public tonvera::widgets::BorderlessWindow {
     Q_OBJECT
 public:
-    explicit Form6(QWidget* owner = nullptr);
+    explicit DeleteUnfinishedQuestion(QWidget* owner = nullptr);
     tonvera::cd::DeleteAnswer answer() const { return m_answer; }
 
     // Shows the window modally over owner (tonvera::widgets::showModal) and returns the answer.

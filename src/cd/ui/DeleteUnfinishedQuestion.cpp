@@ -1,4 +1,4 @@
-#include "cd/ui/Form6.h"
+#include "cd/ui/DeleteUnfinishedQuestion.h"
 
 #include "widgets/Modal.h"
 #include "widgets/WindowDrag.h"
@@ -7,7 +7,7 @@
 using tonvera::widgets::twipsRect;
 using tonvera::cd::DeleteAnswer;
 
-Form6::Form6(QWidget* owner)
+DeleteUnfinishedQuestion::DeleteUnfinishedQuestion(QWidget* owner)
     : BorderlessWindow(QStringLiteral("Form6"), 4800, 1900, owner)
 {
     addTitleStrip(QStringLiteral("Tonvera"));
@@ -31,9 +31,9 @@ Form6::Form6(QWidget* owner)
     // Close (Image13) rejects the window and leaves the answer Close.
 }
 
-DeleteAnswer Form6::ask(QWidget* owner)
+DeleteAnswer DeleteUnfinishedQuestion::ask(QWidget* owner)
 {
-    Form6 window(owner);
+    DeleteUnfinishedQuestion window(owner);
     tonvera::widgets::showModal(&window);
     return window.answer();
 }

@@ -1,4 +1,4 @@
-#include "settings/ui/browse.h"
+#include "settings/ui/FolderChooser.h"
 
 #include "widgets/WindowDrag.h"
 #include "widgets/Twips.h"
@@ -15,7 +15,7 @@ using tonvera::widgets::TextPicture;
 using tonvera::widgets::twipsRect;
 using tonvera::widgets::Words;
 
-browse::browse(QWidget* owner) : BorderlessWindow(QStringLiteral("browse"), 4800, 5100, owner)
+FolderChooser::FolderChooser(QWidget* owner) : BorderlessWindow(QStringLiteral("browse"), 4800, 5100, owner)
 {
     setWindowTitle(tr("Browse"));
     setStyleSheet(tonvera::widgets::controlsStyleSheet());
@@ -59,11 +59,11 @@ browse::browse(QWidget* owner) : BorderlessWindow(QStringLiteral("browse"), 4800
     tonvera::widgets::confineDragToSurfaces(this);
 
     fillDrives();
-    connect(Drive1, &QComboBox::activated, this, &browse::driveChosen);
+    connect(Drive1, &QComboBox::activated, this, &FolderChooser::driveChosen);
     startAt(QDir::currentPath());
 }
 
-void browse::fillDrives()
+void FolderChooser::fillDrives()
 {
     QList<QStorageInfo> volumes = QStorageInfo::mountedVolumes();
     std::sort(volumes.begin(), volumes.end(),
@@ -79,7 +79,7 @@ void browse::fillDrives()
     }
 }
 
-void browse::startAt(const QString& folder)
+void FolderChooser::startAt(const QString& folder)
 {
     const QString start = QDir(folder).exists() && !folder.isEmpty() ? folder : QDir::currentPath();
     const QString root = QStorageInfo(start).rootPath();
@@ -92,7 +92,7 @@ void browse::startAt(const QString& folder)
     showFolder(root, QDir(start).absolutePath());
 }
 
-void browse::driveChosen(int entry)
+void FolderChooser::driveChosen(int entry)
 {
     const QString root = Drive1->itemData(entry).toString();
     if (!QDir(root).isReadable()) {
@@ -103,7 +103,7 @@ void browse::driveChosen(int entry)
     showFolder(root, root);
 }
 
-void browse::showFolder(const QString& root, const QString& folder)
+void FolderChooser::showFolder(const QString& root, const QString& folder)
 {
     m_folders->setRootPath(root);
     Dir1->setRootIndex(m_folders->index(root));
@@ -113,7 +113,7 @@ void browse::showFolder(const QString& root, const QString& folder)
     Dir1->scrollTo(current);
 }
 
-QString browse::folder() const
+QString FolderChooser::folder() const
 {
     const QModelIndex current = Dir1->currentIndex();
     const QString path = current.isValid() ? m_folders->filePath(current) : m_folders->rootPath();

@@ -1,4 +1,4 @@
-#include "app/frmDriver.h"
+#include "app/NoDriveDialog.h"
 
 #include "app/Maker.h"
 #include "widgets/TextPicture.h"
@@ -10,7 +10,7 @@
 
 using tonvera::widgets::twipsRect;
 
-frmDriver::frmDriver(QWidget* parent)
+NoDriveDialog::NoDriveDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmDriver"));
@@ -61,16 +61,16 @@ frmDriver::frmDriver(QWidget* parent)
     cmdLater->setObjectName(QStringLiteral("cmdLater"));
     cmdLater->setGeometry(twipsRect(3960, 1995, 1395, 405));
 
-    connect(cmdDownload, &QPushButton::clicked, this, &frmDriver::download);
+    connect(cmdDownload, &QPushButton::clicked, this, &NoDriveDialog::download);
     connect(cmdLater, &QPushButton::clicked, this, &QDialog::reject);
     if (parent)
         move(parent->frameGeometry().center() - rect().center());
     QApplication::beep();
 }
 
-void frmDriver::download() { shell::openUrl(QUrl(QString::fromLatin1(maker::TroubleshootingPage))); }
+void NoDriveDialog::download() { shell::openUrl(QUrl(QString::fromLatin1(maker::TroubleshootingPage))); }
 
-bool frmDriver::eventFilter(QObject* watched, QEvent* event)
+bool NoDriveDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Label4 && event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)

@@ -1,4 +1,4 @@
-#include "convert/ui/frmMP3WAVProgress.h"
+#include "convert/ui/ConversionProgressWindow.h"
 
 #include "widgets/Modal.h"
 #include "widgets/WindowDrag.h"
@@ -21,7 +21,7 @@ constexpr int BarFull = 5115; // twips
 // The rows of the file list as the job reads them, each at the moment it is reached.
 class FileListRows : public ConversionList {
 public:
-    FileListRows(QTreeWidget* list, frmMP3WAVProgress* window) : m_list(list), m_window(window) {}
+    FileListRows(QTreeWidget* list, ConversionProgressWindow* window) : m_list(list), m_window(window) {}
     int count() const override { return m_list ? m_list->topLevelItemCount() : 0; }
     bool isChecked(int row) const override { return item(row) && item(row)->checkState(0) == Qt::Checked; }
     QString path(int row) const override { return item(row) ? item(row)->text(0) : QString(); }
@@ -37,13 +37,13 @@ public:
 private:
     QTreeWidgetItem* item(int row) const { return m_list ? m_list->topLevelItem(row) : nullptr; }
     QPointer<QTreeWidget> m_list;
-    frmMP3WAVProgress* m_window;
+    ConversionProgressWindow* m_window;
 };
 } // namespace
 
-class frmMP3WAVProgress::Observer : public ConversionObserver {
+class ConversionProgressWindow::Observer : public ConversionObserver {
 public:
-    explicit Observer(frmMP3WAVProgress* window) : m_window(window) {}
+    explicit Observer(ConversionProgressWindow* window) : m_window(window) {}
     void status(const QString& text) override
     {
         // A long path is shortened in its middle; the whole text stays in the tooltip.
@@ -65,10 +65,10 @@ public:
     bool stopRequested() override { return !m_window->flgconvert; }
 
 private:
-    frmMP3WAVProgress* m_window;
+    ConversionProgressWindow* m_window;
 };
 
-frmMP3WAVProgress::frmMP3WAVProgress(QTreeWidget* list, std::function<QString()> mode,
+ConversionProgressWindow::ConversionProgressWindow(QTreeWidget* list, std::function<QString()> mode,
                                      std::function<QString()> outputFolder, QWidget* owner)
     : BorderlessWindow(QStringLiteral("frmMP3WAVProgress"), 5835, 2115, owner), m_list(list),
       m_mode(std::move(mode)), m_outputFolder(std::move(outputFolder))
@@ -106,42 +106,42 @@ frmMP3WAVProgress::frmMP3WAVProgress(QTreeWidget* list, std::function<QString()>
     cdtomp3 = tonvera::widgets::framedImageButton(this, QStringLiteral("Frame4"), twipsRect(4425, 1590, 1080, 390),
                                         QStringLiteral("cdtomp3"), tr("Cancel"), tr("Cancel"));
     setStyleSheet(tonvera::widgets::controlsStyleSheet());
-    connect(cdtomp3, &QAbstractButton::clicked, this, &frmMP3WAVProgress::stop);
+    connect(cdtomp3, &QAbstractButton::clicked, this, &ConversionProgressWindow::stop);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(800);
     Timer1->setTimerType(Qt::PreciseTimer);
-    connect(Timer1, &QTimer::timeout, this, &frmMP3WAVProgress::tick);
+    connect(Timer1, &QTimer::timeout, this, &ConversionProgressWindow::tick);
 
     tonvera::widgets::confineDragToSurfaces(this);
     centreOn(owner);
 }
 
-frmMP3WAVProgress::~frmMP3WAVProgress() = default;
+ConversionProgressWindow::~ConversionProgressWindow() = default;
 
-bool frmMP3WAVProgress::jobRunning() { return g_jobRunning; }
+bool ConversionProgressWindow::jobRunning() { return g_jobRunning; }
 
-void frmMP3WAVProgress::activate()
+void ConversionProgressWindow::activate()
 {
     flgconvert = true;
     Timer1->start();
 }
 
-void frmMP3WAVProgress::showEvent(QShowEvent* event)
+void ConversionProgressWindow::showEvent(QShowEvent* event)
 {
     BorderlessWindow::showEvent(event);
     activate();
 }
 
-void frmMP3WAVProgress::changeEvent(QEvent* event)
+void ConversionProgressWindow::changeEvent(QEvent* event)
 {
     BorderlessWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && isVisible())
         activate();
 }
 
-void frmMP3WAVProgress::tick()
+void ConversionProgressWindow::tick()
 {
     if (g_jobRunning)
         return; // a job is running (in this window or another): never a second one inside it
@@ -149,7 +149,7 @@ void frmMP3WAVProgress::tick()
     ConvertCheckedFiles();
 }
 
-void frmMP3WAVProgress::ConvertCheckedFiles()
+void ConversionProgressWindow::ConvertCheckedFiles()
 {
     if (g_jobRunning)
         return;
@@ -176,15 +176,15 @@ void frmMP3WAVProgress::ConvertCheckedFiles()
     deleteLater();
 }
 
-void frmMP3WAVProgress::stop()
+void ConversionProgressWindow::stop()
 {
     flgconvert = false;
     close();
 }
 
-void frmMP3WAVProgress::reject() { stop(); }
+void ConversionProgressWindow::reject() { stop(); }
 
-void frmMP3WAVProgress::closeEvent(QCloseEvent* event)
+void ConversionProgressWindow::closeEvent(QCloseEvent* event)
 {
     flgconvert = false;
     Timer1->stop();

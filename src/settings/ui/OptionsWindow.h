@@ -12,13 +12,13 @@
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
-class browse;
+class FolderChooser;
 
-class options : public tonvera::widgets::BorderlessWindow {
+class OptionsWindow : public tonvera::widgets::BorderlessWindow {
     Q_OBJECT
 public:
     // appPath: the program's folder (strAppPath), where the settings file lies. owner: the main window.
-    explicit options(const QString& appPath, QWidget* owner = nullptr);
+    explicit OptionsWindow(const QString& appPath, QWidget* owner = nullptr);
 
     // Start-up: the settings file's folder (or the default folder) becomes strOutFolder and Text1.
     void ReadSettings();
@@ -38,7 +38,7 @@ public:
     void useFolder(const QString& folder);
 
     // The folder chooser, once Browse... has opened it (null before).
-    browse* browseWindow() const;
+    FolderChooser* browseWindow() const;
 
     // Shows a warning over this window, or over the owner while this one is hidden, without waiting for it
     // (never blocks the event loop).
@@ -77,5 +77,5 @@ private:
     void openBrowse();
 
     settings::SettingsFile m_settingsFile;
-    QPointer<browse> m_browse;
+    QPointer<FolderChooser> m_browse;
 };

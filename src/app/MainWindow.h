@@ -18,22 +18,22 @@
 #include <array>
 
 class FormatMenu;
-class frmMP3WAVProgress;
+class ConversionProgressWindow;
 class QAction;
-class options;
+class OptionsWindow;
 
-class Form1 : public tonvera::widgets::BorderlessWindow {
+class MainWindow : public tonvera::widgets::BorderlessWindow {
     Q_OBJECT
 public:
-    explicit Form1(QWidget* parent = nullptr);
-    ~Form1() override;
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // Start-up: mode, program folder, then the steps of the other subsystems (see the .cpp). The
     // caller shows the window when it returns. askForMissingDrive false: without a CD drive start-up
-    // does not show frmDriver (a file conversion started from the command line has no use for it).
+    // does not show NoDriveDialog (a file conversion started from the command line has no use for it).
     void Form_Load(bool askForMissingDrive = true);
     // Start-up's drive step: selects entry 0 of DriveList and runs the drive selection (DriveList_Click).
-    // With no entry, shows frmDriver modally and returns false (start-up then ends there).
+    // With no entry, shows NoDriveDialog modally and returns false (start-up then ends there).
     bool SelectFirstDrive(bool askForMissingDrive = true);
 
     // Modes. SelectCdMode takes "CDTOMP3" or "CDTOWAV"; SelectFileMode one of the sixteen file codes.
@@ -57,7 +57,7 @@ public:
     void mnuRemoveAll_click();
     void CheckAll();
     void UncheckAll();
-    // Rename the selected track through Form4 (the track list only, in any mode).
+    // Rename the selected track through RenameDialog (the track list only, in any mode).
     void Rename();
 
     // Start Convert: clears the CD flags, makes sure the output folder (txtOutPath) exists - reporting
@@ -69,7 +69,7 @@ public:
     // The file branch: shows the conversion window once when a row is checked; its job does the rest.
     void ConvertListedFiles();
     // The conversion window while one is shown, or null.
-    frmMP3WAVProgress* conversionWindow() const;
+    ConversionProgressWindow* conversionWindow() const;
 
     // Reads the settings file into the options window, which it loads hidden; txtOutPath follows that
     // window's folder from then on.
@@ -77,7 +77,7 @@ public:
     // Shows the options window, not modal, owned by the main window.
     void showOptions();
     // The options window (loaded by ReadSettings at start-up, null before).
-    options* optionsWindow() const { return m_options; }
+    OptionsWindow* optionsWindow() const { return m_options; }
     // A drive was chosen in DriveList: the track list is refilled from the disc in it.
     void DriveList_Click();
 
@@ -151,9 +151,9 @@ private:
     void hideDropHintsOfGroup(const modes::SourceGroup& group);
 
     std::array<QPointer<FormatMenu>, 4> m_menus;
-    QPointer<frmMP3WAVProgress> m_progress;
+    QPointer<ConversionProgressWindow> m_progress;
     tonvera::AudioInformation AudioInform1;
-    options* m_options = nullptr;
+    OptionsWindow* m_options = nullptr;
     bool m_ending = false;
     bool m_cdRunning = false;
     bool m_unloading = false;

@@ -5,10 +5,10 @@
 #include <QLabel>
 #include <QPushButton>
 
-class frmDriver : public QDialog {
+class NoDriveDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit frmDriver(QWidget* parent = nullptr);
+    explicit NoDriveDialog(QWidget* parent = nullptr);
 
     QLabel* Label4 = nullptr;           // the troubleshooting address, a link
     QPushButton* cmdDownload = nullptr; // opens the same address

@@ -1,4 +1,4 @@
-#include "app/about.h"
+#include "app/AboutWindow.h"
 
 #include "app/Maker.h"
 #include "widgets/WindowDrag.h"
@@ -10,7 +10,7 @@ using tonvera::widgets::TextPicture;
 using tonvera::widgets::twipsRect;
 using tonvera::widgets::Words;
 
-about::about(QWidget* parent) : BorderlessWindow(QStringLiteral("about"), 5775, 4125, parent)
+AboutWindow::AboutWindow(QWidget* parent) : BorderlessWindow(QStringLiteral("about"), 5775, 4125, parent)
 {
     setWindowTitle(tr("About Tonvera"));
     setStyleSheet(tonvera::widgets::controlsStyleSheet());

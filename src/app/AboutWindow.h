@@ -2,10 +2,10 @@
 #pragma once
 #include "widgets/BorderlessWindow.h"
 
-class about : public tonvera::widgets::BorderlessWindow {
+class AboutWindow : public tonvera::widgets::BorderlessWindow {
     Q_OBJECT
 public:
-    explicit about(QWidget* parent = nullptr);
+    explicit AboutWindow(QWidget* parent = nullptr);
 
     tonvera::widgets::ImageButton* Label1 = nullptr; // the web address: opens it in the browser
     tonvera::widgets::ImageButton* label4 = nullptr; // the mail address: opens a new message to it

@@ -1,7 +1,7 @@
 // The main window's shell: start-up state, the modes, the format menus, dragging and Exit.
-#include "app/Form1.h"
+#include "app/MainWindow.h"
 #include "app/FormatMenu.h"
-#include "app/about.h"
+#include "app/AboutWindow.h"
 #include "widgets/Modal.h"
 #include "widgets/WindowDrag.h"
 #include "widgets/Twips.h"
@@ -25,7 +25,7 @@ class Form1Test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // Start-up answers its own frmDriver on a machine without CD drives.
+        // Start-up answers its own NoDriveDialog on a machine without CD drives.
         tonvera::widgets::setModalHandlerForTesting([](QDialog*) { return 0; });
         form.Form_Load();
         tonvera::widgets::setModalHandlerForTesting({});
@@ -69,7 +69,7 @@ protected:
         return form.formatMenu(QString::fromLatin1(modes::SourceGroups[group].name));
     }
 
-    Form1 form;
+    MainWindow form;
 };
 
 
@@ -252,7 +252,7 @@ TEST_F(Form1Test, ExitClosesTheMenusAtOnceAndEndsTheProgram300msLater)
         visibleAtEnd = form.isVisible();
         events << "end";
     });
-    QObject::connect(&form, &Form1::unloaded, [&] { events << "unloaded"; });
+    QObject::connect(&form, &MainWindow::unloaded, [&] { events << "unloaded"; });
     openMenu(2);
     clock.start();
     QTest::mouseClick(form.Image13, Qt::LeftButton);
