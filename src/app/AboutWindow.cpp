@@ -5,6 +5,8 @@
 #include "widgets/Twips.h"
 #include "components/shell/OpenUrl.h"
 
+namespace tonvera::app {
+
 using tonvera::widgets::ImageButton;
 using tonvera::widgets::TextPicture;
 using tonvera::widgets::twipsRect;
@@ -37,24 +39,26 @@ AboutWindow::AboutWindow(QWidget* parent) : BorderlessWindow(QStringLiteral("abo
     picture("Image7", tr("Thank you for choosing Tonvera."), Words::Label, twipsRect(330, 3390, 3900, 255));
     picture("Image8", tr("All rights reserved."), Words::Label, twipsRect(330, 3630, 3900, 255))->setColour(tonvera::widgets::Dim);
 
-    label4 = new ImageButton(QStringLiteral("label4"), tr("Email Us"), this, {}, QString::fromLatin1(maker::SupportMail),
+    m_mail = new ImageButton(QStringLiteral("label4"), tr("Email Us"), this, {}, QString::fromLatin1(maker::SupportMail),
                              Words::Link);
-    label4->setGeometry(twipsRect(330, 2160, 2400, 270));
-    Label1 = new ImageButton(QStringLiteral("Label1"), tr("Visit Our Web Site"), this, {},
+    m_mail->setGeometry(twipsRect(330, 2160, 2400, 270));
+    m_webSite = new ImageButton(QStringLiteral("Label1"), tr("Visit Our Web Site"), this, {},
                              QString::fromLatin1(maker::WebSite), Words::Link);
-    Label1->setGeometry(twipsRect(330, 2850, 2400, 270));
-    for (ImageButton* link : {label4, Label1}) // as wide as its words, so only the address is clickable
+    m_webSite->setGeometry(twipsRect(330, 2850, 2400, 270));
+    for (ImageButton* link : {m_mail, m_webSite}) // as wide as its words, so only the address is clickable
         link->resize(link->sizeHint().width(), link->height());
 
-    imgOK = tonvera::widgets::framedImageButton(this, QStringLiteral("Frame4"), twipsRect(4380, 3420, 1050, 390),
+    m_ok = tonvera::widgets::framedImageButton(this, QStringLiteral("Frame4"), twipsRect(4380, 3420, 1050, 390),
                                       QStringLiteral("imgOK"), tr("OK"), tr("OK"));
-    setDefaultImage(imgOK);
+    setDefaultImage(m_ok);
 
-    connect(Label1, &QAbstractButton::clicked, this, [] { shell::openUrl(QUrl(QString::fromLatin1(maker::WebSite))); });
-    connect(label4, &QAbstractButton::clicked, this,
+    connect(m_webSite, &QAbstractButton::clicked, this, [] { shell::openUrl(QUrl(QString::fromLatin1(maker::WebSite))); });
+    connect(m_mail, &QAbstractButton::clicked, this,
             [] { shell::openUrl(QUrl(QStringLiteral("mailto:") + QLatin1String(maker::SupportMail))); });
-    connect(imgOK, &QAbstractButton::clicked, this, &QDialog::accept);
+    connect(m_ok, &QAbstractButton::clicked, this, &QDialog::accept);
     tonvera::widgets::confineDragToSurfaces(this);
     centreOn(parent);
-    imgOK->setFocus();
+    m_ok->setFocus();
 }
+
+} // namespace tonvera::app

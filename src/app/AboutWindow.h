@@ -2,12 +2,19 @@
 #pragma once
 #include "widgets/BorderlessWindow.h"
 
+
+namespace tonvera::app {
+
 class AboutWindow : public tonvera::widgets::BorderlessWindow {
     Q_OBJECT
 public:
     explicit AboutWindow(QWidget* parent = nullptr);
 
-    tonvera::widgets::ImageButton* Label1 = nullptr; // the web address: opens it in the browser
-    tonvera::widgets::ImageButton* label4 = nullptr; // the mail address: opens a new message to it
-    tonvera::widgets::ImageButton* imgOK = nullptr;
+
+private:
+    widgets::ImageButton* m_webSite = nullptr;   // Label1: opens the web address in the browser
+    widgets::ImageButton* m_mail = nullptr;      // label4: opens a new message to the mail address
+    widgets::ImageButton* m_ok = nullptr;        // imgOK
 };
+
+} // namespace tonvera::app

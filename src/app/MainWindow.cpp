@@ -6,14 +6,14 @@
 #include "widgets/WindowDrag.h"
 #include "widgets/Twips.h"
 #include "app/NoDriveDialog.h"
-#include "app/modGeneral.h"
 #include "convert/OutputNaming.h"
 #include "convert/ui/ConversionProgressWindow.h"
 #include "settings/ui/OptionsWindow.h"
 #include "cd/CdConvert.h"
 #include "cd/TrackList.h"
-#include "cd/modErrHandler.h"
-#include "cd/ui/RipProgressWindows.h"
+#include "cd/FaultGuard.h"
+#include "cd/ui/CdRunWindows.h"
+#include "settings/AppState.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -26,6 +26,8 @@
 #include <QSignalBlocker>
 #include <QAction>
 #include <QTimer>
+
+namespace tonvera::app {
 
 using tonvera::widgets::ImageButton;
 using tonvera::widgets::TextPicture;
@@ -42,15 +44,16 @@ int groupIndex(const modes::SourceGroup& group) { return int(&group - modes::Sou
 
 } // namespace
 
-MainWindow::MainWindow(QWidget* parent) : BorderlessWindow(QStringLiteral("Form1"), 7605, 8235, parent)
+MainWindow::MainWindow(settings::AppState& state, QWidget* parent)
+    : BorderlessWindow(QStringLiteral("Form1"), 7605, 8235, parent), m_state(state)
 {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
     setWindowTitle(QStringLiteral("Tonvera"));
     setStyleSheet(tonvera::widgets::controlsStyleSheet());
 
-    txtOutPath = new QLineEdit(this);
-    txtOutPath->setObjectName(QStringLiteral("txtOutPath"));
-    txtOutPath->hide();
+    m_cdOutputFolder = new QLineEdit(this);
+    m_cdOutputFolder->setObjectName(QStringLiteral("txtOutPath"));
+    m_cdOutputFolder->hide();
 
     buildTitleStrip();
     buildToolbar();
@@ -83,22 +86,22 @@ void MainWindow::buildTitleStrip()
 
     const int side = strip->height() - twips(120);
     const int top = twips(60);
-    Image13 = new ImageButton(QStringLiteral("Image13"), tr("Exit"), strip, QStringLiteral(":/chrome/close.svg"));
-    Image13->setGeometry(width() - side - twips(90), top, side, side);
-    ImgTopMinimize2 = new ImageButton(QStringLiteral("ImgTopMinimize2"), tr("Minimize"), strip,
+    m_exitImage = new ImageButton(QStringLiteral("Image13"), tr("Exit"), strip, QStringLiteral(":/chrome/close.svg"));
+    m_exitImage->setGeometry(width() - side - twips(90), top, side, side);
+    m_minimizeIcon = new ImageButton(QStringLiteral("ImgTopMinimize2"), tr("Minimize"), strip,
                                       QStringLiteral(":/chrome/minimize.svg"));
-    ImgTopMinimize2->setGeometry(Image13->x() - side - twips(75), top, side, side);
-    ImgMinimizeTop1 = new ImageButton(QStringLiteral("ImgMinimizeTop1"), tr("Minimize"), strip, {}, tr("Minimize"),
+    m_minimizeIcon->setGeometry(m_exitImage->x() - side - twips(75), top, side, side);
+    m_minimizeWords = new ImageButton(QStringLiteral("ImgMinimizeTop1"), tr("Minimize"), strip, {}, tr("Minimize"),
                                       Words::Label);
-    ImgMinimizeTop1->setGeometry(ImgTopMinimize2->x() - twips(900), top, twips(870), side);
-    ImgHelpTop = new ImageButton(QStringLiteral("ImgHelpTop"), tr("Help"), strip, {}, tr("Help"), Words::Label);
-    ImgHelpTop->setGeometry(ImgMinimizeTop1->x() - twips(600), top, twips(570), side);
+    m_minimizeWords->setGeometry(m_minimizeIcon->x() - twips(900), top, twips(870), side);
+    m_helpTop = new ImageButton(QStringLiteral("ImgHelpTop"), tr("Help"), strip, {}, tr("Help"), Words::Label);
+    m_helpTop->setGeometry(m_minimizeWords->x() - twips(600), top, twips(570), side);
 
-    connect(Image13, &QAbstractButton::clicked, this, &MainWindow::ExitProgram);
-    connect(ImgMinimizeTop1, &QAbstractButton::clicked, this, &MainWindow::Minimize);
-    connect(ImgTopMinimize2, &QAbstractButton::clicked, this, &MainWindow::Minimize);
+    connect(m_exitImage, &QAbstractButton::clicked, this, &MainWindow::exitProgram);
+    connect(m_minimizeWords, &QAbstractButton::clicked, this, &MainWindow::minimize);
+    connect(m_minimizeIcon, &QAbstractButton::clicked, this, &MainWindow::minimize);
     // Help: the help file with its viewer, then CloseFormatMenus (wired with the help viewer).
-    connect(ImgHelpTop, &QAbstractButton::clicked, this, &MainWindow::CloseFormatMenus);
+    connect(m_helpTop, &QAbstractButton::clicked, this, &MainWindow::closeFormatMenus);
     tonvera::widgets::confineDragToSurfaces(strip);
 }
 
@@ -115,15 +118,15 @@ void MainWindow::buildToolbar()
         const char* text;
     };
     const Tool tools[] = {
-        {&Image2, "Image2", "Start Convert", "convert", &Label5, "Label5", "Start Convert", "Convert"},
-        {&Image5, "Image5", "Options", "options", &Label6, "Label6", "Options", "Options"},
-        {&Image3, "Image3", "Check All", "checkall", &Label8, "Label8", "Check All", "Check All"},
-        {&Image4, "Image4", "Uncheck All", "uncheckall", &Label9, "Label9", "UnCheck All", "Uncheck"},
-        {&Image6, "Image6", "ID3v2 Tag Editor", "tags", &Label10, "Label10", "ID3v2 Tag Editor", "Tag Editor"},
-        {&Image17, "Image17", "Audio Transform", "transform", &Image16, "Image16", "Audio Transform", "Transform"},
-        {&Picture3, "Picture3", "Player", "player", &Image20, "Image20", "Player", "Player"},
-        {&Image1, "Image1", "About Us", "about", &Label11, "Label11", "About us", "About"},
-        {&Image7, "Image7", "Help", "help", &Label7, "Label7", "Help", "Help"},
+        {&m_convertIcon, "Image2", "Start Convert", "convert", &m_convertWords, "Label5", "Start Convert", "Convert"},
+        {&m_optionsIcon, "Image5", "Options", "options", &m_optionsWords, "Label6", "Options", "Options"},
+        {&m_checkAllIcon, "Image3", "Check All", "checkall", &m_checkAllWords, "Label8", "Check All", "Check All"},
+        {&m_uncheckAllIcon, "Image4", "Uncheck All", "uncheckall", &m_uncheckAllWords, "Label9", "UnCheck All", "Uncheck"},
+        {&m_tagsIcon, "Image6", "ID3v2 Tag Editor", "tags", &m_tagsWords, "Label10", "ID3v2 Tag Editor", "Tag Editor"},
+        {&m_transformIcon, "Image17", "Audio Transform", "transform", &m_transformWords, "Image16", "Audio Transform", "Transform"},
+        {&m_playerIcon, "Picture3", "Player", "player", &m_playerWords, "Image20", "Player", "Player"},
+        {&m_aboutIcon, "Image1", "About Us", "about", &m_aboutWords, "Label11", "About us", "About"},
+        {&m_helpIcon, "Image7", "Help", "help", &m_helpWords, "Label7", "Help", "Help"},
     };
     const int slot = (7605 - 2 * 120) / int(std::size(tools));
     QFont small = tonvera::widgets::fontFor(Words::Label);
@@ -145,21 +148,21 @@ void MainWindow::buildToolbar()
         connect(icon, &QAbstractButton::clicked, this, action);
         connect(words, &QAbstractButton::clicked, this, action);
     };
-    connect(Image2, &QAbstractButton::clicked, this, &MainWindow::BeginConvert);
-    connect(Label5, &QAbstractButton::clicked, this, [this] { BeginConvert(); CloseFormatMenus(); });
-    onBoth(Image5, Label6, [this] { showOptions(); CloseFormatMenus(); });
-    onBoth(Image3, Label8, [this] { CheckAll(); CloseFormatMenus(); });
-    onBoth(Image4, Label9, [this] { UncheckAll(); CloseFormatMenus(); });
-    onBoth(Image6, Label10, [this] { /* tag editor frmID3v2, modal */ CloseFormatMenus(); });
+    connect(m_convertIcon, &QAbstractButton::clicked, this, &MainWindow::convertAndCloseMenus);
+    connect(m_convertWords, &QAbstractButton::clicked, this, [this] { convertAndCloseMenus(); closeFormatMenus(); });
+    onBoth(m_optionsIcon, m_optionsWords, [this] { showOptions(); closeFormatMenus(); });
+    onBoth(m_checkAllIcon, m_checkAllWords, [this] { checkAll(); closeFormatMenus(); });
+    onBoth(m_uncheckAllIcon, m_uncheckAllWords, [this] { uncheckAll(); closeFormatMenus(); });
+    onBoth(m_tagsIcon, m_tagsWords, [this] { /* tag editor frmID3v2, modal */ closeFormatMenus(); });
     // Image17, Image16: hide MainWindow, then show the transform workbench (format menus stay open).
-    onBoth(Picture3, Image20, [this] { /* OpenPlayer */ CloseFormatMenus(); });
-    onBoth(Image1, Label11, [this] {
+    onBoth(m_playerIcon, m_playerWords, [this] { /* OpenPlayer */ closeFormatMenus(); });
+    onBoth(m_aboutIcon, m_aboutWords, [this] {
         AboutWindow window(this);
         tonvera::widgets::showModal(&window);
-        CloseFormatMenus();
+        closeFormatMenus();
     });
     // Image7 opens the help file, Label7 the help viewer's search; both then CloseFormatMenus.
-    onBoth(Image7, Label7, [this] { CloseFormatMenus(); });
+    onBoth(m_helpIcon, m_helpWords, [this] { closeFormatMenus(); });
 }
 
 void MainWindow::buildLists()
@@ -179,11 +182,11 @@ void MainWindow::buildLists()
         closesFormatMenusOnClick(list->viewport());
         return list;
     };
-    audiolist = makeList("audiolist", {tr("File Name / Track"), tr("Track Time")}, {4800});
-    audiolist->setSelectionMode(QAbstractItemView::SingleSelection);
-    lvConvert = makeList("lvConvert", {tr("Source File"), tr("File Length"), tr("FileName")}, {3750, 1380});
-    lvConvert->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    lvConvert->hide();
+    m_trackList = makeList("audiolist", {tr("File Name / Track"), tr("Track Time")}, {4800});
+    m_trackList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_fileList = makeList("lvConvert", {tr("Source File"), tr("File Length"), tr("FileName")}, {3750, 1380});
+    m_fileList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_fileList->hide();
 }
 
 void MainWindow::buildModePictures()
@@ -191,9 +194,9 @@ void MainWindow::buildModePictures()
     auto* picture1 = new QFrame(this);
     picture1->setObjectName(QStringLiteral("Picture1"));
     picture1->setGeometry(twipsRect(5520, 6120, 1575, 255));
-    lblAction = new TextPicture(QStringLiteral("lblAction"), tr("CD to MP3"), Words::Heading, picture1,
+    m_actionPicture = new TextPicture(QStringLiteral("lblAction"), tr("CD to MP3"), Words::Heading, picture1,
                                 Qt::AlignCenter);
-    lblAction->setGeometry(picture1->rect());
+    m_actionPicture->setGeometry(picture1->rect());
     closesFormatMenusOnClick(picture1);
 
     auto badge = [this](const QString& name, const QString& words, const QRect& place) {
@@ -203,11 +206,11 @@ void MainWindow::buildModePictures()
         closesFormatMenusOnClick(picture);
         return picture;
     };
-    picCDtoMP3 = badge(QStringLiteral("picCDtoMP3"), tr("CD to MP3"), twipsRect(5640, 6120, 1455, 255));
-    picCDtoWAV = badge(QStringLiteral("picCDtoWAV"), tr("CD to WAV"), twipsRect(5640, 6120, 1455, 255));
-    picCDtoWAV->hide();
-    tonvera::widgets::addDragSurface(picCDtoMP3);
-    tonvera::widgets::addDragSurface(picCDtoWAV);
+    m_cdToMp3Picture = badge(QStringLiteral("picCDtoMP3"), tr("CD to MP3"), twipsRect(5640, 6120, 1455, 255));
+    m_cdToWavPicture = badge(QStringLiteral("picCDtoWAV"), tr("CD to WAV"), twipsRect(5640, 6120, 1455, 255));
+    m_cdToWavPicture->hide();
+    tonvera::widgets::addDragSurface(m_cdToMp3Picture);
+    tonvera::widgets::addDragSurface(m_cdToWavPicture);
 
     for (const modes::FileMode& mode : modes::FileModes) {
         badge(QString::fromLatin1(mode.indicator), modes::modeWords(mode),
@@ -238,12 +241,12 @@ void MainWindow::buildBottomPanel()
     picture("Image10", tr("CD Conversions"), Words::Heading, twipsRect(3600, 6690, 3855, 255));
     picture("Image11", tr("Audio Conversions"), Words::Heading, twipsRect(3600, 7410, 3855, 255));
 
-    DriveList = new QComboBox(this);
-    DriveList->setObjectName(QStringLiteral("DriveList"));
-    DriveList->setEditable(false);
-    DriveList->setGeometry(twipsRect(120, 6990, 3240, 375));
-    DriveList->setToolTip(tr("CD drive"));
-    DriveList->setAccessibleName(tr("CD drive"));
+    m_driveList = new QComboBox(this);
+    m_driveList->setObjectName(QStringLiteral("DriveList"));
+    m_driveList->setEditable(false);
+    m_driveList->setGeometry(twipsRect(120, 6990, 3240, 375));
+    m_driveList->setToolTip(tr("CD drive"));
+    m_driveList->setAccessibleName(tr("CD drive"));
 
     // The bottom panel's buttons: black frames holding one image button each; a click on the frame's
     // edge closes the format menus like any passive part.
@@ -261,36 +264,36 @@ void MainWindow::buildBottomPanel()
         check->setAccessibleName(caption);
         return check;
     };
-    optMP3 = box("optMP3", tr("MP3"), twipsRect(3960, 7095, 255, 255));
-    optMP3->setChecked(true);
-    cdtomp3 = framed("Frame4", twipsRect(4200, 6990, 1320, 375), "cdtomp3", tr("Convert CD to MP3"),
+    m_mp3Box = box("optMP3", tr("MP3"), twipsRect(3960, 7095, 255, 255));
+    m_mp3Box->setChecked(true);
+    m_cdToMp3Button = framed("Frame4", twipsRect(4200, 6990, 1320, 375), "cdtomp3", tr("Convert CD to MP3"),
                      tr("CD \u00BB MP3"));
-    Check4 = box("Check4", tr("WAV"), twipsRect(5640, 7095, 255, 255));
-    cdtowav = framed("Frame5", twipsRect(5880, 6990, 1320, 375), "cdtowav", tr("Convert CD to WAV"),
+    m_wavBox = box("Check4", tr("WAV"), twipsRect(5640, 7095, 255, 255));
+    m_cdToWavButton = framed("Frame5", twipsRect(5880, 6990, 1320, 375), "cdtowav", tr("Convert CD to WAV"),
                      tr("CD \u00BB WAV"));
 
-    connect(cdtomp3, &QAbstractButton::clicked, this, [this] { SelectCdMode(QString::fromLatin1(modes::CdToMp3)); });
-    connect(cdtowav, &QAbstractButton::clicked, this, [this] { SelectCdMode(QString::fromLatin1(modes::CdToWav)); });
+    connect(m_cdToMp3Button, &QAbstractButton::clicked, this, [this] { selectCdMode(QString::fromLatin1(modes::CdToMp3)); });
+    connect(m_cdToWavButton, &QAbstractButton::clicked, this, [this] { selectCdMode(QString::fromLatin1(modes::CdToWav)); });
     // toggled runs on every change of value, from a click or from code.
-    connect(optMP3, &QCheckBox::toggled, this, [this](bool checked) {
+    connect(m_mp3Box, &QCheckBox::toggled, this, [this](bool checked) {
         if (checked)
-            SelectCdMode(QString::fromLatin1(modes::CdToMp3));
+            selectCdMode(QString::fromLatin1(modes::CdToMp3));
         else
-            CloseFormatMenus();
+            closeFormatMenus();
     });
-    connect(Check4, &QCheckBox::toggled, this, [this](bool checked) {
+    connect(m_wavBox, &QCheckBox::toggled, this, [this](bool checked) {
         if (checked)
-            SelectCdMode(QString::fromLatin1(modes::CdToWav));
+            selectCdMode(QString::fromLatin1(modes::CdToWav));
         else
-            CloseFormatMenus();
+            closeFormatMenus();
     });
 
     for (const modes::SourceGroup& group : modes::SourceGroups) {
         ImageButton* button = framed(group.frame, twipsRect(group.frameLeft, 7680, 870, 375), group.button,
                                      tr(group.tooltip), QStringLiteral("%1 TO").arg(QLatin1String(group.name)));
-        formatButtons[groupIndex(group)] = button;
+        m_formatButtons[groupIndex(group)] = button;
         const QString name = QString::fromLatin1(group.name);
-        connect(button, &QAbstractButton::clicked, this, [this, name] { ShowFormatMenu(name); });
+        connect(button, &QAbstractButton::clicked, this, [this, name] { showFormatMenu(name); });
     }
 }
 
@@ -305,60 +308,58 @@ void MainWindow::paintEvent(QPaintEvent* event)
 
 // ---- start-up and shutdown -----------------------------------------------------------------------------
 
-void MainWindow::Form_Load(bool askForMissingDrive)
+void MainWindow::startUp(bool askForMissingDrive)
 {
-    modGeneral::strMode = QString::fromLatin1(modes::CdToMp3);
-    modGeneral::strAppPath = modGeneral::programFolder();
-    ReadSettings();
-    // The window refuses resizing by its fixed size; modGeneral::MainWindowProcPassesOn keeps the rule.
+    m_state.setMode(QString::fromLatin1(modes::CdToMp3));
+    readSettings();
     // The remembered encoder options get their first values, which the options window selects
     // (quality "Normal", bitrate "160").
     m_options->setStartValues();
-    modErrHandler::SetUnhandledExceptionFilter(true);
-    QDir::setCurrent(modGeneral::strAppPath);
-    DriveList->clear();
-    DriveList->addItems(tonvera::cd::DriveListEntries());
-    SelectFirstDrive(askForMissingDrive);
+    cd::installFaultHandlers(true);
+    QDir::setCurrent(m_state.programFolder());
+    m_driveList->clear();
+    m_driveList->addItems(cd::driveListEntries());
+    selectFirstDrive(askForMissingDrive);
     // txtOutPath already holds the options window's folder and follows it (ReadSettings), so CD
     // extraction and file conversion share one folder, also when start-up ended at NoDriveDialog.
 }
 
-bool MainWindow::SelectFirstDrive(bool askForMissingDrive)
+bool MainWindow::selectFirstDrive(bool askForMissingDrive)
 {
-    if (DriveList->count() == 0) {
+    if (m_driveList->count() == 0) {
         if (!askForMissingDrive)
             return false;
         NoDriveDialog window(this);
         tonvera::widgets::showModal(&window);
         return false;
     }
-    DriveList->setCurrentIndex(0);
-    DriveList_Click();
+    m_driveList->setCurrentIndex(0);
+    driveChosen();
     return true;
 }
 
-void MainWindow::ReadSettings()
+void MainWindow::readSettings()
 {
     if (!m_options) {
-        m_options = new OptionsWindow(modGeneral::strAppPath, this);
-        connect(m_options, &OptionsWindow::outFolderChanged, txtOutPath, &QLineEdit::setText);
+        m_options = new settings::OptionsWindow(m_state, this);
+        connect(m_options, &settings::OptionsWindow::outFolderChanged, m_cdOutputFolder, &QLineEdit::setText);
     }
-    m_options->ReadSettings();
+    m_options->readSettings();
 }
 
 void MainWindow::showOptions()
 {
     if (!m_options)
-        ReadSettings();
+        readSettings();
     m_options->present();
 }
 
-void MainWindow::ExitProgram()
+void MainWindow::exitProgram()
 {
     if (m_ending)
         return;
     m_ending = true;
-    modErrHandler::SetUnhandledExceptionFilter(false);
+    cd::installFaultHandlers(false);
     // The help viewer is closed here (wired with the help viewer).
     auto* frmdummy = new QObject(QCoreApplication::instance());
     frmdummy->setObjectName(QStringLiteral("frmdummy"));
@@ -372,23 +373,24 @@ void MainWindow::ExitProgram()
             // A running conversion or extraction stops after its block, as on Cancel.
             if (self->m_progress)
                 self->m_progress->close();
-            if (self->m_cdRunning)
-                modGeneral::flgStop = true;
+            if (self->m_cdRun)
+                self->m_cdRun->endRun();
             self->m_unloading = true;
             self->hide();
             emit self->unloaded();
         }
         frmdummy->deleteLater();
-        modGeneral::EndProgram();
+        if (self)
+            self->m_state.requestQuit();
     });
     timer1->start();
-    CloseFormatMenus();
+    closeFormatMenus();
 }
 
-void MainWindow::Minimize()
+void MainWindow::minimize()
 {
     showMinimized();
-    CloseFormatMenus();
+    closeFormatMenus();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -399,7 +401,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     event->ignore();
-    ExitProgram();
+    exitProgram();
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event)
@@ -413,64 +415,64 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
 
 // ---- modes ---------------------------------------------------------------------------------------------
 
-void MainWindow::SelectCdMode(const QString& code)
+void MainWindow::selectCdMode(const QString& code)
 {
     const bool toMp3 = code == QLatin1String(modes::CdToMp3);
     {
         // Their toggled handlers would run this again.
-        const QSignalBlocker mp3(optMP3), wav(Check4);
-        (toMp3 ? optMP3 : Check4)->setChecked(true);
-        (toMp3 ? Check4 : optMP3)->setChecked(false);
+        const QSignalBlocker mp3(m_mp3Box), wav(m_wavBox);
+        (toMp3 ? m_mp3Box : m_wavBox)->setChecked(true);
+        (toMp3 ? m_wavBox : m_mp3Box)->setChecked(false);
     }
-    modGeneral::strMode = code;
+    m_state.setMode(code);
     if (m_options)
-        txtOutPath->setText(m_options->Text1->text());
-    lblAction->setText(toMp3 ? tr("CD to MP3") : tr("CD to WAV"));
-    ShowTrackView();
-    picCDtoMP3->setVisible(toMp3);
-    picCDtoWAV->setVisible(!toMp3);
-    CloseFormatMenus();
+        m_cdOutputFolder->setText(m_options->folder());
+    m_actionPicture->setText(toMp3 ? tr("CD to MP3") : tr("CD to WAV"));
+    showTrackView();
+    m_cdToMp3Picture->setVisible(toMp3);
+    m_cdToWavPicture->setVisible(!toMp3);
+    closeFormatMenus();
 }
 
-void MainWindow::ShowTrackView()
+void MainWindow::showTrackView()
 {
-    audiolist->show();
-    lvConvert->hide();
+    m_trackList->show();
+    m_fileList->hide();
     for (const modes::FileMode& mode : modes::FileModes) {
         findChild<QWidget*>(QString::fromLatin1(mode.indicator))->hide();
         findChild<QWidget*>(QString::fromLatin1(mode.dropHint))->hide();
     }
 }
 
-void MainWindow::SelectFileMode(const QString& code)
+void MainWindow::selectFileMode(const QString& code)
 {
-    if (!ShowFileMode(code))
+    if (!showFileMode(code))
         return;
-    mnuAddFile_click();
-    CloseFormatMenus();
+    addFiles();
+    closeFormatMenus();
 }
 
-bool MainWindow::ShowFileMode(const QString& code)
+bool MainWindow::showFileMode(const QString& code)
 {
     const modes::FileMode* chosen = modes::fileMode(code);
     if (!chosen)
         return false;
-    modGeneral::strMode = code;
-    optMP3->setChecked(false);
-    Check4->setChecked(false);
+    m_state.setMode(code);
+    m_mp3Box->setChecked(false);
+    m_wavBox->setChecked(false);
     for (const modes::FileMode& mode : modes::FileModes) {
         findChild<QWidget*>(QString::fromLatin1(mode.indicator))->setVisible(&mode == chosen);
         findChild<QWidget*>(QString::fromLatin1(mode.dropHint))->setVisible(&mode == chosen);
     }
-    audiolist->hide();
-    lvConvert->show();
-    picCDtoMP3->hide();
-    picCDtoWAV->hide();
-    mnuRemoveAll_click();
+    m_trackList->hide();
+    m_fileList->show();
+    m_cdToMp3Picture->hide();
+    m_cdToWavPicture->hide();
+    removeAllFiles();
     return true;
 }
 
-void MainWindow::ShowFormatMenu(const QString& groupName)
+void MainWindow::showFormatMenu(const QString& groupName)
 {
     const modes::SourceGroup* group = modes::sourceGroupByName(groupName);
     if (!group)
@@ -479,7 +481,7 @@ void MainWindow::ShowFormatMenu(const QString& groupName)
     if (!menu) {
         menu = new FormatMenu(*group);
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        connect(menu, &FormatMenu::modeChosen, this, &MainWindow::SelectFileMode);
+        connect(menu, &FormatMenu::modeChosen, this, &MainWindow::selectFileMode);
     }
     menu->move(pos() + QPoint(twips(group->menuOffsetLeft), twips(6850)));
     menu->show();
@@ -491,7 +493,7 @@ void MainWindow::ShowFormatMenu(const QString& groupName)
         }
 }
 
-void MainWindow::CloseFormatMenus()
+void MainWindow::closeFormatMenus()
 {
     for (QPointer<FormatMenu>& menu : m_menus)
         if (menu) {
@@ -515,7 +517,7 @@ void MainWindow::closesFormatMenusOnClick(QWidget* widget)
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonPress)
-        CloseFormatMenus();
+        closeFormatMenus();
     if (listEvent(watched, event))
         return true;
     return BorderlessWindow::eventFilter(watched, event);
@@ -523,76 +525,78 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 
 void MainWindow::mousePressEvent(QMouseEvent* event)
 {
-    CloseFormatMenus();
+    closeFormatMenus();
     BorderlessWindow::mousePressEvent(event);
 }
 
 // ---- Start Convert -------------------------------------------------------------------------------------
 
-void MainWindow::StartConvert()
+void MainWindow::startConvert()
 {
-    if (m_cdRunning)
+    if (m_cdRun)
         return;
-    modGeneral::flgStop = false;
-    modGeneral::flgDeleteFile = false;
-    if (!modes::isCdMode(modGeneral::strMode)) {
+    if (!modes::isCdMode(m_state.mode())) {
         // The CD branch makes (and reports) its output folder itself, in the CD engine.
         QString why;
-        if (!tonvera::convert::createOutputFolder(txtOutPath->text(), &why)) {
+        if (!tonvera::convert::createOutputFolder(m_cdOutputFolder->text(), &why)) {
             QMessageBox box(QMessageBox::Warning, tr("Tonvera"),
-                            txtOutPath->text().isEmpty() ? tr("No output folder is set. Choose one in the Options.")
+                            m_cdOutputFolder->text().isEmpty() ? tr("No output folder is set. Choose one in the Options.")
                                                          : tr("The output folder cannot be used: %1").arg(why),
                             QMessageBox::Ok, this);
             box.setObjectName(QStringLiteral("outputFolderError"));
             tonvera::widgets::showModal(&box);
             return;
         }
-        ConvertListedFiles();
+        convertListedFiles();
         return;
     }
-    std::vector<tonvera::cd::TrackRow> rows;
-    for (int i = 0; i < audiolist->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* item = audiolist->topLevelItem(i);
+    std::vector<cd::TrackRow> rows;
+    for (int i = 0; i < m_trackList->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = m_trackList->topLevelItem(i);
         rows.push_back({item->text(0), item->text(1), item->checkState(0) == Qt::Checked});
     }
     const settings::EncoderValues encoder = m_options ? m_options->encoderValues() : settings::EncoderValues{};
-    RipProgressWindows windows(this);
+    cd::CdRunWindows windows(this);
     // Events run between blocks: the drive (and with it the disc being read) stays as it is meanwhile.
-    m_cdRunning = true;
-    DriveList->setEnabled(false);
-    tonvera::cd::StartCdConvert(rows, optMP3->isChecked(), encoder, txtOutPath->text(), windows);
-    DriveList->setEnabled(true);
-    m_cdRunning = false;
+    m_cdRun = &windows;
+    m_driveList->setEnabled(false);
+    cd::startCdConvert(m_drive, rows, m_mp3Box->isChecked(), encoder, m_cdOutputFolder->text(), windows);
+    m_driveList->setEnabled(true);
+    m_cdRun = nullptr;
 }
 
-ConversionProgressWindow* MainWindow::conversionWindow() const { return m_progress.data(); }
+convert::ConversionProgressWindow* MainWindow::conversionWindow() const { return m_progress.data(); }
 
-void MainWindow::ConvertListedFiles()
+QString MainWindow::cdOutputFolder() const { return m_cdOutputFolder->text(); }
+
+void MainWindow::convertListedFiles()
 {
     bool anyChecked = false;
-    for (int i = 0; i < lvConvert->topLevelItemCount() && !anyChecked; ++i)
-        anyChecked = lvConvert->topLevelItem(i)->checkState(0) == Qt::Checked;
+    for (int i = 0; i < m_fileList->topLevelItemCount() && !anyChecked; ++i)
+        anyChecked = m_fileList->topLevelItem(i)->checkState(0) == Qt::Checked;
     if (!anyChecked)
         return;
     if (m_progress && m_progress->isVisible())
         return; // shown already: its job converts every checked row
-    m_progress = new ConversionProgressWindow(lvConvert, [] { return modGeneral::strMode; }, [this] { return txtOutPath->text(); }, this);
+    m_progress = new convert::ConversionProgressWindow(m_fileList, m_state, [this] { return m_cdOutputFolder->text(); }, this);
     m_progress->show();
 }
 
-void MainWindow::DriveList_Click()
+void MainWindow::driveChosen()
 {
-    audiolist->clear();
-    for (const tonvera::cd::TrackRow& row : tonvera::cd::RefillTrackList(DriveList->currentIndex())) {
-        auto* item = new QTreeWidgetItem(audiolist, {row.text, row.lengthText});
+    m_trackList->clear();
+    for (const cd::TrackRow& row : cd::refillTrackList(m_drive, m_driveList->currentIndex())) {
+        auto* item = new QTreeWidgetItem(m_trackList, {row.text, row.lengthText});
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, Qt::Unchecked);
     }
-    CloseFormatMenus();
+    closeFormatMenus();
 }
 
-void MainWindow::BeginConvert()
+void MainWindow::convertAndCloseMenus()
 {
-    StartConvert();
-    CloseFormatMenus();
+    startConvert();
+    closeFormatMenus();
 }
+
+} // namespace tonvera::app

@@ -2,9 +2,8 @@
 #include "app/MainWindow.h"
 
 #include "app/RenameDialog.h"
+#include "settings/AppState.h"
 #include "widgets/Modal.h"
-#include "app/dragdrop.h"
-#include "app/modGeneral.h"
 #include "components/audioinfo/LengthText.h"
 #include "convert/OutputNaming.h"
 
@@ -14,6 +13,8 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+
+namespace tonvera::app {
 
 namespace {
 // The property that marks the thirty-two file-mode pictures, which open the file list's menu.
@@ -31,55 +32,55 @@ QAction* addEntry(QMenu* menu, const char* name, const QString& caption, const Q
 
 void MainWindow::buildMenus()
 {
-    mnuPopup = new QMenu(this);
-    mnuPopup->setObjectName(QStringLiteral("mnuPopup"));
-    play = addEntry(mnuPopup, "play", tr("CD Player"), Qt::Key_F4);
-    Optionmenu = addEntry(mnuPopup, "Optionmenu", tr("Options"), Qt::Key_F3);
-    mnuChangeName = addEntry(mnuPopup, "mnuChangeName", tr("Rename"), Qt::Key_F2);
-    Help = addEntry(mnuPopup, "Help", tr("Help"), Qt::Key_F1);
-    mp3convert = addEntry(mnuPopup, "mp3convert", tr("Convert To Mp3"), Qt::Key_F5);
-    wavconvert = addEntry(mnuPopup, "wavconvert", tr("Convert To Wav"), Qt::Key_F6);
+    m_trackMenu = new QMenu(this);
+    m_trackMenu->setObjectName(QStringLiteral("mnuPopup"));
+    m_cdPlayerAction = addEntry(m_trackMenu, "play", tr("CD Player"), Qt::Key_F4);
+    m_optionsAction = addEntry(m_trackMenu, "Optionmenu", tr("Options"), Qt::Key_F3);
+    m_renameAction = addEntry(m_trackMenu, "mnuChangeName", tr("Rename"), Qt::Key_F2);
+    m_helpAction = addEntry(m_trackMenu, "Help", tr("Help"), Qt::Key_F1);
+    m_convertToMp3Action = addEntry(m_trackMenu, "mp3convert", tr("Convert To Mp3"), Qt::Key_F5);
+    m_convertToWavAction = addEntry(m_trackMenu, "wavconvert", tr("Convert To Wav"), Qt::Key_F6);
 
-    mnuConvert = new QMenu(this);
-    mnuConvert->setObjectName(QStringLiteral("mnuConvert"));
-    mnuPlay = addEntry(mnuConvert, "mnuPlay", tr("&Play"), QKeySequence(Qt::CTRL | Qt::Key_P));
-    mnuConvert->addSeparator()->setObjectName(QStringLiteral("dashking"));
-    mnuAddFile = addEntry(mnuConvert, "mnuAddFile", tr("A&dd File"), QKeySequence(Qt::CTRL | Qt::Key_D));
-    mnuRemoveSelected = addEntry(mnuConvert, "mnuRemoveSelected", tr("Remove &Selected"), QKeySequence(Qt::CTRL | Qt::Key_S));
-    mnuRemoveAll = addEntry(mnuConvert, "mnuRemoveAll", tr("&Remove All"), QKeySequence(Qt::CTRL | Qt::Key_R));
-    mnuConvert->addSeparator()->setObjectName(QStringLiteral("dash1"));
-    mnuEdit = addEntry(mnuConvert, "mnuEdit", tr("&Edit File Info"), QKeySequence(Qt::CTRL | Qt::Key_E));
-    mnuConvert->addSeparator()->setObjectName(QStringLiteral("dash2"));
-    mnuConvertNow = addEntry(mnuConvert, "mnuConvertNow", tr("Convert"), QKeySequence(Qt::CTRL | Qt::Key_C));
+    m_fileMenu = new QMenu(this);
+    m_fileMenu->setObjectName(QStringLiteral("mnuConvert"));
+    m_playAction = addEntry(m_fileMenu, "mnuPlay", tr("&Play"), QKeySequence(Qt::CTRL | Qt::Key_P));
+    m_fileMenu->addSeparator()->setObjectName(QStringLiteral("dashking"));
+    m_addFileAction = addEntry(m_fileMenu, "mnuAddFile", tr("A&dd File"), QKeySequence(Qt::CTRL | Qt::Key_D));
+    m_removeSelectedAction = addEntry(m_fileMenu, "mnuRemoveSelected", tr("Remove &Selected"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    m_removeAllAction = addEntry(m_fileMenu, "mnuRemoveAll", tr("&Remove All"), QKeySequence(Qt::CTRL | Qt::Key_R));
+    m_fileMenu->addSeparator()->setObjectName(QStringLiteral("dash1"));
+    m_editInfoAction = addEntry(m_fileMenu, "mnuEdit", tr("&Edit File Info"), QKeySequence(Qt::CTRL | Qt::Key_E));
+    m_fileMenu->addSeparator()->setObjectName(QStringLiteral("dash2"));
+    m_convertNowAction = addEntry(m_fileMenu, "mnuConvertNow", tr("Convert"), QKeySequence(Qt::CTRL | Qt::Key_C));
 
     // play, mnuPlay: OpenPlayer (play then closes the format menus); Help: the help file, then
     // CloseFormatMenus; mnuEdit: the tag editor. Connected as those land.
-    connect(play, &QAction::triggered, this, &MainWindow::CloseFormatMenus);
-    connect(Optionmenu, &QAction::triggered, this, &MainWindow::showOptions); // format menus stay open
-    connect(Help, &QAction::triggered, this, &MainWindow::CloseFormatMenus);
-    connect(mnuChangeName, &QAction::triggered, this, &MainWindow::Rename);
-    connect(mp3convert, &QAction::triggered, this, [this] {
-        optMP3->setChecked(true);
-        if (optMP3->isChecked())
-            Check4->setChecked(false);
-        StartConvert();
+    connect(m_cdPlayerAction, &QAction::triggered, this, &MainWindow::closeFormatMenus);
+    connect(m_optionsAction, &QAction::triggered, this, &MainWindow::showOptions); // format menus stay open
+    connect(m_helpAction, &QAction::triggered, this, &MainWindow::closeFormatMenus);
+    connect(m_renameAction, &QAction::triggered, this, &MainWindow::renameTrack);
+    connect(m_convertToMp3Action, &QAction::triggered, this, [this] {
+        m_mp3Box->setChecked(true);
+        if (m_mp3Box->isChecked())
+            m_wavBox->setChecked(false);
+        startConvert();
     });
-    connect(wavconvert, &QAction::triggered, this, [this] {
-        Check4->setChecked(true);
-        if (Check4->isChecked())
-            optMP3->setChecked(false);
-        StartConvert();
-        CloseFormatMenus();
+    connect(m_convertToWavAction, &QAction::triggered, this, [this] {
+        m_wavBox->setChecked(true);
+        if (m_wavBox->isChecked())
+            m_mp3Box->setChecked(false);
+        startConvert();
+        closeFormatMenus();
     });
-    connect(mnuAddFile, &QAction::triggered, this, &MainWindow::mnuAddFile_click);
-    connect(mnuRemoveSelected, &QAction::triggered, this, &MainWindow::RemoveSelected);
-    connect(mnuRemoveAll, &QAction::triggered, this, &MainWindow::mnuRemoveAll_click);
-    connect(mnuConvertNow, &QAction::triggered, this, &MainWindow::BeginConvert);
+    connect(m_addFileAction, &QAction::triggered, this, &MainWindow::addFiles);
+    connect(m_removeSelectedAction, &QAction::triggered, this, &MainWindow::removeSelected);
+    connect(m_removeAllAction, &QAction::triggered, this, &MainWindow::removeAllFiles);
+    connect(m_convertNowAction, &QAction::triggered, this, &MainWindow::convertAndCloseMenus);
 
-    lvConvert->installEventFilter(this);
-    connect(DriveList, &QComboBox::activated, this, &MainWindow::DriveList_Click);
-    lvConvert->setAcceptDrops(true);
-    lvConvert->setDropIndicatorShown(false);
+    m_fileList->installEventFilter(this);
+    connect(m_driveList, &QComboBox::activated, this, &MainWindow::driveChosen);
+    m_fileList->setAcceptDrops(true);
+    m_fileList->setDropIndicatorShown(false);
     for (const modes::FileMode& mode : modes::FileModes)
         for (const char* name : {mode.indicator, mode.dropHint})
             findChild<QWidget*>(QString::fromLatin1(name))->setProperty(FileModePicture, true);
@@ -91,25 +92,25 @@ bool MainWindow::listEvent(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto* press = static_cast<QMouseEvent*>(event);
-        const bool onTracks = watched == audiolist->viewport();
-        const bool onFiles = watched == lvConvert->viewport() || watched->property(FileModePicture).toBool();
+        const bool onTracks = watched == m_trackList->viewport();
+        const bool onFiles = watched == m_fileList->viewport() || watched->property(FileModePicture).toBool();
         if (onFiles)
-            mnuPlay->setEnabled(lvConvert->topLevelItemCount() > 0);
+            m_playAction->setEnabled(m_fileList->topLevelItemCount() > 0);
         if (press->button() == Qt::RightButton && (onTracks || onFiles))
-            (onTracks ? mnuPopup : mnuConvert)->popup(press->globalPosition().toPoint());
+            (onTracks ? m_trackMenu : m_fileMenu)->popup(press->globalPosition().toPoint());
         return false;
     }
     case QEvent::KeyPress: {
         const int key = static_cast<QKeyEvent*>(event)->key();
         // F1 to F6 and the Ctrl keys are the menu entries' shortcuts; Delete belongs to the file list.
-        if (watched != lvConvert || key != Qt::Key_Delete)
+        if (watched != m_fileList || key != Qt::Key_Delete)
             return false;
-        mnuRemoveSelected->trigger();
+        m_removeSelectedAction->trigger();
         return true;
     }
     case QEvent::DragEnter:
     case QEvent::DragMove:
-        if (watched == lvConvert->viewport()) {
+        if (watched == m_fileList->viewport()) {
             auto* drag = static_cast<QDropEvent*>(event);
             if (drag->mimeData()->hasUrls())
                 drag->acceptProposedAction();
@@ -119,11 +120,11 @@ bool MainWindow::listEvent(QObject* watched, QEvent* event)
         }
         return false;
     case QEvent::Drop:
-        if (watched == lvConvert->viewport()) {
+        if (watched == m_fileList->viewport()) {
             auto* drop = static_cast<QDropEvent*>(event);
             if (drop->mimeData()->hasUrls()) {
                 drop->acceptProposedAction();
-                AddDroppedFiles(drop->mimeData()->urls());
+                addDroppedFiles(drop->mimeData()->urls());
             }
             return true;
         }
@@ -141,23 +142,23 @@ void MainWindow::addFileRow(const QString& path, bool atTop)
     row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
     row->setCheckState(0, Qt::Unchecked);
     row->setText(0, path);
-    AudioInform1.load(path);
-    row->setText(1, tonvera::LengthText(AudioInform1.durationMs()));
-    row->setText(2, dragdrop::FileNameOfPath(path));
+    m_info.load(path);
+    row->setText(1, tonvera::LengthText(m_info.durationMs()));
+    row->setText(2, QFileInfo(path).fileName());
     row->setToolTip(0, path);
     if (atTop)
-        lvConvert->insertTopLevelItem(0, row);
+        m_fileList->insertTopLevelItem(0, row);
     else
-        lvConvert->addTopLevelItem(row);
+        m_fileList->addTopLevelItem(row);
 }
 
-void MainWindow::mnuAddFile_click()
+void MainWindow::addFiles()
 {
-    if (const modes::SourceGroup* group = modes::sourceGroup(modGeneral::strMode))
-        AddFilesFromDialog(*group);
+    if (const modes::SourceGroup* group = modes::sourceGroup(m_state.mode()))
+        addFilesFromDialog(*group);
 }
 
-void MainWindow::AddFilesFromDialog(const modes::SourceGroup& group)
+void MainWindow::addFilesFromDialog(const modes::SourceGroup& group)
 {
     const QString ext = QString::fromLatin1(group.extension);
     QFileDialog dialog(this, tr(group.dialogTitle), QString(),
@@ -165,12 +166,7 @@ void MainWindow::AddFilesFromDialog(const modes::SourceGroup& group)
     dialog.setObjectName(QString::fromLatin1(group.dialog));
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    const QString selection = dragdrop::SelectionText(tonvera::widgets::chooseFiles(&dialog));
-    if (selection.isEmpty())
-        return;
-    const int count = dragdrop::SelectionCount(selection);
-    for (int i = 1; i <= count; ++i) {
-        const QString path = dragdrop::SelectionItem(selection, i);
+    for (const QString& path : widgets::chooseFiles(&dialog)) {
         // An empty file has nothing to convert: it is passed over and the rest of the selection is added.
         if (QFileInfo(path).size() == 0)
             continue;
@@ -179,9 +175,9 @@ void MainWindow::AddFilesFromDialog(const modes::SourceGroup& group)
     }
 }
 
-void MainWindow::AddDroppedFiles(const QList<QUrl>& urls)
+void MainWindow::addDroppedFiles(const QList<QUrl>& urls)
 {
-    const modes::SourceGroup* group = modes::sourceGroup(modGeneral::strMode);
+    const modes::SourceGroup* group = modes::sourceGroup(m_state.mode());
     if (!group)
         return;
     for (const QUrl& url : urls) {
@@ -197,35 +193,35 @@ void MainWindow::AddDroppedFiles(const QList<QUrl>& urls)
 
 // ---- removing and checking ---------------------------------------------------------------------------
 
-void MainWindow::RemoveSelected()
+void MainWindow::removeSelected()
 {
     // Every selected row goes; the row that then stands where the first removed one stood (or the last
     // row, when that was past the end) becomes the selected row.
     int firstRemoved = -1;
-    for (int i = 0; i < lvConvert->topLevelItemCount();) {
-        if (lvConvert->topLevelItem(i)->isSelected()) {
+    for (int i = 0; i < m_fileList->topLevelItemCount();) {
+        if (m_fileList->topLevelItem(i)->isSelected()) {
             if (firstRemoved < 0)
                 firstRemoved = i;
-            delete lvConvert->takeTopLevelItem(i);
+            delete m_fileList->takeTopLevelItem(i);
         } else {
             ++i;
         }
     }
-    const int count = lvConvert->topLevelItemCount();
+    const int count = m_fileList->topLevelItemCount();
     if (firstRemoved < 0 || count == 0)
         return;
-    lvConvert->setCurrentItem(lvConvert->topLevelItem(std::min(firstRemoved, count - 1)));
+    m_fileList->setCurrentItem(m_fileList->topLevelItem(std::min(firstRemoved, count - 1)));
 }
 
-void MainWindow::mnuRemoveAll_click()
+void MainWindow::removeAllFiles()
 {
-    lvConvert->clear();
+    m_fileList->clear();
     showDropHintOfMode();
 }
 
 void MainWindow::showDropHintOfMode()
 {
-    if (const modes::FileMode* mode = modes::fileMode(modGeneral::strMode))
+    if (const modes::FileMode* mode = modes::fileMode(m_state.mode()))
         findChild<QWidget*>(QString::fromLatin1(mode->dropHint))->show();
 }
 
@@ -242,24 +238,32 @@ static void setAllChecked(QTreeWidget* list, Qt::CheckState state)
         list->topLevelItem(i)->setCheckState(0, state);
 }
 
-void MainWindow::CheckAll() { setAllChecked(modes::isCdMode(modGeneral::strMode) ? audiolist : lvConvert, Qt::Checked); }
+void MainWindow::checkAll() { setAllChecked(modes::isCdMode(m_state.mode()) ? m_trackList : m_fileList, Qt::Checked); }
 
-void MainWindow::UncheckAll()
+void MainWindow::uncheckAll()
 {
-    setAllChecked(modes::isCdMode(modGeneral::strMode) ? audiolist : lvConvert, Qt::Unchecked);
+    setAllChecked(modes::isCdMode(m_state.mode()) ? m_trackList : m_fileList, Qt::Unchecked);
 }
 
 // ---- Rename ------------------------------------------------------------------------------------------
 
-void MainWindow::Rename()
+void MainWindow::renameTrack()
 {
     // Asked only when there is a row to take the name, so that a typed name is never dropped.
-    QTreeWidgetItem* row = audiolist->currentItem();
+    QTreeWidgetItem* row = m_trackList->currentItem();
     if (!row)
         return;
-    RenameDialog window(this);
-    if (tonvera::widgets::showModal(&window) != QDialog::Accepted)
+    const std::optional<QString> name = RenameDialog::askForName(this);
+    if (!name)
         return;
     // The name becomes the track's output file name: it must stay one name inside the output folder.
-    row->setText(0, tonvera::convert::safeFileStem(window.Text1->text()));
+    row->setText(0, tonvera::convert::safeFileStem(*name));
 }
+
+QString MainWindow::selectedFile() const
+{
+    const QTreeWidgetItem* row = m_fileList->currentItem();
+    return row && row->isSelected() ? row->text(0) : QString();
+}
+
+} // namespace tonvera::app

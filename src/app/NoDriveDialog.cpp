@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+namespace tonvera::app {
+
 using tonvera::widgets::twipsRect;
 
 NoDriveDialog::NoDriveDialog(QWidget* parent)
@@ -39,30 +41,30 @@ NoDriveDialog::NoDriveDialog(QWidget* parent)
           twipsRect(960, 570, 4350, 720));
     label("Label3", tr("Please download the files at:"), twipsRect(960, 1290, 4350, 255));
 
-    Label4 = label("Label4", QString::fromLatin1(maker::TroubleshootingPage), twipsRect(120, 1560, 5310, 300));
-    Label4->setAlignment(Qt::AlignCenter);
-    QFont link = Label4->font();
+    m_link = label("Label4", QString::fromLatin1(maker::TroubleshootingPage), twipsRect(120, 1560, 5310, 300));
+    m_link->setAlignment(Qt::AlignCenter);
+    QFont link = m_link->font();
     link.setBold(true);
     link.setUnderline(true);
-    Label4->setFont(link);
-    QPalette blue = Label4->palette();
+    m_link->setFont(link);
+    QPalette blue = m_link->palette();
     blue.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0xFF));
-    Label4->setPalette(blue);
-    Label4->setCursor(Qt::PointingHandCursor);
-    Label4->setToolTip(tr("Download Now"));
-    Label4->installEventFilter(this);
+    m_link->setPalette(blue);
+    m_link->setCursor(Qt::PointingHandCursor);
+    m_link->setToolTip(tr("Download Now"));
+    m_link->installEventFilter(this);
 
-    cmdDownload = new QPushButton(tr("&Download"), this);
-    cmdDownload->setObjectName(QStringLiteral("cmdDownload"));
-    cmdDownload->setToolTip(tr("Download Now"));
-    cmdDownload->setGeometry(twipsRect(2460, 1995, 1395, 405));
-    cmdDownload->setDefault(true);
-    cmdLater = new QPushButton(tr("&Close"), this);
-    cmdLater->setObjectName(QStringLiteral("cmdLater"));
-    cmdLater->setGeometry(twipsRect(3960, 1995, 1395, 405));
+    m_download = new QPushButton(tr("&Download"), this);
+    m_download->setObjectName(QStringLiteral("cmdDownload"));
+    m_download->setToolTip(tr("Download Now"));
+    m_download->setGeometry(twipsRect(2460, 1995, 1395, 405));
+    m_download->setDefault(true);
+    m_later = new QPushButton(tr("&Close"), this);
+    m_later->setObjectName(QStringLiteral("cmdLater"));
+    m_later->setGeometry(twipsRect(3960, 1995, 1395, 405));
 
-    connect(cmdDownload, &QPushButton::clicked, this, &NoDriveDialog::download);
-    connect(cmdLater, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_download, &QPushButton::clicked, this, &NoDriveDialog::download);
+    connect(m_later, &QPushButton::clicked, this, &QDialog::reject);
     if (parent)
         move(parent->frameGeometry().center() - rect().center());
     QApplication::beep();
@@ -72,8 +74,10 @@ void NoDriveDialog::download() { shell::openUrl(QUrl(QString::fromLatin1(maker::
 
 bool NoDriveDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Label4 && event->type() == QEvent::MouseButtonRelease
+    if (watched == m_link && event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
         download();
     return QDialog::eventFilter(watched, event);
 }
+
+} // namespace tonvera::app

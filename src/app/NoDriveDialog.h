@@ -5,18 +5,23 @@
 #include <QLabel>
 #include <QPushButton>
 
+
+namespace tonvera::app {
+
 class NoDriveDialog : public QDialog {
     Q_OBJECT
 public:
     explicit NoDriveDialog(QWidget* parent = nullptr);
 
-    QLabel* Label4 = nullptr;           // the troubleshooting address, a link
-    QPushButton* cmdDownload = nullptr; // opens the same address
-    QPushButton* cmdLater = nullptr;    // closes the window
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QLabel* m_link = nullptr;            // Label4: the troubleshooting address, a link
+    QPushButton* m_download = nullptr;   // cmdDownload: opens the same address
+    QPushButton* m_later = nullptr;      // cmdLater: closes the window
     void download();
 };
+
+} // namespace tonvera::app

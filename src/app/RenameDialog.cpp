@@ -1,7 +1,10 @@
 #include "app/RenameDialog.h"
 
 #include "widgets/WindowDrag.h"
+#include "widgets/Modal.h"
 #include "widgets/Twips.h"
+
+namespace tonvera::app {
 
 using tonvera::widgets::twipsRect;
 
@@ -16,20 +19,32 @@ RenameDialog::RenameDialog(QWidget* parent) : BorderlessWindow(QStringLiteral("F
     image1->setGeometry(twipsRect(240, 570, 4320, 270));
     tonvera::widgets::addDragSurface(image1);
 
-    Text1 = new QLineEdit(this);
-    Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->setAccessibleName(tr("New file name"));
-    Text1->setGeometry(twipsRect(240, 900, 4320, 360));
+    m_name = new QLineEdit(this);
+    m_name->setObjectName(QStringLiteral("Text1"));
+    m_name->setAccessibleName(tr("New file name"));
+    m_name->setGeometry(twipsRect(240, 900, 4320, 360));
 
-    Label6 = tonvera::widgets::framedImageButton(this, QStringLiteral("Frame1"), twipsRect(2280, 1500, 1080, 390),
+    m_ok = tonvera::widgets::framedImageButton(this, QStringLiteral("Frame1"), twipsRect(2280, 1500, 1080, 390),
                                        QStringLiteral("Label6"), tr("OK"), tr("OK"));
-    cdtomp3 = tonvera::widgets::framedImageButton(this, QStringLiteral("Frame2"), twipsRect(3480, 1500, 1080, 390),
+    m_cancel = tonvera::widgets::framedImageButton(this, QStringLiteral("Frame2"), twipsRect(3480, 1500, 1080, 390),
                                         QStringLiteral("cdtomp3"), tr("Cancel"), tr("Cancel"));
-    setDefaultImage(Label6);
+    setDefaultImage(m_ok);
 
-    connect(Label6, &QAbstractButton::clicked, this, &QDialog::accept);
-    connect(cdtomp3, &QAbstractButton::clicked, this, &QDialog::reject);
+    connect(m_ok, &QAbstractButton::clicked, this, &QDialog::accept);
+    connect(m_cancel, &QAbstractButton::clicked, this, &QDialog::reject);
     tonvera::widgets::confineDragToSurfaces(this);
     centreOn(parent);
-    Text1->setFocus();
+    m_name->setFocus();
 }
+
+QString RenameDialog::name() const { return m_name->text(); }
+
+std::optional<QString> RenameDialog::askForName(QWidget* owner)
+{
+    RenameDialog window(owner);
+    if (widgets::showModal(&window) != QDialog::Accepted)
+        return std::nullopt;
+    return window.name();
+}
+
+} // namespace tonvera::app

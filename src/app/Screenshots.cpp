@@ -7,7 +7,8 @@
 #include "widgets/Modal.h"
 #include "app/NoDriveDialog.h"
 #include "convert/ui/ConversionProgressWindow.h"
-#include "app/modGeneral.h"
+#include "settings/AppState.h"
+#include "settings/ui/FolderChooser.h"
 #include "settings/ui/FolderChooser.h"
 #include "settings/ui/OptionsWindow.h"
 #include "cd/ui/DeleteUnfinishedQuestion.h"
@@ -20,11 +21,11 @@
 #include <functional>
 #include <memory>
 
-namespace screenshots {
+namespace tonvera::app::screenshots {
 
 namespace {
 // Every window of the program, made as it first appears. Add a window with one line here.
-std::vector<std::function<QWidget*(QWidget* mainWindow)>> windows()
+std::vector<std::function<QWidget*(QWidget* mainWindow)>> windows(settings::AppState& state)
 {
     using modes::SourceGroups;
     return {
@@ -34,12 +35,12 @@ std::vector<std::function<QWidget*(QWidget* mainWindow)>> windows()
         [](QWidget* main) { return new FormatMenu(SourceGroups[3], main); },
         [](QWidget* main) { return new AboutWindow(main); },
         [](QWidget* main) { return new RenameDialog(main); },
-        [](QWidget* main) { return new ConversionProgressWindow(nullptr, [] { return QString(); }, [] { return QString(); }, main); },
+        [&state](QWidget* main) { return new convert::ConversionProgressWindow(nullptr, state, [] { return QString(); }, main); },
         [](QWidget* main) { return new NoDriveDialog(main); },
-        [](QWidget* main) { return new OptionsWindow(modGeneral::strAppPath, main); },
-        [](QWidget* main) { return new FolderChooser(main); },
-        [](QWidget* main) { return new RipProgressWindow(main); },
-        [](QWidget* main) { return new DeleteUnfinishedQuestion(main); },
+        [&state](QWidget* main) { return new settings::OptionsWindow(state, main); },
+        [](QWidget* main) { return new settings::FolderChooser(main); },
+        [](QWidget* main) { return new cd::RipProgressWindow(main); },
+        [](QWidget* main) { return new cd::DeleteUnfinishedQuestion(main); },
     };
 }
 
@@ -54,23 +55,23 @@ bool render(QWidget* window, const QDir& dir)
 }
 } // namespace
 
-int renderAll(const QString& path)
+int renderAll(const QString& path, settings::AppState& state)
 {
     QDir dir(QFileInfo(path).absoluteFilePath());  // start-up changes the current folder
     if (!dir.mkpath(QStringLiteral(".")))
         return 1;
     int failures = 0;
-    MainWindow main;
+    MainWindow main(state);
     // Start-up shows NoDriveDialog modally on a machine without CD drives; here it is rendered with the others.
     tonvera::widgets::setModalHandlerForTesting([](QDialog*) { return 0; });
-    main.Form_Load();
+    main.startUp();
     tonvera::widgets::setModalHandlerForTesting({});
     failures += render(&main, dir) ? 0 : 1;
-    for (const auto& make : windows()) {
+    for (const auto& make : windows(state)) {
         std::unique_ptr<QWidget> window(make(&main));
         failures += render(window.get(), dir) ? 0 : 1;
     }
     return failures;
 }
 
-} // namespace screenshots
+} // namespace tonvera::app::screenshots

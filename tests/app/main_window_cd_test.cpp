@@ -2,8 +2,8 @@
 #include "app/MainWindow.h"
 #include "settings/ui/OptionsWindow.h"
 #include "widgets/Modal.h"
-#include "app/modGeneral.h"
-#include "components/cdrom/DiscCatalog.h"
+#include "settings/AppState.h"
+#include "components/cdrom/Drive.h"
 #include "support/DiscImage.h"
 #include "support/Tools.h"
 
@@ -13,6 +13,11 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include "support/Gui.h"
+
+using namespace tonvera;
+using namespace tonvera::app;
 
 using namespace testtools;
 
@@ -28,7 +33,7 @@ protected:
             modals << d->objectName();
             return 0;
         });
-        form.Form_Load();
+        form.startUp();
         form.show();
         form.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
@@ -40,14 +45,14 @@ protected:
     }
     void chooseDrive(int index)
     {
-        form.DriveList->setCurrentIndex(index);
-        form.DriveList_Click();
+        testtools::child<QComboBox>(form, "DriveList")->setCurrentIndex(index);
+        form.driveChosen();
     }
     QStringList rows() const
     {
         QStringList texts;
-        for (int i = 0; i < form.audiolist->topLevelItemCount(); ++i)
-            texts << form.audiolist->topLevelItem(i)->text(0) + " " + form.audiolist->topLevelItem(i)->text(1);
+        for (int i = 0; i < testtools::child<QTreeWidget>(form, "audiolist")->topLevelItemCount(); ++i)
+            texts << testtools::child<QTreeWidget>(form, "audiolist")->topLevelItem(i)->text(0) + " " + testtools::child<QTreeWidget>(form, "audiolist")->topLevelItem(i)->text(1);
         return texts;
     }
 
@@ -55,7 +60,8 @@ protected:
     QString cue;
     int imageIndex = 0;
     QStringList modals;
-    MainWindow form;
+    tonvera::settings::AppState state{QCoreApplication::applicationDirPath()};
+    MainWindow form{state};
 };
 
 } // namespace
@@ -63,13 +69,13 @@ protected:
 TEST_F(Form1Cd, StartupListsTheDrivesAndTheChosenDiscsTracks)
 {
     EXPECT_TRUE(modals.isEmpty());
-    ASSERT_EQ(form.DriveList->count(), imageIndex + 2);
-    EXPECT_EQ(form.DriveList->itemText(imageIndex), "disc.cue");
-    EXPECT_EQ(form.DriveList->itemText(imageIndex + 1), "missing.cue");
-    EXPECT_EQ(form.txtOutPath->text(), QDir::homePath() + "/ConvertedAudio");
+    ASSERT_EQ(testtools::child<QComboBox>(form, "DriveList")->count(), imageIndex + 2);
+    EXPECT_EQ(testtools::child<QComboBox>(form, "DriveList")->itemText(imageIndex), "disc.cue");
+    EXPECT_EQ(testtools::child<QComboBox>(form, "DriveList")->itemText(imageIndex + 1), "missing.cue");
+    EXPECT_EQ(testtools::child<QLineEdit>(form, "txtOutPath")->text(), QDir::homePath() + "/ConvertedAudio");
     chooseDrive(imageIndex);
     EXPECT_EQ(rows(), QStringList({"Track 1 00:00", "Track 2 00:01", "Track 3 00:01"}));
-    EXPECT_EQ(form.audiolist->topLevelItem(0)->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(testtools::child<QTreeWidget>(form, "audiolist")->topLevelItem(0)->checkState(0), Qt::Unchecked);
     chooseDrive(imageIndex + 1);
     EXPECT_TRUE(rows().isEmpty());
 }
@@ -77,25 +83,25 @@ TEST_F(Form1Cd, StartupListsTheDrivesAndTheChosenDiscsTracks)
 TEST_F(Form1Cd, F6AndF5ExtractTheCheckedTracks)
 {
     chooseDrive(imageIndex);
-    form.audiolist->topLevelItem(0)->setCheckState(0, Qt::Checked);
-    form.audiolist->topLevelItem(2)->setCheckState(0, Qt::Checked);
+    testtools::child<QTreeWidget>(form, "audiolist")->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    testtools::child<QTreeWidget>(form, "audiolist")->topLevelItem(2)->setCheckState(0, Qt::Checked);
     const QString out = dir.filePath("out");
     form.optionsWindow()->useFolder(out);
-    ASSERT_EQ(form.txtOutPath->text(), out);
+    ASSERT_EQ(testtools::child<QLineEdit>(form, "txtOutPath")->text(), out);
 
     QTest::keyClick(&form, Qt::Key_F6);
-    EXPECT_EQ(modGeneral::strMode, "CDTOWAV");
-    EXPECT_TRUE(form.Check4->isChecked());
-    EXPECT_FALSE(form.optMP3->isChecked());
+    EXPECT_EQ(state.mode(), "CDTOWAV");
+    EXPECT_TRUE(testtools::child<QCheckBox>(form, "Check4")->isChecked());
+    EXPECT_FALSE(testtools::child<QCheckBox>(form, "optMP3")->isChecked());
     EXPECT_EQ(QDir(out).entryList(QDir::Files, QDir::Name), QStringList({"Track 1.wav", "Track 3.wav"}));
     EXPECT_TRUE(readFile(out + "/Track 3.wav").mid(44) == counterFrames(75, 60));
 
-    form.optionsWindow()->cmbBitrate->setCurrentText("128kbps");   // read as it stands at Start Convert
+    testtools::child<QComboBox>(*form.optionsWindow(), "cmbBitrate")->setCurrentText("128kbps");   // read as it stands at Start Convert
     form.activateWindow();   // the last progress window had the focus
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     QTest::keyClick(&form, Qt::Key_F5);
-    EXPECT_EQ(modGeneral::strMode, "CDTOMP3");
-    EXPECT_FALSE(form.Check4->isChecked());
+    EXPECT_EQ(state.mode(), "CDTOMP3");
+    EXPECT_FALSE(testtools::child<QCheckBox>(form, "Check4")->isChecked());
     EXPECT_EQ(probe(out + "/Track 1.mp3").codec, "mp3");
     EXPECT_EQ(probe(out + "/Track 1.mp3").bitRate, 128000);
     EXPECT_EQ(probe(out + "/Track 3.mp3").codec, "mp3");
@@ -112,33 +118,32 @@ TEST(Form1CdRun, DriveStaysDuringTheRunAndExitStopsIt)
     const int imageIndex = useDiscImages({cue});
     tonvera::widgets::setModalHandlerForTesting([](QDialog*) { return 0; });
     int ended = 0;
-    modGeneral::setEndProgramHandlerForTesting([&] { ++ended; });
     {
-        MainWindow form;
-        form.Form_Load();
+        tonvera::settings::AppState state{QCoreApplication::applicationDirPath()};
+        QObject::connect(&state, &settings::AppState::quitRequested, [&] { ++ended; });
+        MainWindow form{state};
+        form.startUp();
         form.show();
-        form.DriveList->setCurrentIndex(imageIndex);
-        form.DriveList_Click();
+        testtools::child<QComboBox>(form, "DriveList")->setCurrentIndex(imageIndex);
+        form.driveChosen();
         for (int i = 0; i < 3; ++i)
-            form.audiolist->topLevelItem(i)->setCheckState(0, Qt::Checked);
+            testtools::child<QTreeWidget>(form, "audiolist")->topLevelItem(i)->setCheckState(0, Qt::Checked);
         const QString out = dir.filePath("out");
         form.optionsWindow()->useFolder(out);
         form.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
         bool lockedDuringRun = false;
         QTimer::singleShot(0, &form, [&] {
-            lockedDuringRun = !form.DriveList->isEnabled();
-            form.ExitProgram();
+            lockedDuringRun = !testtools::child<QComboBox>(form, "DriveList")->isEnabled();
+            form.exitProgram();
         });
         QTest::keyClick(&form, Qt::Key_F5);
         EXPECT_TRUE(lockedDuringRun);
-        EXPECT_TRUE(form.DriveList->isEnabled());
-        EXPECT_TRUE(modGeneral::flgStop);
+        EXPECT_TRUE(testtools::child<QComboBox>(form, "DriveList")->isEnabled());
         EXPECT_EQ(ended, 1);
         EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{"Track 1.mp3"});   // cut short, kept
         EXPECT_LT(probe(out + "/Track 1.mp3").durationSec, 100);
     }
-    modGeneral::setEndProgramHandlerForTesting({});
     tonvera::widgets::setModalHandlerForTesting({});
     qunsetenv("TONVERA_DISC_IMAGES");
 }
@@ -146,19 +151,20 @@ TEST(Form1CdRun, DriveStaysDuringTheRunAndExitStopsIt)
 TEST(Form1CdStartup, NoDriveShowsFrmDriverAndKeepsOneOutputFolder)
 {
     qunsetenv("TONVERA_DISC_IMAGES");
-    if (!akrip32::listDrives().empty())
+    if (!tonvera::cdrom::listDrives().empty())
         GTEST_SKIP() << "this machine has a CD drive";
     QStringList modals;
     tonvera::widgets::setModalHandlerForTesting([&](QDialog* d) {
         modals << d->objectName();
         return 0;
     });
-    MainWindow form;
-    form.Form_Load();
+    tonvera::settings::AppState state{QCoreApplication::applicationDirPath()};
+    MainWindow form{state};
+    form.startUp();
     tonvera::widgets::setModalHandlerForTesting({});
     EXPECT_EQ(modals, QStringList{"frmDriver"});
-    EXPECT_EQ(form.DriveList->count(), 0);
+    EXPECT_EQ(testtools::child<QComboBox>(form, "DriveList")->count(), 0);
     ASSERT_TRUE(form.optionsWindow());
-    EXPECT_FALSE(form.txtOutPath->text().isEmpty());
-    EXPECT_EQ(form.txtOutPath->text(), form.optionsWindow()->Text1->text());
+    EXPECT_FALSE(testtools::child<QLineEdit>(form, "txtOutPath")->text().isEmpty());
+    EXPECT_EQ(testtools::child<QLineEdit>(form, "txtOutPath")->text(), testtools::child<QLineEdit>(*form.optionsWindow(), "Text1")->text());
 }

@@ -5,7 +5,7 @@
 #include "widgets/Modal.h"
 #include "widgets/WindowDrag.h"
 #include "widgets/Twips.h"
-#include "app/modGeneral.h"
+#include "settings/AppState.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include "support/Gui.h"
+
+using namespace tonvera;
+using namespace tonvera::app;
 
 using tonvera::widgets::twips;
 
@@ -27,7 +30,7 @@ protected:
     {
         // Start-up answers its own NoDriveDialog on a machine without CD drives.
         tonvera::widgets::setModalHandlerForTesting([](QDialog*) { return 0; });
-        form.Form_Load();
+        form.startUp();
         tonvera::widgets::setModalHandlerForTesting({});
         form.show();
         tonvera::widgets::setFileChooserForTesting([](QFileDialog*) { return QStringList(); }); // the user cancels
@@ -40,7 +43,7 @@ protected:
     {
         tonvera::widgets::setFileChooserForTesting({});
         tonvera::widgets::setModalHandlerForTesting({});
-        form.CloseFormatMenus();
+        form.closeFormatMenus();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     QWidget* child(const char* name) const { return form.findChild<QWidget*>(QString::fromLatin1(name)); }
@@ -65,11 +68,12 @@ protected:
     }
     FormatMenu* openMenu(int group)
     {
-        QTest::mouseClick(form.formatButtons[group], Qt::LeftButton);
+        QTest::mouseClick(testtools::child<tonvera::widgets::ImageButton>(form, modes::SourceGroups[group].button), Qt::LeftButton);
         return form.formatMenu(QString::fromLatin1(modes::SourceGroups[group].name));
     }
 
-    MainWindow form;
+    tonvera::settings::AppState state{QCoreApplication::applicationDirPath()};
+    MainWindow form{state};
 };
 
 
@@ -79,23 +83,24 @@ TEST_F(Form1Test, StartsInCdToMp3WithTheTrackListShown)
 {
     EXPECT_EQ(form.size(), QSize(507, 549));
     EXPECT_TRUE(form.windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_EQ(modGeneral::strMode, "CDTOMP3");
-    EXPECT_EQ(modGeneral::strAppPath, QCoreApplication::applicationDirPath());
-    EXPECT_FALSE(modGeneral::flgStop);
-    EXPECT_FALSE(modGeneral::flgDeleteFile);
-    EXPECT_TRUE(form.audiolist->isVisibleTo(&form));
-    EXPECT_FALSE(form.lvConvert->isVisibleTo(&form));
+    EXPECT_EQ(state.mode(), "CDTOMP3");
+    EXPECT_EQ(state.programFolder(), QCoreApplication::applicationDirPath());
+    // The window cannot be resized: its size is fixed, so the window system offers no sizing.
+    EXPECT_EQ(form.minimumSize(), form.maximumSize());
+    EXPECT_EQ(form.minimumSize(), QSize(507, 549));
+    EXPECT_TRUE(testtools::child<QTreeWidget>(form, "audiolist")->isVisibleTo(&form));
+    EXPECT_FALSE(testtools::child<QTreeWidget>(form, "lvConvert")->isVisibleTo(&form));
     EXPECT_EQ(visiblePictures(), QStringList{"picCDtoMP3"});
-    EXPECT_TRUE(form.optMP3->isChecked());
-    EXPECT_FALSE(form.Check4->isChecked());
-    EXPECT_EQ(form.lblAction->text(), "CD to MP3");
-    EXPECT_FALSE(form.txtOutPath->isVisibleTo(&form));
-    EXPECT_EQ(form.audiolist->geometry(), tonvera::widgets::twipsRect(120, 1080, 7335, 5445));
-    EXPECT_EQ(form.lvConvert->geometry(), form.audiolist->geometry());
+    EXPECT_TRUE(testtools::child<QCheckBox>(form, "optMP3")->isChecked());
+    EXPECT_FALSE(testtools::child<QCheckBox>(form, "Check4")->isChecked());
+    EXPECT_EQ(testtools::child<tonvera::widgets::TextPicture>(form, "lblAction")->text(), "CD to MP3");
+    EXPECT_FALSE(testtools::child<QLineEdit>(form, "txtOutPath")->isVisibleTo(&form));
+    EXPECT_EQ(testtools::child<QTreeWidget>(form, "audiolist")->geometry(), tonvera::widgets::twipsRect(120, 1080, 7335, 5445));
+    EXPECT_EQ(testtools::child<QTreeWidget>(form, "lvConvert")->geometry(), testtools::child<QTreeWidget>(form, "audiolist")->geometry());
 
     QStringList headers;
-    for (int c = 0; c < form.lvConvert->columnCount(); ++c)
-        headers << form.lvConvert->headerItem()->text(c);
+    for (int c = 0; c < testtools::child<QTreeWidget>(form, "lvConvert")->columnCount(); ++c)
+        headers << testtools::child<QTreeWidget>(form, "lvConvert")->headerItem()->text(c);
     EXPECT_EQ(headers, (QStringList{"Source File", "File Length", "FileName"}));
 
     // Every image button's tooltip is its accessible name.
@@ -112,8 +117,8 @@ TEST_F(Form1Test, EveryFileModeEntryShowsItsListPicturesAndDropHint)
             if (modes::sourceGroup(QString::fromLatin1(mode.code)) != &modes::SourceGroups[g])
                 continue;
             SCOPED_TRACE(mode.code);
-            form.SelectCdMode(g % 2 ? "CDTOWAV" : "CDTOMP3"); // the label keeps the last CD caption
-            const QString caption = form.lblAction->text();
+            form.selectCdMode(g % 2 ? "CDTOWAV" : "CDTOMP3"); // the label keeps the last CD caption
+            const QString caption = testtools::child<tonvera::widgets::TextPicture>(form, "lblAction")->text();
             FormatMenu* menu = openMenu(int(g));
             ASSERT_TRUE(menu);
             auto* entry = menu->findChild<tonvera::widgets::ImageButton*>(QString::fromLatin1(mode.entryImage));
@@ -122,48 +127,48 @@ TEST_F(Form1Test, EveryFileModeEntryShowsItsListPicturesAndDropHint)
             EXPECT_EQ(entry->y(), twips(mode.entryTop));
             QTest::mouseClick(entry, Qt::LeftButton);
 
-            EXPECT_EQ(modGeneral::strMode, QString::fromLatin1(mode.code));
-            EXPECT_FALSE(form.audiolist->isVisibleTo(&form));
-            EXPECT_TRUE(form.lvConvert->isVisibleTo(&form));
+            EXPECT_EQ(state.mode(), QString::fromLatin1(mode.code));
+            EXPECT_FALSE(testtools::child<QTreeWidget>(form, "audiolist")->isVisibleTo(&form));
+            EXPECT_TRUE(testtools::child<QTreeWidget>(form, "lvConvert")->isVisibleTo(&form));
             EXPECT_EQ(visiblePictures(), (QStringList{mode.indicator, mode.dropHint}));
-            EXPECT_FALSE(form.optMP3->isChecked());
-            EXPECT_FALSE(form.Check4->isChecked());
-            EXPECT_EQ(form.lblAction->text(), caption);
+            EXPECT_FALSE(testtools::child<QCheckBox>(form, "optMP3")->isChecked());
+            EXPECT_FALSE(testtools::child<QCheckBox>(form, "Check4")->isChecked());
+            EXPECT_EQ(testtools::child<tonvera::widgets::TextPicture>(form, "lblAction")->text(), caption);
             EXPECT_FALSE(form.formatMenu(QString::fromLatin1(modes::SourceGroups[g].name)));
         }
     }
-    EXPECT_EQ(modGeneral::strMode, "OGGTOWMA"); // from the entry whose tooltip reads "OGG TO WMA"
+    EXPECT_EQ(state.mode(), "OGGTOWMA"); // from the entry whose tooltip reads "OGG TO WMA"
 }
 
 TEST_F(Form1Test, CdModesFollowTheImagesAndTheBoxesAlsoWhenSetFromCode)
 {
-    form.SelectFileMode("WAVTOMP3");
-    QTest::mouseClick(form.cdtowav, Qt::LeftButton);
-    EXPECT_EQ(modGeneral::strMode, "CDTOWAV");
-    EXPECT_EQ(form.lblAction->text(), "CD to WAV");
+    form.selectFileMode("WAVTOMP3");
+    QTest::mouseClick(testtools::child<tonvera::widgets::ImageButton>(form, "cdtowav"), Qt::LeftButton);
+    EXPECT_EQ(state.mode(), "CDTOWAV");
+    EXPECT_EQ(testtools::child<tonvera::widgets::TextPicture>(form, "lblAction")->text(), "CD to WAV");
     EXPECT_EQ(visiblePictures(), QStringList{"picCDtoWAV"});
-    EXPECT_TRUE(form.audiolist->isVisibleTo(&form));
-    EXPECT_FALSE(form.lvConvert->isVisibleTo(&form));
-    EXPECT_TRUE(form.Check4->isChecked());
-    EXPECT_FALSE(form.optMP3->isChecked());
+    EXPECT_TRUE(testtools::child<QTreeWidget>(form, "audiolist")->isVisibleTo(&form));
+    EXPECT_FALSE(testtools::child<QTreeWidget>(form, "lvConvert")->isVisibleTo(&form));
+    EXPECT_TRUE(testtools::child<QCheckBox>(form, "Check4")->isChecked());
+    EXPECT_FALSE(testtools::child<QCheckBox>(form, "optMP3")->isChecked());
 
-    form.optMP3->setChecked(true); // from code: runs the same handler as a click
-    EXPECT_EQ(modGeneral::strMode, "CDTOMP3");
-    EXPECT_EQ(form.lblAction->text(), "CD to MP3");
+    testtools::child<QCheckBox>(form, "optMP3")->setChecked(true); // from code: runs the same handler as a click
+    EXPECT_EQ(state.mode(), "CDTOMP3");
+    EXPECT_EQ(testtools::child<tonvera::widgets::TextPicture>(form, "lblAction")->text(), "CD to MP3");
     EXPECT_EQ(visiblePictures(), QStringList{"picCDtoMP3"});
-    EXPECT_FALSE(form.Check4->isChecked());
+    EXPECT_FALSE(testtools::child<QCheckBox>(form, "Check4")->isChecked());
 
     // Unchecking the checked box only closes the format menus: both boxes end unchecked, mode unchanged.
     openMenu(0);
-    QTest::mouseClick(form.optMP3, Qt::LeftButton);
-    EXPECT_FALSE(form.optMP3->isChecked());
-    EXPECT_FALSE(form.Check4->isChecked());
-    EXPECT_EQ(modGeneral::strMode, "CDTOMP3");
+    QTest::mouseClick(testtools::child<QCheckBox>(form, "optMP3"), Qt::LeftButton);
+    EXPECT_FALSE(testtools::child<QCheckBox>(form, "optMP3")->isChecked());
+    EXPECT_FALSE(testtools::child<QCheckBox>(form, "Check4")->isChecked());
+    EXPECT_EQ(state.mode(), "CDTOMP3");
     EXPECT_EQ(visiblePictures(), QStringList{"picCDtoMP3"});
     EXPECT_FALSE(form.formatMenu("MP3"));
 
-    QTest::mouseClick(form.Check4, Qt::LeftButton);
-    EXPECT_EQ(modGeneral::strMode, "CDTOWAV");
+    QTest::mouseClick(testtools::child<QCheckBox>(form, "Check4"), Qt::LeftButton);
+    EXPECT_EQ(state.mode(), "CDTOWAV");
 }
 
 TEST_F(Form1Test, FormatMenusArePlacedBelowTheirButtonAndCloseInTheListedCases)
@@ -185,18 +190,18 @@ TEST_F(Form1Test, FormatMenusArePlacedBelowTheirButtonAndCloseInTheListedCases)
 
     // Opening the same menu twice re-places the same window, marker and all.
     FormatMenu* first = openMenu(0);
-    EXPECT_FALSE(first->ImgPointer->isVisible());
+    EXPECT_FALSE(testtools::child<QWidget>(*first, "ImgPointer")->isVisible());
     auto* entry = first->findChild<QWidget*>("ImgMP3toVox");
     QMouseEvent hover(QEvent::MouseMove, QPointF(5, 5), entry->mapToGlobal(QPointF(5, 5)), Qt::NoButton,
                       Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(entry, &hover);
-    EXPECT_TRUE(first->ImgPointer->isVisible());
-    EXPECT_EQ(first->ImgPointer->x(), twips(120));
-    EXPECT_NEAR(first->ImgPointer->geometry().center().y(), entry->geometry().center().y(), 1);
+    EXPECT_TRUE(testtools::child<QWidget>(*first, "ImgPointer")->isVisible());
+    EXPECT_EQ(testtools::child<QWidget>(*first, "ImgPointer")->x(), twips(120));
+    EXPECT_NEAR(testtools::child<QWidget>(*first, "ImgPointer")->geometry().center().y(), entry->geometry().center().y(), 1);
     form.move(140, 90);
     EXPECT_EQ(openMenu(0), first);
     EXPECT_EQ(first->pos(), QPoint(140, 90) + QPoint(twips(3700), twips(6850)));
-    EXPECT_TRUE(first->ImgPointer->isVisible());
+    EXPECT_TRUE(testtools::child<QWidget>(*first, "ImgPointer")->isVisible());
     EXPECT_TRUE(dragsOf(first).isEmpty()) << "a format menu cannot be dragged";
 
     // Clicks on passive parts, the lists and the toolbar close it; a fresh one starts with a hidden marker.
@@ -204,13 +209,13 @@ TEST_F(Form1Test, FormatMenusArePlacedBelowTheirButtonAndCloseInTheListedCases)
     for (const char* name : closers) {
         SCOPED_TRACE(name);
         openMenu(0);
-        QWidget* target = QString::fromLatin1(name) == "Check All" ? static_cast<QWidget*>(form.Image3) : child(name);
+        QWidget* target = QString::fromLatin1(name) == "Check All" ? static_cast<QWidget*>(testtools::child<tonvera::widgets::ImageButton>(form, "Image3")) : child(name);
         ASSERT_TRUE(target);
         QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(1, 1));
         EXPECT_FALSE(form.formatMenu("MP3"));
     }
     openMenu(1);
-    QTest::mouseClick(form.audiolist->viewport(), Qt::RightButton);
+    QTest::mouseClick(testtools::child<QTreeWidget>(form, "audiolist")->viewport(), Qt::RightButton);
     EXPECT_FALSE(form.formatMenu("WAV"));
     openMenu(1);
     QTest::mouseClick(&form, Qt::LeftButton, {}, QPoint(3, 500));
@@ -221,9 +226,9 @@ TEST_F(Form1Test, FormatMenusArePlacedBelowTheirButtonAndCloseInTheListedCases)
     EXPECT_FALSE(form.formatMenu("WMA")) << "Escape closes a format menu";
     FormatMenu* fresh = openMenu(0);
     EXPECT_NE(fresh, nullptr);
-    EXPECT_FALSE(fresh->ImgPointer->isVisible());
+    EXPECT_FALSE(testtools::child<QWidget>(*fresh, "ImgPointer")->isVisible());
     // Audio Transform leaves it open.
-    QTest::mouseClick(form.Image17, Qt::LeftButton);
+    QTest::mouseClick(testtools::child<tonvera::widgets::ImageButton>(form, "Image17"), Qt::LeftButton);
     EXPECT_EQ(form.formatMenu("MP3"), fresh);
 }
 
@@ -238,7 +243,7 @@ TEST_F(Form1Test, OnlyTheListedSurfacesDragTheMainWindow)
     for (const char* name : {"Image13", "Image2", "Label5", "optMP3", "Frame3", "lblWAVMP3", "Picture1", "lblAction",
                              "picMP3WAV", "DriveList", "ImgMinimizeTop1"})
         EXPECT_TRUE(dragsOf(child(name)).isEmpty()) << name;
-    EXPECT_TRUE(dragsOf(form.audiolist->viewport()).isEmpty());
+    EXPECT_TRUE(dragsOf(testtools::child<QTreeWidget>(form, "audiolist")->viewport()).isEmpty());
 }
 
 TEST_F(Form1Test, ExitClosesTheMenusAtOnceAndEndsTheProgram300msLater)
@@ -247,7 +252,7 @@ TEST_F(Form1Test, ExitClosesTheMenusAtOnceAndEndsTheProgram300msLater)
     QElapsedTimer clock;
     qint64 endedAfter = -1;
     bool visibleAtEnd = true;
-    modGeneral::setEndProgramHandlerForTesting([&] {
+    QObject::connect(&state, &settings::AppState::quitRequested, [&] {
         endedAfter = clock.elapsed();
         visibleAtEnd = form.isVisible();
         events << "end";
@@ -255,8 +260,8 @@ TEST_F(Form1Test, ExitClosesTheMenusAtOnceAndEndsTheProgram300msLater)
     QObject::connect(&form, &MainWindow::unloaded, [&] { events << "unloaded"; });
     openMenu(2);
     clock.start();
-    QTest::mouseClick(form.Image13, Qt::LeftButton);
-    EXPECT_EQ(form.Image13->toolTip(), "Exit");
+    QTest::mouseClick(testtools::child<tonvera::widgets::ImageButton>(form, "Image13"), Qt::LeftButton);
+    EXPECT_EQ(testtools::child<tonvera::widgets::ImageButton>(form, "Image13")->toolTip(), "Exit");
     EXPECT_FALSE(form.formatMenu("WMA"));
     EXPECT_TRUE(form.isVisible());
     EXPECT_TRUE(events.isEmpty());
@@ -266,7 +271,6 @@ TEST_F(Form1Test, ExitClosesTheMenusAtOnceAndEndsTheProgram300msLater)
         EXPECT_TRUE(form.isVisible());
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return !events.isEmpty(); }, 2000));
-    modGeneral::setEndProgramHandlerForTesting({});
     EXPECT_EQ(events, (QStringList{"unloaded", "end"}));
     EXPECT_GE(endedAfter, 295);
     EXPECT_FALSE(visibleAtEnd) << "the main window is unloaded before the program ends";
@@ -275,7 +279,7 @@ TEST_F(Form1Test, ExitClosesTheMenusAtOnceAndEndsTheProgram300msLater)
 TEST_F(Form1Test, MinimizeAndAboutFromTheirImages)
 {
     openMenu(3);
-    QTest::mouseClick(form.ImgTopMinimize2, Qt::LeftButton);
+    QTest::mouseClick(testtools::child<tonvera::widgets::ImageButton>(form, "ImgTopMinimize2"), Qt::LeftButton);
     EXPECT_TRUE(form.isMinimized());
     EXPECT_FALSE(form.formatMenu("OGG"));
     form.showNormal();
@@ -287,7 +291,7 @@ TEST_F(Form1Test, MinimizeAndAboutFromTheirImages)
         QTest::mouseClick(d->findChild<QWidget*>("imgOK"), Qt::LeftButton);
         return d->result();
     });
-    QTest::mouseClick(form.Label11, Qt::LeftButton);
+    QTest::mouseClick(testtools::child<tonvera::widgets::ImageButton>(form, "Label11"), Qt::LeftButton);
     EXPECT_EQ(opened, "about");
 }
 
@@ -299,13 +303,13 @@ TEST_F(Form1Test, WithoutADriveStartUpShowsTheMissingComponentsWindow)
         EXPECT_EQ(d->parentWidget(), &form);
         return int(QDialog::Rejected);
     });
-    form.DriveList->clear();  // a machine with a drive has filled it at start-up
-    EXPECT_FALSE(form.SelectFirstDrive());
+    testtools::child<QComboBox>(form, "DriveList")->clear();  // a machine with a drive has filled it at start-up
+    EXPECT_FALSE(form.selectFirstDrive());
     EXPECT_EQ(shownWindows, QStringList{"frmDriver"});
 
-    form.DriveList->addItems({"DRIVE A", "DRIVE B"});
-    form.DriveList->setCurrentIndex(1);
-    EXPECT_TRUE(form.SelectFirstDrive());
-    EXPECT_EQ(form.DriveList->currentIndex(), 0);
+    testtools::child<QComboBox>(form, "DriveList")->addItems({"DRIVE A", "DRIVE B"});
+    testtools::child<QComboBox>(form, "DriveList")->setCurrentIndex(1);
+    EXPECT_TRUE(form.selectFirstDrive());
+    EXPECT_EQ(testtools::child<QComboBox>(form, "DriveList")->currentIndex(), 0);
     EXPECT_EQ(shownWindows.size(), 1);
 }

@@ -11,6 +11,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "support/Gui.h"
+
+using namespace tonvera;
+using namespace tonvera::app;
+
 namespace {
 struct UrlLog {
     QList<QUrl> urls;
@@ -25,15 +30,15 @@ TEST(AboutWindow, LinksOpenTheWebSiteAndAMailAndBothImagesClose)
     AboutWindow window;
     EXPECT_EQ(window.size(), QSize(385, 275));
     window.show();
-    QTest::mouseClick(window.Label1, Qt::LeftButton);
-    QTest::mouseClick(window.label4, Qt::LeftButton);
+    QTest::mouseClick(testtools::child<tonvera::widgets::ImageButton>(window, "Label1"), Qt::LeftButton);
+    QTest::mouseClick(testtools::child<tonvera::widgets::ImageButton>(window, "label4"), Qt::LeftButton);
     ASSERT_EQ(log.urls.size(), 2);
     EXPECT_EQ(log.urls[0].scheme(), "https");
     EXPECT_EQ(log.urls[1].scheme(), "mailto");
-    EXPECT_EQ(window.Label1->toolTip(), "Visit Our Web Site");
-    EXPECT_EQ(window.label4->toolTip(), "Email Us");
+    EXPECT_EQ(testtools::child<tonvera::widgets::ImageButton>(window, "Label1")->toolTip(), "Visit Our Web Site");
+    EXPECT_EQ(testtools::child<tonvera::widgets::ImageButton>(window, "label4")->toolTip(), "Email Us");
 
-    QTest::mouseClick(window.imgOK, Qt::LeftButton);
+    QTest::mouseClick(testtools::child<tonvera::widgets::ImageButton>(window, "imgOK"), Qt::LeftButton);
     EXPECT_FALSE(window.isVisible());
     window.show();
     QTest::mouseClick(window.closeImage(), Qt::LeftButton);
@@ -50,13 +55,13 @@ TEST(DriverWindow, PointsToTheTroubleshootingPageAndCloses)
     EXPECT_FALSE(window.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     EXPECT_EQ(window.size(), QSize(370, 170));
     window.show();
-    QTest::mouseClick(window.Label4, Qt::LeftButton);
-    QTest::mouseClick(window.cmdDownload, Qt::LeftButton);
+    QTest::mouseClick(testtools::child<QLabel>(window, "Label4"), Qt::LeftButton);
+    QTest::mouseClick(testtools::child<QPushButton>(window, "cmdDownload"), Qt::LeftButton);
     ASSERT_EQ(log.urls.size(), 2);
     EXPECT_TRUE(log.urls[0].toString().endsWith("troubleshooting.html"));
     EXPECT_EQ(log.urls[1], log.urls[0]);
-    EXPECT_EQ(window.cmdDownload->toolTip(), "Download Now");
-    QTest::mouseClick(window.cmdLater, Qt::LeftButton);
+    EXPECT_EQ(testtools::child<QPushButton>(window, "cmdDownload")->toolTip(), "Download Now");
+    QTest::mouseClick(testtools::child<QPushButton>(window, "cmdLater"), Qt::LeftButton);
     EXPECT_FALSE(window.isVisible());
 }
 

@@ -4,8 +4,9 @@
 #include "widgets/WindowDrag.h"
 #include "widgets/Twips.h"
 
+namespace tonvera::cd {
+
 using tonvera::widgets::twipsRect;
-using tonvera::cd::DeleteAnswer;
 
 DeleteUnfinishedQuestion::DeleteUnfinishedQuestion(QWidget* owner)
     : BorderlessWindow(QStringLiteral("Form6"), 4800, 1900, owner)
@@ -37,3 +38,5 @@ DeleteAnswer DeleteUnfinishedQuestion::ask(QWidget* owner)
     tonvera::widgets::showModal(&window);
     return window.answer();
 }
+
+} // namespace tonvera::cd

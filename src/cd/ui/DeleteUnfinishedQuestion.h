@@ -3,15 +3,19 @@
 #include "widgets/BorderlessWindow.h"
 #include "cd/RipObserver.h"
 
+namespace tonvera::cd {
+
 class DeleteUnfinishedQuestion : public tonvera::widgets::BorderlessWindow {
     Q_OBJECT
 public:
     explicit DeleteUnfinishedQuestion(QWidget* owner = nullptr);
-    tonvera::cd::DeleteAnswer answer() const { return m_answer; }
+    DeleteAnswer answer() const { return m_answer; }
 
     // Shows the window modally over owner (tonvera::widgets::showModal) and returns the answer.
-    static tonvera::cd::DeleteAnswer ask(QWidget* owner);
+    static DeleteAnswer ask(QWidget* owner);
 
 private:
-    tonvera::cd::DeleteAnswer m_answer = tonvera::cd::DeleteAnswer::Close;
+    DeleteAnswer m_answer = DeleteAnswer::Close;
 };
+
+} // namespace tonvera::cd

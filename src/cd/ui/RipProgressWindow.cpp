@@ -2,11 +2,12 @@
 
 #include "widgets/WindowDrag.h"
 #include "widgets/Twips.h"
-#include "cd/RipFlags.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLocale>
+
+namespace tonvera::cd {
 
 using tonvera::widgets::twipsRect;
 
@@ -37,40 +38,41 @@ RipProgressWindow::RipProgressWindow(QWidget* owner)
     auto* converting = new tonvera::widgets::TextPicture(QStringLiteral("Image1"), tr("Converting..."), tonvera::widgets::Words::Heading,
                                                this, Qt::AlignCenter);
     converting->setGeometry(twipsRect(300, 500, 5175, 300));
-    lblStatus = new tonvera::widgets::TextPicture(QStringLiteral("lblStatus"), QStringLiteral("Extracting track"),
+    m_status = new tonvera::widgets::TextPicture(QStringLiteral("lblStatus"), QStringLiteral("Extracting track"),
                                         tonvera::widgets::Words::Label, this, Qt::AlignCenter);
-    lblStatus->setGeometry(twipsRect(150, 850, 5475, 300));
-    lblStatus->setColour(tonvera::widgets::Cyan);
-    picProgress1 = box(this, "picProgress1", twipsRect(300, 1200, 5175, 255), Qt::white);
-    picProgress2 = box(picProgress1, "picProgress2", twipsRect(0, 0, 5115, 255), tonvera::widgets::Cyan);
-    Label1 = new tonvera::widgets::TextPicture(QStringLiteral("Label1"), QString(), tonvera::widgets::Words::Label, this, Qt::AlignCenter);
-    Label1->setGeometry(twipsRect(300, 1500, 5175, 255));
-    Label4 = new QLabel(this);
-    Label4->setObjectName(QStringLiteral("Label4"));
-    Label4->hide();
-    cdtomp3 = tonvera::widgets::framedImageButton(this, QStringLiteral("Frame4"), twipsRect(2287, 1880, 1200, 390),
+    m_status->setGeometry(twipsRect(150, 850, 5475, 300));
+    m_status->setColour(tonvera::widgets::Cyan);
+    m_barGround = box(this, "picProgress1", twipsRect(300, 1200, 5175, 255), Qt::white);
+    m_bar = box(m_barGround, "picProgress2", twipsRect(0, 0, 5115, 255), tonvera::widgets::Cyan);
+    m_progressText = new tonvera::widgets::TextPicture(QStringLiteral("Label1"), QString(), tonvera::widgets::Words::Label, this, Qt::AlignCenter);
+    m_progressText->setGeometry(twipsRect(300, 1500, 5175, 255));
+    m_path = new QLabel(this);
+    m_path->setObjectName(QStringLiteral("Label4"));
+    m_path->hide();
+    m_cancel = tonvera::widgets::framedImageButton(this, QStringLiteral("Frame4"), twipsRect(2287, 1880, 1200, 390),
                                         QStringLiteral("cdtomp3"), tr("Cancel"), tr("Cancel"));
-    connect(cdtomp3, &QAbstractButton::clicked, this, &RipProgressWindow::cancel);
+    connect(m_cancel, &QAbstractButton::clicked, this, &RipProgressWindow::cancel);
 
-    for (QWidget* surface : std::initializer_list<QWidget*>{converting, lblStatus})
+    for (QWidget* surface : std::initializer_list<QWidget*>{converting, m_status})
         tonvera::widgets::addDragSurface(surface);
     tonvera::widgets::confineDragToSurfaces(this);
     centreOn(owner);
 }
 
-void RipProgressWindow::ChangeProgress(const QString& Status, float CurVal, float TotVal)
+void RipProgressWindow::changeProgress(const QString& status, float done, float total)
 {
-    const float percent = CurVal / TotVal * 100.0f;
+    const float percent = done / total * 100.0f;
     const QLocale locale;
     QString number = locale.toString(double(percent), 'f', 2);
     if (number.indexOf(locale.decimalPoint()) < 2)
         number.prepend(locale.zeroDigit());
-    Label1->setText(QStringLiteral("Progress ") + number + QStringLiteral(" %"));
-    picProgress2->resize(int(float(picProgress1->contentsRect().width()) * CurVal / TotVal), picProgress2->height());
-    lblStatus->setText(Status);
-    Label4->setText(Status.mid(17));
-    modGeneral::strRipFile = Label4->text();
+    m_progressText->setText(QStringLiteral("Progress ") + number + QStringLiteral(" %"));
+    m_bar->resize(int(float(m_barGround->contentsRect().width()) * done / total), m_bar->height());
+    m_status->setText(status);
+    m_path->setText(status.mid(17));
 }
+
+QString RipProgressWindow::currentFile() const { return m_path->text(); }
 
 void RipProgressWindow::cancel()
 {
@@ -80,3 +82,5 @@ void RipProgressWindow::cancel()
 }
 
 void RipProgressWindow::reject() { cancel(); }
+
+} // namespace tonvera::cd

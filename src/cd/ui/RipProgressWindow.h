@@ -1,27 +1,25 @@
 // The extraction progress window: which file is written, how far the track has got, and Cancel.
 // Cancel (cdtomp3 or Image13) hides the window, beeps and marks the window cancelled; the extraction
-// sees that through RipProgressWindows::stopRequested() after its event step and asks DeleteUnfinishedQuestion.
+// sees that through CdRunWindows::stopRequested() after its event step and asks DeleteUnfinishedQuestion.
 #pragma once
 #include "widgets/BorderlessWindow.h"
 
 class QLabel;
+
+namespace tonvera::cd {
+
 
 class RipProgressWindow : public tonvera::widgets::BorderlessWindow {
     Q_OBJECT
 public:
     explicit RipProgressWindow(QWidget* owner = nullptr);
 
-    // Status begins with the 17 characters "Extracting track " followed by the path; CurVal of TotVal
-    // frames are done (TotVal > 0).
-    void ChangeProgress(const QString& Status, float CurVal, float TotVal);
+    // status begins with the 17 characters "Extracting track " followed by the path; done of total
+    // frames are done (total > 0).
+    void changeProgress(const QString& status, float done, float total);
     bool cancelled() const { return m_cancelled; }
-
-    tonvera::widgets::TextPicture* lblStatus;
-    tonvera::widgets::TextPicture* Label1;    // "Progress 26.00 %"
-    QLabel* Label4;                 // hidden: the path part of the status line
-    QFrame* picProgress1;           // the bar's white ground
-    QFrame* picProgress2;           // the cyan part, as wide as the progress
-    tonvera::widgets::ImageButton* cdtomp3;   // Cancel
+    // The file being extracted: the path part of the last status line.
+    QString currentFile() const;
 
 protected:
     void reject() override;   // Escape cancels too
@@ -29,4 +27,12 @@ protected:
 private:
     void cancel();
     bool m_cancelled = false;
+    widgets::TextPicture* m_status;         // lblStatus
+    widgets::TextPicture* m_progressText;   // Label1: "Progress 26.00 %"
+    QLabel* m_path;                         // Label4 (hidden): the path part of the status line
+    QFrame* m_barGround;                    // picProgress1: the bar's white ground
+    QFrame* m_bar;                          // picProgress2: the cyan part, as wide as the progress
+    widgets::ImageButton* m_cancel;         // cdtomp3
 };
+
+} // namespace tonvera::cd

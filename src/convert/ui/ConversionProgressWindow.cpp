@@ -4,6 +4,7 @@
 #include "widgets/WindowDrag.h"
 #include "widgets/Twips.h"
 #include "convert/ConversionJob.h"
+#include "settings/AppState.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -12,11 +13,12 @@
 
 using tonvera::widgets::twips;
 using tonvera::widgets::twipsRect;
-using namespace tonvera::convert;
+
+namespace tonvera::convert {
 
 namespace {
-bool g_jobRunning = false;
 constexpr int BarFull = 5115; // twips
+} // namespace
 
 // The rows of the file list as the job reads them, each at the moment it is reached.
 class FileListRows : public ConversionList {
@@ -28,8 +30,8 @@ public:
     QString fileName(int row) const override { return item(row) ? item(row)->text(2) : QString(); }
     void select(int row) override
     {
-        m_window->iconverted = row + 1;
-        m_window->strFilename = path(row);
+        m_window->m_currentRow = row + 1;
+        m_window->m_currentFile = path(row);
         if (item(row))
             m_list->setCurrentItem(item(row));
     }
@@ -39,7 +41,6 @@ private:
     QPointer<QTreeWidget> m_list;
     ConversionProgressWindow* m_window;
 };
-} // namespace
 
 class ConversionProgressWindow::Observer : public ConversionObserver {
 public:
@@ -47,31 +48,31 @@ public:
     void status(const QString& text) override
     {
         // A long path is shortened in its middle; the whole text stays in the tooltip.
-        m_window->lblStatus->setText(
-            m_window->lblStatus->fontMetrics().elidedText(text, Qt::ElideMiddle, m_window->lblStatus->width()));
-        m_window->lblStatus->setToolTip(text);
+        m_window->m_status->setText(
+            m_window->m_status->fontMetrics().elidedText(text, Qt::ElideMiddle, m_window->m_status->width()));
+        m_window->m_status->setToolTip(text);
         emit m_window->statusShown(text);
     }
     void progress(double fraction) override
     {
-        m_window->picProgress2->setFixedWidth(qRound(qBound(0.0, fraction, 1.0) * twips(BarFull)));
+        m_window->m_bar->setFixedWidth(qRound(qBound(0.0, fraction, 1.0) * twips(BarFull)));
     }
     void progressText(const QString& text) override
     {
-        m_window->Label1->setText(text);
+        m_window->m_progressText->setText(text);
         emit m_window->progressShown(text);
     }
     void letEventsRun() override { QCoreApplication::processEvents(); }
-    bool stopRequested() override { return !m_window->flgconvert; }
+    bool stopRequested() override { return !m_window->m_converting; }
 
 private:
     ConversionProgressWindow* m_window;
 };
 
-ConversionProgressWindow::ConversionProgressWindow(QTreeWidget* list, std::function<QString()> mode,
-                                     std::function<QString()> outputFolder, QWidget* owner)
-    : BorderlessWindow(QStringLiteral("frmMP3WAVProgress"), 5835, 2115, owner), m_list(list),
-      m_mode(std::move(mode)), m_outputFolder(std::move(outputFolder))
+ConversionProgressWindow::ConversionProgressWindow(QTreeWidget* list, settings::AppState& state,
+                                                   std::function<QString()> outputFolder, QWidget* owner)
+    : BorderlessWindow(QStringLiteral("frmMP3WAVProgress"), 5835, 2115, owner), m_list(list), m_state(state),
+      m_outputFolder(std::move(outputFolder))
 {
     setWindowTitle(tr("Converting"));
     addTitleStrip(tr("Tonvera File Conversion"));
@@ -85,34 +86,34 @@ ConversionProgressWindow::ConversionProgressWindow(QTreeWidget* list, std::funct
     };
     picture("Image1", {}, tonvera::widgets::Words::Label, twipsRect(330, 540, 360, 360))->setIcon(QStringLiteral(":/icons/convert.svg"));
     picture("Image2", tr("Converting the checked files"), tonvera::widgets::Words::Title, twipsRect(810, 540, 4695, 360));
-    lblStatus = picture("lblStatus", tr("Converting"), tonvera::widgets::Words::Label, twipsRect(330, 975, 5175, 255), Qt::AlignCenter);
-    lblStatus->setColour(tonvera::widgets::Cyan);
+    m_status = picture("lblStatus", tr("Converting"), tonvera::widgets::Words::Label, twipsRect(330, 975, 5175, 255), Qt::AlignCenter);
+    m_status->setColour(tonvera::widgets::Cyan);
     auto* hidden = picture("Label4", {}, tonvera::widgets::Words::Label, twipsRect(330, 975, 600, 255));
     hidden->hide();
 
-    picProgress1 = new QWidget(this);
-    picProgress1->setObjectName(QStringLiteral("picProgress1"));
-    picProgress1->setGeometry(twipsRect(330, 1290, 5175, 255));
-    picProgress1->setStyleSheet(QStringLiteral("#picProgress1 { background: #ffffff; border-radius: 2px; }"));
-    picProgress2 = new QWidget(picProgress1);
-    picProgress2->setObjectName(QStringLiteral("picProgress2"));
-    picProgress2->setGeometry(twips(30), twips(30), 0, twips(195));
-    picProgress2->setStyleSheet(QStringLiteral("#picProgress2 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
+    m_barGround = new QWidget(this);
+    m_barGround->setObjectName(QStringLiteral("picProgress1"));
+    m_barGround->setGeometry(twipsRect(330, 1290, 5175, 255));
+    m_barGround->setStyleSheet(QStringLiteral("#m_barGround { background: #ffffff; border-radius: 2px; }"));
+    m_bar = new QWidget(m_barGround);
+    m_bar->setObjectName(QStringLiteral("picProgress2"));
+    m_bar->setGeometry(twips(30), twips(30), 0, twips(195));
+    m_bar->setStyleSheet(QStringLiteral("#m_bar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
                                                "stop:0 #40f0ff, stop:1 #00a8c0); border-radius: 1px; }"));
 
-    Label1 = picture("Label1", tr("Progress 0%"), tonvera::widgets::Words::Label, twipsRect(330, 1620, 2700, 300));
-    Label1->setColour(Qt::white);
+    m_progressText = picture("Label1", tr("Progress 0%"), tonvera::widgets::Words::Label, twipsRect(330, 1620, 2700, 300));
+    m_progressText->setColour(Qt::white);
 
-    cdtomp3 = tonvera::widgets::framedImageButton(this, QStringLiteral("Frame4"), twipsRect(4425, 1590, 1080, 390),
+    m_cancel = tonvera::widgets::framedImageButton(this, QStringLiteral("Frame4"), twipsRect(4425, 1590, 1080, 390),
                                         QStringLiteral("cdtomp3"), tr("Cancel"), tr("Cancel"));
     setStyleSheet(tonvera::widgets::controlsStyleSheet());
-    connect(cdtomp3, &QAbstractButton::clicked, this, &ConversionProgressWindow::stop);
+    connect(m_cancel, &QAbstractButton::clicked, this, &ConversionProgressWindow::stop);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(800);
-    Timer1->setTimerType(Qt::PreciseTimer);
-    connect(Timer1, &QTimer::timeout, this, &ConversionProgressWindow::tick);
+    m_startTimer = new QTimer(this);
+    m_startTimer->setObjectName(QStringLiteral("Timer1"));
+    m_startTimer->setInterval(800);
+    m_startTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_startTimer, &QTimer::timeout, this, &ConversionProgressWindow::tick);
 
     tonvera::widgets::confineDragToSurfaces(this);
     centreOn(owner);
@@ -120,12 +121,10 @@ ConversionProgressWindow::ConversionProgressWindow(QTreeWidget* list, std::funct
 
 ConversionProgressWindow::~ConversionProgressWindow() = default;
 
-bool ConversionProgressWindow::jobRunning() { return g_jobRunning; }
-
 void ConversionProgressWindow::activate()
 {
-    flgconvert = true;
-    Timer1->start();
+    m_converting = true;
+    m_startTimer->start();
 }
 
 void ConversionProgressWindow::showEvent(QShowEvent* event)
@@ -143,27 +142,27 @@ void ConversionProgressWindow::changeEvent(QEvent* event)
 
 void ConversionProgressWindow::tick()
 {
-    if (g_jobRunning)
+    if (m_state.conversionRunning())
         return; // a job is running (in this window or another): never a second one inside it
-    Timer1->stop();
-    ConvertCheckedFiles();
+    m_startTimer->stop();
+    convertCheckedFiles();
 }
 
-void ConversionProgressWindow::ConvertCheckedFiles()
+void ConversionProgressWindow::convertCheckedFiles()
 {
-    if (g_jobRunning)
+    if (m_state.conversionRunning())
         return;
-    g_jobRunning = true;
+    m_state.setConversionRunning(true);
     m_running = true;
     FileListRows rows(m_list, this);
     Observer observer(this);
     setCursor(Qt::WaitCursor);
-    const JobReport report = tonvera::convert::ConvertCheckedFiles(
-        rows, m_mode, m_outputFolder(), observer);
+    const JobReport report = tonvera::convert::convertCheckedFiles(
+        rows, [this] { return m_state.mode(); }, m_outputFolder(), observer);
     unsetCursor();
-    g_jobRunning = false;
+    m_state.setConversionRunning(false);
     m_running = false;
-    Timer1->stop();
+    m_startTimer->stop();
     hide();
     // Failures are reported once, in one message, after the run.
     const QString failures = failureMessage(report);
@@ -178,7 +177,7 @@ void ConversionProgressWindow::ConvertCheckedFiles()
 
 void ConversionProgressWindow::stop()
 {
-    flgconvert = false;
+    m_converting = false;
     close();
 }
 
@@ -186,10 +185,12 @@ void ConversionProgressWindow::reject() { stop(); }
 
 void ConversionProgressWindow::closeEvent(QCloseEvent* event)
 {
-    flgconvert = false;
-    Timer1->stop();
+    m_converting = false;
+    m_startTimer->stop();
     BorderlessWindow::closeEvent(event);
     // The running job ends after its block and then deletes the window itself.
     if (!m_running)
         deleteLater();
 }
+
+} // namespace tonvera::convert

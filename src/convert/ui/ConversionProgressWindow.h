@@ -12,33 +12,30 @@
 #include <QTreeWidget>
 #include <functional>
 
+namespace tonvera::settings { class AppState; }
+
+namespace tonvera::convert {
+
 class ConversionProgressWindow : public tonvera::widgets::BorderlessWindow {
     Q_OBJECT
 public:
     // list: the file list (rows: text = source path, sub-item 2 = file name, check mark = convert it).
-    // mode: the current mode code, read afresh at each comparison of the job.
+    // state: the mode, read afresh at each comparison of the job, and the one-job-at-a-time flag.
     // outputFolder: read when the job starts; the folder must exist.
-    ConversionProgressWindow(QTreeWidget* list, std::function<QString()> mode, std::function<QString()> outputFolder,
-                      QWidget* owner);
+    ConversionProgressWindow(QTreeWidget* list, settings::AppState& state, std::function<QString()> outputFolder,
+                             QWidget* owner);
     ~ConversionProgressWindow() override;
 
     // True while the job may go on; Cancel and Close make it false.
-    bool flgconvert = false;
-    QString strFilename;  // the source being converted
-    int iconverted = 0;   // 1-based row being visited
+    bool isConverting() const { return m_converting; }
+    // The source being converted and its row (from 1), once the job has reached one.
+    QString currentFile() const { return m_currentFile; }
+    int currentRow() const { return m_currentRow; }
 
-    // Runs the job now (the tick of Timer1 does this 800 ms after activation).
-    void ConvertCheckedFiles();
-    static bool jobRunning();
+    // Runs the job now (the start timer does this 800 ms after activation).
+    void convertCheckedFiles();
     // Whether the failures of a run are shown in a message box (the default) or only sent by jobEnded.
     void setFailureBoxShown(bool shown) { m_failureBoxShown = shown; }
-
-    QTimer* Timer1 = nullptr;
-    tonvera::widgets::TextPicture* lblStatus = nullptr;
-    tonvera::widgets::TextPicture* Label1 = nullptr;   // the progress text
-    QWidget* picProgress1 = nullptr;         // the bar's frame
-    QWidget* picProgress2 = nullptr;         // the bar; 5115 twips wide when full
-    tonvera::widgets::ImageButton* cdtomp3 = nullptr;  // Cancel
 
 signals:
     void statusShown(const QString& text);
@@ -54,13 +51,25 @@ protected:
 
 private:
     class Observer;
+    friend class FileListRows;
     void activate();
     void tick();
     void stop();
 
     QTreeWidget* m_list;
-    std::function<QString()> m_mode;
+    settings::AppState& m_state;
     std::function<QString()> m_outputFolder;
     bool m_running = false;
     bool m_failureBoxShown = true;
+    bool m_converting = false;
+    QString m_currentFile;
+    int m_currentRow = 0;
+    QTimer* m_startTimer = nullptr;                    // Timer1
+    widgets::TextPicture* m_status = nullptr;          // lblStatus
+    widgets::TextPicture* m_progressText = nullptr;    // Label1
+    QWidget* m_barGround = nullptr;                    // picProgress1: the bar's frame
+    QWidget* m_bar = nullptr;                          // picProgress2: the bar; 5115 twips wide when full
+    widgets::ImageButton* m_cancel = nullptr;          // cdtomp3
 };
+
+} // namespace tonvera::convert

@@ -8,6 +8,8 @@ class QComboBox;
 class QFileSystemModel;
 class QTreeView;
 
+namespace tonvera::settings {
+
 class FolderChooser : public tonvera::widgets::BorderlessWindow {
     Q_OBJECT
 public:
@@ -20,11 +22,6 @@ public:
     // Dir1's current folder, with the platform's separators.
     QString folder() const;
 
-    QComboBox* Drive1;   // the drives; each entry's data is its root path
-    QTreeView* Dir1;     // the folders of the drive chosen in Drive1
-    tonvera::widgets::ImageButton* Label1;  // "OK"
-    tonvera::widgets::ImageButton* cdtomp3; // "Cancel"
-
 signals:
     void folderChosen(const QString& folder);
 
@@ -34,4 +31,10 @@ private:
     void showFolder(const QString& root, const QString& folder);
 
     QFileSystemModel* m_folders;
+    QComboBox* m_drives;              // Drive1: the drives; each entry's data is its root path
+    QTreeView* m_tree;                // Dir1: the folders of the chosen drive
+    widgets::ImageButton* m_ok;       // Label1
+    widgets::ImageButton* m_cancel;   // cdtomp3
 };
+
+} // namespace tonvera::settings

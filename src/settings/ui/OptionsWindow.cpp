@@ -3,6 +3,7 @@
 #include "widgets/WindowDrag.h"
 #include "widgets/Twips.h"
 #include "settings/OutputFolder.h"
+#include "settings/AppState.h"
 #include "settings/ui/FolderChooser.h"
 
 #include <QCheckBox>
@@ -15,7 +16,8 @@ using tonvera::widgets::ImageButton;
 using tonvera::widgets::TextPicture;
 using tonvera::widgets::twipsRect;
 using tonvera::widgets::Words;
-using settings::remembered;
+
+namespace tonvera::settings {
 
 namespace {
 
@@ -28,8 +30,8 @@ TextPicture* picture(QWidget* parent, const QString& name, const QString& text, 
 }
 } // namespace
 
-OptionsWindow::OptionsWindow(const QString& appPath, QWidget* owner)
-    : BorderlessWindow(QStringLiteral("options"), 5400, 4560, owner), m_settingsFile(appPath)
+OptionsWindow::OptionsWindow(AppState& state, QWidget* owner)
+    : BorderlessWindow(QStringLiteral("options"), 5400, 4560, owner), m_state(state), m_settingsFile(state.programFolder())
 {
     setWindowTitle(tr("Options"));
     setStyleSheet(tonvera::widgets::controlsStyleSheet());
@@ -37,34 +39,34 @@ OptionsWindow::OptionsWindow(const QString& appPath, QWidget* owner)
 
     picture(this, "Image6", tr("Destination Folder"), Words::Heading, twipsRect(240, 570, 4920, 270));
     picture(this, "Image7", tr("Output Folder:"), Words::Label, twipsRect(240, 930, 1260, 330));
-    Text1 = new QLineEdit(settings::defaultOutFolder(), this);
-    Text1->setObjectName("Text1");
-    Text1->setEnabled(false);
-    Text1->setGeometry(twipsRect(1500, 930, 2550, 330));
-    cdtomp3 = tonvera::widgets::framedImageButton(this, "Frame1", twipsRect(4140, 930, 1020, 330), "cdtomp3", tr("Browse..."),
+    m_folder = new QLineEdit(defaultOutFolder(), this);
+    m_folder->setObjectName("Text1");
+    m_folder->setEnabled(false);
+    m_folder->setGeometry(twipsRect(1500, 930, 2550, 330));
+    m_browseButton = tonvera::widgets::framedImageButton(this, "Frame1", twipsRect(4140, 930, 1020, 330), "cdtomp3", tr("Browse..."),
                                         tr("Browse..."));
-    connect(cdtomp3, &QAbstractButton::clicked, this, &OptionsWindow::openBrowse);
+    connect(m_browseButton, &QAbstractButton::clicked, this, &OptionsWindow::openBrowse);
 
     addRule("Image10", twipsRect(240, 1470, 4920, 15));
 
     picture(this, "Image1", tr("MP3 Encoder"), Words::Heading, twipsRect(240, 1620, 4920, 270));
     picture(this, "Image8", tr("Quality"), Words::Label, twipsRect(240, 1980, 2400, 270));
     picture(this, "Image9", tr("Bit Rate"), Words::Label, twipsRect(2760, 1980, 2400, 270));
-    cmbQuality = new QComboBox(this);
-    cmbQuality->setObjectName("cmbQuality");
-    cmbQuality->addItems(settings::qualityEntries());
-    cmbQuality->setCurrentIndex(-1);
-    cmbQuality->setGeometry(twipsRect(240, 2280, 2400, 345));
-    cmbQuality->setAccessibleName(tr("Quality"));
-    cmbBitrate = new QComboBox(this);
-    cmbBitrate->setObjectName("cmbBitrate");
-    cmbBitrate->setEditable(true);
-    cmbBitrate->setInsertPolicy(QComboBox::NoInsert);
-    cmbBitrate->addItems(settings::bitrateEntries());
-    cmbBitrate->setCurrentIndex(-1);
-    cmbBitrate->setEditText(QStringLiteral("cmbBitrate"));
-    cmbBitrate->setGeometry(twipsRect(2760, 2280, 2400, 345));
-    cmbBitrate->setAccessibleName(tr("Bit Rate"));
+    m_quality = new QComboBox(this);
+    m_quality->setObjectName("cmbQuality");
+    m_quality->addItems(qualityEntries());
+    m_quality->setCurrentIndex(-1);
+    m_quality->setGeometry(twipsRect(240, 2280, 2400, 345));
+    m_quality->setAccessibleName(tr("Quality"));
+    m_bitrate = new QComboBox(this);
+    m_bitrate->setObjectName("cmbBitrate");
+    m_bitrate->setEditable(true);
+    m_bitrate->setInsertPolicy(QComboBox::NoInsert);
+    m_bitrate->addItems(bitrateEntries());
+    m_bitrate->setCurrentIndex(-1);
+    m_bitrate->setEditText(QStringLiteral("cmbBitrate"));
+    m_bitrate->setGeometry(twipsRect(2760, 2280, 2400, 345));
+    m_bitrate->setAccessibleName(tr("Bit Rate"));
 
     // Each check box with its picture label, in two columns.
     struct Flag {
@@ -74,10 +76,10 @@ OptionsWindow::OptionsWindow(const QString& appPath, QWidget* owner)
         const char* labelName;
         QString text;
     } flags[] = {
-        {chkCopyright, Image2, "chkCopyright", "Image2", tr("Copyrighted")},
-        {chkOriginal, Image3, "chkOriginal", "Image3", tr("Original")},
-        {chkPrivate, Image4, "chkPrivate", "Image4", tr("Private")},
-        {chkCRC, Image5, "chkCRC", "Image5", tr("CRC")},
+        {m_copyright, m_copyrightLabel, "chkCopyright", "Image2", tr("Copyrighted")},
+        {m_original, m_originalLabel, "chkOriginal", "Image3", tr("Original")},
+        {m_private, m_privateLabel, "chkPrivate", "Image4", tr("Private")},
+        {m_crc, m_crcLabel, "chkCRC", "Image5", tr("CRC")},
     };
     for (int i = 0; i < 4; ++i) {
         Flag& f = flags[i];
@@ -93,43 +95,43 @@ OptionsWindow::OptionsWindow(const QString& appPath, QWidget* owner)
         connect(f.label, &QAbstractButton::clicked, f.box, &QAbstractButton::toggle);
     }
 
-    Label13 = tonvera::widgets::framedImageButton(this, "Frame2", twipsRect(4110, 3960, 1050, 390), "Label13", tr("OK"),
+    m_ok = tonvera::widgets::framedImageButton(this, "Frame2", twipsRect(4110, 3960, 1050, 390), "Label13", tr("OK"),
                                         tr("OK"));
-    connect(Label13, &QAbstractButton::clicked, this, &OptionsWindow::confirm);
-    setDefaultImage(Label13);
+    connect(m_ok, &QAbstractButton::clicked, this, &OptionsWindow::confirm);
+    setDefaultImage(m_ok);
     tonvera::widgets::confineDragToSurfaces(this);
 
 }
 
-void OptionsWindow::ReadSettings()
+void OptionsWindow::readSettings()
 {
     useFolder(m_settingsFile.readFolder());
 }
 
 void OptionsWindow::setStartValues()
 {
-    remembered().encoder = settings::EncoderValues::startValues();
-    showEncoderValues(remembered().encoder);
+    m_state.setEncoderValues(EncoderValues::startValues());
+    showEncoderValues(m_state.encoderValues());
 }
 
-bool OptionsWindow::SaveSettings()
+bool OptionsWindow::saveSettings()
 {
     QString whyNot;
-    if (m_settingsFile.writeFolder(Text1->text(), &whyNot))
+    if (m_settingsFile.writeFolder(m_folder->text(), &whyNot))
         return true;
-    showMessage(whyNot + QLatin1Char('\n') + tr("The output folder %1 is used until Tonvera ends.").arg(Text1->text()));
+    showMessage(whyNot + QLatin1Char('\n') + tr("The output folder %1 is used until Tonvera ends.").arg(m_folder->text()));
     return false;
 }
 
-settings::EncoderValues OptionsWindow::encoderValues() const
+EncoderValues OptionsWindow::encoderValues() const
 {
-    settings::EncoderValues v;
-    v.qualityIndex = cmbQuality->currentIndex();
-    v.bitrateText = cmbBitrate->currentText();
-    v.copyright = chkCopyright->isChecked();
-    v.original = chkOriginal->isChecked();
-    v.private_ = chkPrivate->isChecked();
-    v.crc = chkCRC->isChecked();
+    EncoderValues v;
+    v.qualityIndex = m_quality->currentIndex();
+    v.bitrateText = m_bitrate->currentText();
+    v.copyright = m_copyright->isChecked();
+    v.original = m_original->isChecked();
+    v.private_ = m_private->isChecked();
+    v.crc = m_crc->isChecked();
     return v;
 }
 
@@ -142,8 +144,8 @@ void OptionsWindow::present()
 
 void OptionsWindow::useFolder(const QString& folder)
 {
-    remembered().strOutFolder = folder;
-    Text1->setText(folder);
+    m_state.setOutputFolder(folder);
+    m_folder->setText(folder);
     emit outFolderChanged(folder);
 }
 
@@ -157,18 +159,18 @@ void OptionsWindow::showMessage(const QString& text)
 
 void OptionsWindow::confirm()
 {
-    const settings::EncoderValues chosen = encoderValues();
+    const EncoderValues chosen = encoderValues();
     if (!chosen.hasListedBitrate()) {
         showMessage(tr("The bit rate \"%1\" cannot be used. Choose one from the list or type one of its "
                        "numbers of kilobits per second (%2).")
-                        .arg(chosen.bitrateText, settings::bitrateEntries().join(QStringLiteral(", "))));
-        cmbBitrate->setFocus();
+                        .arg(chosen.bitrateText, bitrateEntries().join(QStringLiteral(", "))));
+        m_bitrate->setFocus();
         return;
     }
-    remembered().encoder = chosen;
-    useFolder(Text1->text());
+    m_state.setEncoderValues(chosen);
+    useFolder(m_folder->text());
     hide();
-    SaveSettings(); // a failure is reported over the owner; the choices hold for this run all the same
+    saveSettings(); // a failure is reported over the owner; the choices hold for this run all the same
 }
 
 void OptionsWindow::reject()
@@ -186,21 +188,21 @@ void OptionsWindow::showEvent(QShowEvent* e)
 
 void OptionsWindow::showRemembered()
 {
-    Text1->setText(remembered().strOutFolder);
-    showEncoderValues(remembered().encoder);
+    m_folder->setText(m_state.outputFolder());
+    showEncoderValues(m_state.encoderValues());
 }
 
-void OptionsWindow::showEncoderValues(const settings::EncoderValues& values)
+void OptionsWindow::showEncoderValues(const EncoderValues& values)
 {
-    cmbQuality->setCurrentIndex(values.qualityIndex);
-    const int entry = cmbBitrate->findText(values.bitrateText);
-    cmbBitrate->setCurrentIndex(entry);
+    m_quality->setCurrentIndex(values.qualityIndex);
+    const int entry = m_bitrate->findText(values.bitrateText);
+    m_bitrate->setCurrentIndex(entry);
     if (entry < 0)
-        cmbBitrate->setEditText(values.bitrateText);
-    chkCopyright->setChecked(values.copyright);
-    chkOriginal->setChecked(values.original);
-    chkPrivate->setChecked(values.private_);
-    chkCRC->setChecked(values.crc);
+        m_bitrate->setEditText(values.bitrateText);
+    m_copyright->setChecked(values.copyright);
+    m_original->setChecked(values.original);
+    m_private->setChecked(values.private_);
+    m_crc->setChecked(values.crc);
 }
 
 FolderChooser* OptionsWindow::browseWindow() const { return m_browse; }
@@ -212,10 +214,14 @@ void OptionsWindow::openBrowse()
         connect(m_browse, &FolderChooser::folderChosen, this, &OptionsWindow::useFolder);
     }
     if (!m_browse->isVisible()) {
-        m_browse->startAt(remembered().strOutFolder);
+        m_browse->startAt(m_state.outputFolder());
         m_browse->centreOn(this);
     }
     m_browse->show();
     m_browse->raise();
     m_browse->activateWindow();
 }
+
+QString OptionsWindow::folder() const { return m_folder->text(); }
+
+} // namespace tonvera::settings

@@ -1,6 +1,6 @@
-#include "app/Modes.h"
+#include "convert/Modes.h"
 
-namespace modes {
+namespace tonvera::modes {
 
 bool isCdMode(QStringView code) { return code == QLatin1String(CdToMp3) || code == QLatin1String(CdToWav); }
 
@@ -39,4 +39,16 @@ QString dropHintWords(const FileMode& mode)
         .arg(source, source.toLower(), targetOf(mode).toLower());
 }
 
-} // namespace modes
+QString targetExtension(Target target)
+{
+    switch (target) {
+    case Target::Mp3: return QStringLiteral(".mp3");
+    case Target::Ogg: return QStringLiteral(".ogg");
+    case Target::Vox: return QStringLiteral(".vox");
+    case Target::Wav: return QStringLiteral(".wav");
+    case Target::Wma: return QStringLiteral(".wma");
+    }
+    return {};
+}
+
+} // namespace tonvera::modes

@@ -1,4 +1,4 @@
-#include "cd/clsFileIo.h"
+#include "cd/RawFileWriter.h"
 
 #include <QFile>
 
@@ -8,9 +8,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace tonvera::cd {
+
 namespace {
 
-using WavHeader = std::array<uint8_t, clsFileIo::WavHeaderBytes>;
+using WavHeader = std::array<uint8_t, RawFileWriter::WavHeaderBytes>;
 
 WavHeader wavHeader(uint32_t dataBytes)
 {
@@ -53,40 +55,40 @@ bool writeAll(int fd, const uint8_t* data, size_t size, off_t offset = -1)
 
 } // namespace
 
-clsFileIo::~clsFileIo()
+RawFileWriter::~RawFileWriter()
 {
     if (m_handle >= 0)
         ::close(m_handle);
 }
 
-bool clsFileIo::noteResult(bool ok)
+bool RawFileWriter::noteResult(bool ok)
 {
     m_errorText = ok ? QString() : QString::fromLocal8Bit(std::strerror(errno));
     return ok;
 }
 
-bool clsFileIo::OpenFile(const QString& FileN)
+bool RawFileWriter::open(const QString& path)
 {
     if (m_handle >= 0)
         ::close(m_handle);
-    m_handle = ::open(QFile::encodeName(FileN).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    m_handle = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (m_handle >= 0)
-        m_path = FileN;
+        m_path = path;
     return noteResult(m_handle >= 0);
 }
 
-bool clsFileIo::WriteBytes(const void* Pointer, uint32_t Size)
+bool RawFileWriter::write(const void* data, uint32_t size)
 {
     if (!isOpen()) {
         errno = EBADF;
         return noteResult(false);
     }
-    return noteResult(writeAll(m_handle, static_cast<const uint8_t*>(Pointer), Size));
+    return noteResult(writeAll(m_handle, static_cast<const uint8_t*>(data), size));
 }
 
-bool clsFileIo::FlushBuffers() { return noteResult(::fdatasync(m_handle) == 0); }
+bool RawFileWriter::flush() { return noteResult(::fdatasync(m_handle) == 0); }
 
-bool clsFileIo::CloseFile()
+bool RawFileWriter::close()
 {
     if (!isOpen()) {
         errno = EBADF;
@@ -98,16 +100,18 @@ bool clsFileIo::CloseFile()
     return noteResult(::close(fd) == 0);
 }
 
-bool clsFileIo::writeWavHeader(uint32_t Lenght)
+bool RawFileWriter::writeWavHeader(uint32_t dataBytes)
 {
-    const WavHeader h = wavHeader(Lenght);
+    const WavHeader h = wavHeader(dataBytes);
     if (!noteResult(writeAll(m_handle, h.data(), h.size())))
         return false;
-    return FlushBuffers();
+    return flush();
 }
 
-bool clsFileIo::rewriteWavHeader(uint32_t Lenght)
+bool RawFileWriter::rewriteWavHeader(uint32_t dataBytes)
 {
-    const WavHeader h = wavHeader(Lenght);
+    const WavHeader h = wavHeader(dataBytes);
     return noteResult(writeAll(m_handle, h.data(), h.size(), 0));
 }
+
+} // namespace tonvera::cd

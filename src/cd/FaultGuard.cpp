@@ -1,4 +1,4 @@
-#include "cd/modErrHandler.h"
+#include "cd/FaultGuard.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -8,7 +8,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
-namespace modErrHandler {
+namespace tonvera::cd {
 
 namespace {
 
@@ -65,11 +65,10 @@ bool besideStack(const void* address)
 
 void onFault(int signo, siginfo_t* info, void*)
 {
-    EXCEPTION_RECORD record{};
-    record.ExceptionCode = ExceptionCodeForSignal(signo, info->si_code, signo == SIGSEGV && besideStack(info->si_addr));
-    record.ExceptionAddress = info->si_addr;
-    const EXCEPTION_POINTERS pointers{&record, nullptr};
-    MyExceptionFilter(&pointers);
+    FaultRecord record;
+    record.code = faultCodeForSignal(signo, info->si_code, signo == SIGSEGV && besideStack(info->si_addr));
+    record.address = info->si_addr;
+    raiseFault(record);
     // No guarded procedure: the fault's default action ends the process once this handler returns.
     signal(signo, SIG_DFL);
     raise(signo);
@@ -79,14 +78,14 @@ void writeStderr(const char* text) { (void)!::write(STDERR_FILENO, text, std::st
 
 } // namespace
 
-QString ExceptionName(uint32_t code)
+QString faultName(uint32_t code)
 {
     char name[32];
     nameInto(code, name);
     return QString::fromLatin1(name);
 }
 
-uint32_t ExceptionCodeForSignal(int signo, int siCode, bool stackOverflow)
+uint32_t faultCodeForSignal(int signo, int siCode, bool stackOverflow)
 {
     switch (signo) {
     case SIGSEGV:
@@ -113,24 +112,23 @@ uint32_t ExceptionCodeForSignal(int signo, int siCode, bool stackOverflow)
     }
 }
 
-long MyExceptionFilter(const EXCEPTION_POINTERS* pointers)
+void raiseFault(const FaultRecord& first)
 {
-    const EXCEPTION_RECORD* record = pointers->ExceptionRecord;
-    while (record->ExceptionRecord)
-        record = record->ExceptionRecord;
+    const FaultRecord* record = &first;
+    while (record->nested)
+        record = record->nested;
     if (Guard* guard = t_innermost) {
-        guard->code = record->ExceptionCode;
+        guard->code = record->code;
         siglongjmp(guard->env, 1);
     }
     char name[32];
-    nameInto(record->ExceptionCode, name);
+    nameInto(record->code, name);
     writeStderr("Run-time error '10000':\n\n");
     writeStderr(name);
     writeStderr("\n");
-    return 0;
 }
 
-void SetUnhandledExceptionFilter(bool install)
+void installFaultHandlers(bool install)
 {
     if (install == g_installed)
         return;
@@ -160,7 +158,7 @@ void SetUnhandledExceptionFilter(bool install)
     g_installed = install;
 }
 
-std::optional<AppError> RunGuarded(const std::function<std::optional<AppError>()>& body)
+std::optional<AppError> runGuarded(const std::function<std::optional<AppError>()>& body)
 {
     Guard guard;
     guard.outer = t_innermost;
@@ -171,7 +169,7 @@ std::optional<AppError> RunGuarded(const std::function<std::optional<AppError>()
         return result;
     }
     t_innermost = guard.outer;
-    return AppError{FaultErrorNumber, QStringLiteral("MyExceptionFilter"), ExceptionName(guard.code)};
+    return AppError{FaultErrorNumber, QStringLiteral("MyExceptionFilter"), faultName(guard.code)};
 }
 
-} // namespace modErrHandler
+} // namespace tonvera::cd
