@@ -361,14 +361,16 @@ void MainWindow::exitProgram()
     m_ending = true;
     cd::installFaultHandlers(false);
     // The help viewer is closed here (wired with the help viewer).
-    auto* frmdummy = new QObject(QCoreApplication::instance());
-    frmdummy->setObjectName(QStringLiteral("frmdummy"));
-    auto* timer1 = new QTimer(frmdummy);
-    timer1->setObjectName(QStringLiteral("Timer1"));
-    timer1->setInterval(300);
-    timer1->setSingleShot(true);
-    timer1->setTimerType(Qt::PreciseTimer); // a coarse timer may fire up to 5 % early
-    connect(timer1, &QTimer::timeout, frmdummy, [self = QPointer<MainWindow>(this), frmdummy] {
+    // The end timer lives outside the window, which is gone by the time the program ends.
+    auto* endTimerOwner = new QObject(QCoreApplication::instance());
+    endTimerOwner->setObjectName(QStringLiteral("frmdummy"));
+    auto* endTimer = new QTimer(endTimerOwner);
+    endTimer->setObjectName(QStringLiteral("Timer1"));
+    endTimer->setInterval(300);
+    endTimer->setSingleShot(true);
+    endTimer->setTimerType(Qt::PreciseTimer); // a coarse timer may fire up to 5 % early
+    connect(endTimer, &QTimer::timeout, endTimerOwner,
+            [self = QPointer<MainWindow>(this), state = &m_state, endTimerOwner] {
         if (self) {
             // A running conversion or extraction stops after its block, as on Cancel.
             if (self->m_progress)
@@ -379,11 +381,10 @@ void MainWindow::exitProgram()
             self->hide();
             emit self->unloaded();
         }
-        frmdummy->deleteLater();
-        if (self)
-            self->m_state.requestQuit();
+        endTimerOwner->deleteLater();
+        state->requestQuit();
     });
-    timer1->start();
+    endTimer->start();
     closeFormatMenus();
 }
 

@@ -143,7 +143,7 @@ void MainWindow::addFileRow(const QString& path, bool atTop)
     row->setCheckState(0, Qt::Unchecked);
     row->setText(0, path);
     m_info.load(path);
-    row->setText(1, tonvera::LengthText(m_info.durationMs()));
+    row->setText(1, tonvera::lengthText(m_info.durationMs()));
     row->setText(2, QFileInfo(path).fileName());
     row->setToolTip(0, path);
     if (atTop)

@@ -9,7 +9,7 @@ namespace tonvera::settings {
 
 class SettingsFile {
 public:
-    // appFolder: the program's folder (strAppPath). userFolder: the per-user configuration folder, by default
+    // appFolder: the program's folder. userFolder: the per-user configuration folder, by default
     // the platform's (QStandardPaths::AppConfigLocation).
     explicit SettingsFile(QString appFolder, QString userFolder = defaultUserFolder());
 

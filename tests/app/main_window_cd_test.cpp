@@ -23,7 +23,7 @@ using namespace testtools;
 
 namespace {
 
-class Form1Cd : public ::testing::Test {
+class MainWindowCd : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -66,7 +66,7 @@ protected:
 
 } // namespace
 
-TEST_F(Form1Cd, StartupListsTheDrivesAndTheChosenDiscsTracks)
+TEST_F(MainWindowCd, StartupListsTheDrivesAndTheChosenDiscsTracks)
 {
     EXPECT_TRUE(modals.isEmpty());
     ASSERT_EQ(testtools::child<QComboBox>(form, "DriveList")->count(), imageIndex + 2);
@@ -80,7 +80,7 @@ TEST_F(Form1Cd, StartupListsTheDrivesAndTheChosenDiscsTracks)
     EXPECT_TRUE(rows().isEmpty());
 }
 
-TEST_F(Form1Cd, F6AndF5ExtractTheCheckedTracks)
+TEST_F(MainWindowCd, F6AndF5ExtractTheCheckedTracks)
 {
     chooseDrive(imageIndex);
     testtools::child<QTreeWidget>(form, "audiolist")->topLevelItem(0)->setCheckState(0, Qt::Checked);
@@ -111,7 +111,7 @@ TEST_F(Form1Cd, F6AndF5ExtractTheCheckedTracks)
 }
 
 // Events run between blocks: the drive list is locked for the run, and Exit ends the run after its block.
-TEST(Form1CdRun, DriveStaysDuringTheRunAndExitStopsIt)
+TEST(MainWindowCdRun, DriveStaysDuringTheRunAndExitStopsIt)
 {
     QTemporaryDir dir;
     const QString cue = writeCueBin(dir.path(), "long", {9000, 30, 30}, FrameContent::Tones);
@@ -148,7 +148,7 @@ TEST(Form1CdRun, DriveStaysDuringTheRunAndExitStopsIt)
     qunsetenv("TONVERA_DISC_IMAGES");
 }
 
-TEST(Form1CdStartup, NoDriveShowsFrmDriverAndKeepsOneOutputFolder)
+TEST(MainWindowCdStartup, NoDriveShowsTheNoDriveDialogAndKeepsOneOutputFolder)
 {
     qunsetenv("TONVERA_DISC_IMAGES");
     if (!tonvera::cdrom::listDrives().empty())

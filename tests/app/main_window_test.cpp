@@ -24,7 +24,7 @@ using testtools::dragsOf;
 
 namespace {
 
-class Form1Test : public ::testing::Test {
+class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -79,7 +79,7 @@ protected:
 
 } // namespace
 
-TEST_F(Form1Test, StartsInCdToMp3WithTheTrackListShown)
+TEST_F(MainWindowTest, StartsInCdToMp3WithTheTrackListShown)
 {
     EXPECT_EQ(form.size(), QSize(507, 549));
     EXPECT_TRUE(form.windowFlags() & Qt::FramelessWindowHint);
@@ -110,7 +110,7 @@ TEST_F(Form1Test, StartsInCdToMp3WithTheTrackListShown)
     }
 }
 
-TEST_F(Form1Test, EveryFileModeEntryShowsItsListPicturesAndDropHint)
+TEST_F(MainWindowTest, EveryFileModeEntryShowsItsListPicturesAndDropHint)
 {
     for (size_t g = 0; g < modes::SourceGroups.size(); ++g) {
         for (const modes::FileMode& mode : modes::FileModes) {
@@ -140,7 +140,7 @@ TEST_F(Form1Test, EveryFileModeEntryShowsItsListPicturesAndDropHint)
     EXPECT_EQ(state.mode(), "OGGTOWMA"); // from the entry whose tooltip reads "OGG TO WMA"
 }
 
-TEST_F(Form1Test, CdModesFollowTheImagesAndTheBoxesAlsoWhenSetFromCode)
+TEST_F(MainWindowTest, CdModesFollowTheImagesAndTheBoxesAlsoWhenSetFromCode)
 {
     form.selectFileMode("WAVTOMP3");
     QTest::mouseClick(testtools::child<tonvera::widgets::ImageButton>(form, "cdtowav"), Qt::LeftButton);
@@ -171,7 +171,7 @@ TEST_F(Form1Test, CdModesFollowTheImagesAndTheBoxesAlsoWhenSetFromCode)
     EXPECT_EQ(state.mode(), "CDTOWAV");
 }
 
-TEST_F(Form1Test, FormatMenusArePlacedBelowTheirButtonAndCloseInTheListedCases)
+TEST_F(MainWindowTest, FormatMenusArePlacedBelowTheirButtonAndCloseInTheListedCases)
 {
     form.move(100, 80);
     for (size_t g = 0; g < modes::SourceGroups.size(); ++g) {
@@ -232,7 +232,7 @@ TEST_F(Form1Test, FormatMenusArePlacedBelowTheirButtonAndCloseInTheListedCases)
     EXPECT_EQ(form.formatMenu("MP3"), fresh);
 }
 
-TEST_F(Form1Test, OnlyTheListedSurfacesDragTheMainWindow)
+TEST_F(MainWindowTest, OnlyTheListedSurfacesDragTheMainWindow)
 {
     for (const char* name : {"Frame2", "Image8", "Image9", "Image10", "Image11", "Image14", "Image15", "picCDtoMP3"}) {
         EXPECT_EQ(dragsOf(child(name)), QList<QWidget*>{&form}) << name;
@@ -246,7 +246,7 @@ TEST_F(Form1Test, OnlyTheListedSurfacesDragTheMainWindow)
     EXPECT_TRUE(dragsOf(testtools::child<QTreeWidget>(form, "audiolist")->viewport()).isEmpty());
 }
 
-TEST_F(Form1Test, ExitClosesTheMenusAtOnceAndEndsTheProgram300msLater)
+TEST_F(MainWindowTest, ExitClosesTheMenusAtOnceAndEndsTheProgram300msLater)
 {
     QStringList events;
     QElapsedTimer clock;
@@ -276,7 +276,7 @@ TEST_F(Form1Test, ExitClosesTheMenusAtOnceAndEndsTheProgram300msLater)
     EXPECT_FALSE(visibleAtEnd) << "the main window is unloaded before the program ends";
 }
 
-TEST_F(Form1Test, MinimizeAndAboutFromTheirImages)
+TEST_F(MainWindowTest, MinimizeAndAboutFromTheirImages)
 {
     openMenu(3);
     QTest::mouseClick(testtools::child<tonvera::widgets::ImageButton>(form, "ImgTopMinimize2"), Qt::LeftButton);
@@ -295,7 +295,7 @@ TEST_F(Form1Test, MinimizeAndAboutFromTheirImages)
     EXPECT_EQ(opened, "about");
 }
 
-TEST_F(Form1Test, WithoutADriveStartUpShowsTheMissingComponentsWindow)
+TEST_F(MainWindowTest, WithoutADriveStartUpShowsTheMissingComponentsWindow)
 {
     QStringList shownWindows;
     tonvera::widgets::setModalHandlerForTesting([&](QDialog* d) {

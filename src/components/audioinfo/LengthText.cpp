@@ -10,6 +10,6 @@ QString minutesSeconds(qint64 ms)
     return QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
-QString LengthText(qint64 ms) { return minutesSeconds(ms) + QStringLiteral(" Min"); }
+QString lengthText(qint64 ms) { return minutesSeconds(ms) + QStringLiteral(" Min"); }
 
 } // namespace tonvera

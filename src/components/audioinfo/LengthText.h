@@ -9,6 +9,6 @@ namespace tonvera {
 QString minutesSeconds(qint64 ms);
 
 // The same as the file list shows it, followed by " Min": 185000 -> "03:05 Min".
-QString LengthText(qint64 ms);
+QString lengthText(qint64 ms);
 
 } // namespace tonvera
