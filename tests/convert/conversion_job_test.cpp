@@ -213,8 +213,12 @@ TEST(ConversionJob, OutputsNeverReplaceFilesAndStayInTheFolder)
         EXPECT_EQ(safeFileStem(in), QString(expected)) << in;
     OutputNamer namer(out);
     QString why;
-    EXPECT_EQ(namer.reserve("../escape.wav", ".mp3", &why), out + "/.._escape.mp3");
-    EXPECT_EQ(namer.reserve("...", ".mp3", &why), out + "/__.mp3");
+    const QString temporary = namer.reserveTemporary("../escape.wav", ".mp3", &why);
+    EXPECT_TRUE(QFileInfo(temporary).fileName().startsWith(".")) << "hidden while it is written";
+    EXPECT_EQ(QFileInfo(temporary).absolutePath(), out);
+    EXPECT_EQ(namer.publish(temporary, "../escape.wav", ".mp3", &why), out + "/.._escape.mp3");
+    EXPECT_FALSE(QFile::exists(temporary));
+    EXPECT_EQ(namer.firstName("...", ".mp3"), out + "/__.mp3");
 }
 
 TEST(ConversionJob, OutputFolderAndProgressText)
