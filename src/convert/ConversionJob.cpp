@@ -112,6 +112,7 @@ FileOutcome copyAudio(AudioFile& reader, AudioFile& writer, const QString& outpu
     observer.progress(1.0);
     observer.progressText(QStringLiteral("Progress 100%"));
     const int rate = reader.sampleRate();
+    const qint64 promised = qMax(length, reader.promisedLength());
     writer.close();  // deletes the output when it cannot be finished
     reader.close();
     if (writer.lastResult() < 0) {
@@ -119,10 +120,10 @@ FileOutcome copyAudio(AudioFile& reader, AudioFile& writer, const QString& outpu
     }
     FileOutcome outcome{stopped ? FileOutcome::Cancelled : FileOutcome::Converted, output, QString(), QString()};
     // A length read from a header may be an estimate: only a clear shortfall is named.
-    const qint64 missing = length - position;
-    if (!stopped && rate > 0 && missing > length / 20 && missing > rate / 2)
+    const qint64 missing = promised - position;
+    if (!stopped && rate > 0 && missing > promised / 20 && missing > rate / 2)
         outcome.warning = QStringLiteral("damaged or truncated: its header promises %1 s, %2 s could be read")
-                              .arg(double(length) / rate, 0, 'f', 1).arg(double(position) / rate, 0, 'f', 1);
+                              .arg(double(promised) / rate, 0, 'f', 1).arg(double(position) / rate, 0, 'f', 1);
     return outcome;
 }
 
