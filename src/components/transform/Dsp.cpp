@@ -1,0 +1,189 @@
+#include "components/transform/Dsp.h"
+
+#include <algorithm>
+
+namespace tonvera::transform {
+
+double clampToNyquist(double hz, int rate)
+{
+    return std::clamp(hz, 1.0, 0.499 * rate);
+}
+
+namespace {
+struct Angles {
+    double cosw, sinw;
+    Angles(int rate, double hz)
+    {
+        const double w0 = 2 * Pi * clampToNyquist(hz, rate) / rate;
+        cosw = std::cos(w0);
+        sinw = std::sin(w0);
+    }
+};
+
+BiquadCoefficients normalised(double b0, double b1, double b2, double a0, double a1, double a2)
+{
+    return {b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0};
+}
+} // namespace
+
+BiquadCoefficients BiquadCoefficients::lowPass(int rate, double hz, double q)
+{
+    const Angles w(rate, hz);
+    const double alpha = w.sinw / (2 * q);
+    return normalised((1 - w.cosw) / 2, 1 - w.cosw, (1 - w.cosw) / 2, 1 + alpha, -2 * w.cosw, 1 - alpha);
+}
+
+BiquadCoefficients BiquadCoefficients::highPass(int rate, double hz, double q)
+{
+    const Angles w(rate, hz);
+    const double alpha = w.sinw / (2 * q);
+    return normalised((1 + w.cosw) / 2, -(1 + w.cosw), (1 + w.cosw) / 2, 1 + alpha, -2 * w.cosw, 1 - alpha);
+}
+
+BiquadCoefficients BiquadCoefficients::bandPass(int rate, double hz, double q)
+{
+    const Angles w(rate, hz);
+    const double alpha = w.sinw / (2 * q);
+    return normalised(alpha, 0, -alpha, 1 + alpha, -2 * w.cosw, 1 - alpha);
+}
+
+BiquadCoefficients BiquadCoefficients::notch(int rate, double hz, double q)
+{
+    const Angles w(rate, hz);
+    const double alpha = w.sinw / (2 * q);
+    return normalised(1, -2 * w.cosw, 1, 1 + alpha, -2 * w.cosw, 1 - alpha);
+}
+
+BiquadCoefficients BiquadCoefficients::peaking(int rate, double hz, double q, double gainDb)
+{
+    const Angles w(rate, hz);
+    const double alpha = w.sinw / (2 * q);
+    const double a = std::pow(10.0, gainDb / 40);
+    return normalised(1 + alpha * a, -2 * w.cosw, 1 - alpha * a, 1 + alpha / a, -2 * w.cosw, 1 - alpha / a);
+}
+
+BiquadCoefficients BiquadCoefficients::lowShelf(int rate, double hz, double gainDb, double slope)
+{
+    const Angles w(rate, hz);
+    const double a = std::pow(10.0, gainDb / 40);
+    const double alpha = w.sinw / 2 * std::sqrt(std::max(0.0, (a + 1 / a) * (1 / slope - 1) + 2));
+    const double k = 2 * std::sqrt(a) * alpha;
+    return normalised(a * ((a + 1) - (a - 1) * w.cosw + k), 2 * a * ((a - 1) - (a + 1) * w.cosw),
+                      a * ((a + 1) - (a - 1) * w.cosw - k), (a + 1) + (a - 1) * w.cosw + k,
+                      -2 * ((a - 1) + (a + 1) * w.cosw), (a + 1) + (a - 1) * w.cosw - k);
+}
+
+BiquadCoefficients BiquadCoefficients::highShelf(int rate, double hz, double gainDb, double slope)
+{
+    const Angles w(rate, hz);
+    const double a = std::pow(10.0, gainDb / 40);
+    const double alpha = w.sinw / 2 * std::sqrt(std::max(0.0, (a + 1 / a) * (1 / slope - 1) + 2));
+    const double k = 2 * std::sqrt(a) * alpha;
+    return normalised(a * ((a + 1) + (a - 1) * w.cosw + k), -2 * a * ((a - 1) + (a + 1) * w.cosw),
+                      a * ((a + 1) + (a - 1) * w.cosw - k), (a + 1) - (a - 1) * w.cosw + k,
+                      2 * ((a - 1) - (a + 1) * w.cosw), (a + 1) - (a - 1) * w.cosw - k);
+}
+
+std::vector<double> butterworthQs(int sections)
+{
+    std::vector<double> qs;
+    for (int k = 0; k < sections; ++k)
+        qs.push_back(1 / (2 * std::cos(Pi * (2 * k + 1) / (4.0 * sections))));
+    return qs;
+}
+
+void BiquadCascade::run(float* frames, qint64 count)
+{
+    for (Section& s : m_sections) {
+        const BiquadCoefficients c = s.c;
+        for (int ch = 0; ch < 2; ++ch) {
+            double z1 = s.z[ch][0], z2 = s.z[ch][1];
+            float* p = frames + ch;
+            for (qint64 i = 0; i < count; ++i, p += 2) {
+                const double x = *p;
+                const double y = c.b0 * x + z1;
+                z1 = c.b1 * x - c.a1 * y + z2;
+                z2 = c.b2 * x - c.a2 * y;
+                *p = float(y);
+            }
+            // Keep decaying state out of the denormal range, where arithmetic is slow.
+            s.z[ch][0] = std::abs(z1) < 1e-30 ? 0 : z1;
+            s.z[ch][1] = std::abs(z2) < 1e-30 ? 0 : z2;
+        }
+    }
+}
+
+DelayLine::DelayLine(qint64 capacityFrames)
+    : m_buffer(size_t(std::max<qint64>(capacityFrames, 1) + 2) * 2, 0.0f), m_capacity(std::max<qint64>(capacityFrames, 1) + 2)
+{
+}
+
+float DelayLine::read(int channel, double delay) const
+{
+    delay = std::clamp(delay, 1.0, double(m_capacity - 2));
+    const qint64 whole = qint64(delay);
+    const double fraction = delay - double(whole);
+    qint64 i = m_write - whole;
+    if (i < 0)
+        i += m_capacity;
+    qint64 j = i - 1;
+    if (j < 0)
+        j += m_capacity;
+    const float a = m_buffer[size_t(i) * 2 + size_t(channel)];
+    const float b = m_buffer[size_t(j) * 2 + size_t(channel)];
+    return float(a + (b - a) * fraction);
+}
+
+void DelayLine::push(float left, float right)
+{
+    m_buffer[size_t(m_write) * 2] = left;
+    m_buffer[size_t(m_write) * 2 + 1] = right;
+    if (++m_write == m_capacity)
+        m_write = 0;
+}
+
+FeedbackDelay::FeedbackDelay(const FeedbackDelaySettings& s, int rate)
+    : m_s(s), m_rate(rate),
+      m_line(qint64(std::ceil((s.baseMs + s.sweepMs) * rate / 1000.0)) + 2)
+{
+}
+
+void FeedbackDelay::apply(Block& block)
+{
+    const double perMs = m_rate / 1000.0;
+    const double omega = 2 * Pi * m_s.sweepHz / m_rate;
+    for (qint64 i = 0; i < block.count; ++i) {
+        float* f = block.frames + 2 * i;
+        const double t = double(m_position + i);
+        double delay[2];
+        for (int ch = 0; ch < 2; ++ch) {
+            double ms = m_s.baseMs;
+            if (m_s.sweepMs > 0)
+                ms += m_s.sweepMs * (1 + std::sin(ch ? omega * m_s.rightSweepFactor * t + m_s.rightPhase : omega * t)) / 2;
+            delay[ch] = std::max(1.0, ms * perMs);
+        }
+        const float tapL = m_line.read(0, delay[0]);
+        const float tapR = m_line.read(1, delay[1]);
+        m_line.push(float(f[0] + m_s.feedback * tapL), float(f[1] + m_s.feedback * tapR));
+        f[0] = float(f[0] + m_s.wet * tapL);
+        f[1] = float(f[1] + m_s.wet * tapR);
+    }
+    m_position += block.count;
+}
+
+void samplesToFloats(const qint16* in, qint64 count, float* out)
+{
+    constexpr float scale = 1.0f / 32768.0f;
+    for (qint64 i = 0; i < count; ++i)
+        out[i] = float(in[i]) * scale;
+}
+
+void floatsToSamples(const float* in, qint64 count, qint16* out)
+{
+    for (qint64 i = 0; i < count; ++i) {
+        const float v = std::nearbyint(in[i] * 32768.0f);
+        out[i] = std::isnan(v) ? qint16(0) : qint16(std::clamp(v, -32768.0f, 32767.0f));
+    }
+}
+
+} // namespace tonvera::transform
