@@ -12,6 +12,7 @@
 #include "settings/ui/options.h"
 #include "cd/ui/Form6.h"
 #include "cd/ui/frmprogress.h"
+#include "tools/transform/ui/TransformWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -40,6 +41,7 @@ std::vector<std::function<QWidget*(QWidget* mainWindow)>> windows()
         [](QWidget* main) { return new browse(main); },
         [](QWidget* main) { return new frmprogress(main); },
         [](QWidget* main) { return new Form6(main); },
+        [](QWidget*) { return new tonvera::transform::TransformWindow(); },
     };
 }
 

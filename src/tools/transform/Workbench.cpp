@@ -107,10 +107,17 @@ void Workbench::setChecked(const QString& check, bool checked)
 
 bool Workbench::isChecked(const QString& check) const { return !m_unchecked.contains(check); }
 
+namespace {
+QString outputPath(const InputName& input, const QString& step, const QString& outFolder)
+{
+    const QString name = outputFileName(input.base, step);
+    return outFolder.isEmpty() ? input.folder + name : QDir(outFolder).filePath(name);
+}
+} // namespace
+
 QString Workbench::outputPathFor(const QString& step, const QString& outFolder) const
 {
-    const QString name = outputFileName(m_input.base, step);
-    return outFolder.isEmpty() ? m_input.folder + name : QDir(outFolder).filePath(name);
+    return outputPath(m_input, step, outFolder);
 }
 
 LogRow Workbench::row(LogPicture picture, const QString& operation, const QString& file)
@@ -146,15 +153,18 @@ Workbench::RunResult Workbench::runTab(int tab, RunObserver& observer)
 {
     if (m_running)
         return RunResult::Busy;
-    const RunResult input = checkInput();
-    if (input != RunResult::Done)
-        return input;
+    const RunResult check = checkInput();
+    if (check != RunResult::Done)
+        return check;
     m_running = true;
+    const QString inputPath = m_inputPath;
+    const InputName input = m_input;
+    const int start = m_start, end = m_end;
     observer.logRow(row(LogPicture::StartEnd, QStringLiteral("Start transform"), QStringLiteral("-")));
     for (const TabStep& step : stepsOfTab(tab)) {
         if (!step.check.isEmpty() && !isChecked(step.check))
             continue;
-        runStep(step.step, observer);
+        runOne(step.step, observer, inputPath, input, start, end, {}, nullptr);
         if (observer.stopRequested())
             break;
     }
@@ -165,18 +175,32 @@ Workbench::RunResult Workbench::runTab(int tab, RunObserver& observer)
 
 bool Workbench::runStep(const QString& step, RunObserver& observer, const QString& outFolder, QString* why)
 {
+    if (m_running) {
+        if (why)
+            *why = QStringLiteral("a run is going on");
+        return false;
+    }
+    m_running = true;
+    const bool ok = runOne(step, observer, m_inputPath, m_input, m_start, m_end, outFolder, why);
+    m_running = false;
+    return ok;
+}
+
+bool Workbench::runOne(const QString& step, RunObserver& observer, const QString& inputPath, const InputName& input,
+                       int start, int end, const QString& outFolder, QString* why)
+{
     const EffectInfo* info = findEffect(step);
     QString reason;
     bool ok = false;
     if (!info) {
         reason = QStringLiteral("no effect is called %1").arg(step);
-    } else if (m_start > m_end) {
+    } else if (start > end) {
         reason = QStringLiteral("the start position is beyond the end position; nothing written");
     } else {
-        const QString output = outputPathFor(info->name, outFolder);
+        const QString output = outputPath(input, info->name, outFolder);
         observer.logRow(row(LogPicture::Step, info->name, QFileInfo(output).fileName()));
         observer.progress(0);
-        StepJob job{m_inputPath, output, m_start, m_end, info, settings(info->name)};
+        StepJob job{inputPath, output, start, end, info, settings(info->name)};
         ok = runEffectStep(job, observer, &reason);
     }
     if (!ok)

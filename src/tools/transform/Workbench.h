@@ -89,6 +89,9 @@ public:
 
 private:
     static LogRow row(LogPicture picture, const QString& operation, const QString& file);
+    // A step on the input and selection a run started with (a run reads them once, at its start).
+    bool runOne(const QString& step, RunObserver& observer, const QString& inputPath, const InputName& input,
+                int start, int end, const QString& outFolder, QString* why);
 
     QString m_inputPath;
     InputName m_input;
