@@ -151,22 +151,40 @@ FeedbackDelay::FeedbackDelay(const FeedbackDelaySettings& s, int rate)
 void FeedbackDelay::apply(Block& block)
 {
     const double perMs = m_rate / 1000.0;
-    const double omega = 2 * Pi * m_s.sweepHz / m_rate;
+    if (m_s.sweepMs <= 0 || m_s.sweepHz <= 0) {
+        const double delay = std::max(1.0, m_s.baseMs * perMs);
+        for (qint64 i = 0; i < block.count; ++i) {
+            float* f = block.frames + 2 * i;
+            const float tapL = m_line.read(0, delay), tapR = m_line.read(1, delay);
+            m_line.push(float(f[0] + m_s.feedback * tapL), float(f[1] + m_s.feedback * tapR));
+            f[0] = float(f[0] + m_s.wet * tapL);
+            f[1] = float(f[1] + m_s.wet * tapR);
+        }
+        return;
+    }
+    // The sweeps' sines advance by rotation, restarted from the exact phase at each block.
+    const double omega[2] = {2 * Pi * m_s.sweepHz / m_rate, 2 * Pi * m_s.sweepHz * m_s.rightSweepFactor / m_rate};
+    double sine[2], cosine[2], stepSin[2], stepCos[2];
+    for (int ch = 0; ch < 2; ++ch) {
+        const double phase = omega[ch] * double(m_position) + (ch ? m_s.rightPhase : 0.0);
+        sine[ch] = std::sin(phase);
+        cosine[ch] = std::cos(phase);
+        stepSin[ch] = std::sin(omega[ch]);
+        stepCos[ch] = std::cos(omega[ch]);
+    }
+    const double base = m_s.baseMs * perMs, half = m_s.sweepMs * perMs / 2;
     for (qint64 i = 0; i < block.count; ++i) {
         float* f = block.frames + 2 * i;
-        const double t = double(m_position + i);
-        double delay[2];
+        float tap[2];
         for (int ch = 0; ch < 2; ++ch) {
-            double ms = m_s.baseMs;
-            if (m_s.sweepMs > 0)
-                ms += m_s.sweepMs * (1 + std::sin(ch ? omega * m_s.rightSweepFactor * t + m_s.rightPhase : omega * t)) / 2;
-            delay[ch] = std::max(1.0, ms * perMs);
+            tap[ch] = m_line.read(ch, std::max(1.0, base + half * (1 + sine[ch])));
+            const double s = sine[ch] * stepCos[ch] + cosine[ch] * stepSin[ch];
+            cosine[ch] = cosine[ch] * stepCos[ch] - sine[ch] * stepSin[ch];
+            sine[ch] = s;
         }
-        const float tapL = m_line.read(0, delay[0]);
-        const float tapR = m_line.read(1, delay[1]);
-        m_line.push(float(f[0] + m_s.feedback * tapL), float(f[1] + m_s.feedback * tapR));
-        f[0] = float(f[0] + m_s.wet * tapL);
-        f[1] = float(f[1] + m_s.wet * tapR);
+        m_line.push(float(f[0] + m_s.feedback * tap[0]), float(f[1] + m_s.feedback * tap[1]));
+        f[0] = float(f[0] + m_s.wet * tap[0]);
+        f[1] = float(f[1] + m_s.wet * tap[1]);
     }
     m_position += block.count;
 }
@@ -181,8 +199,11 @@ void samplesToFloats(const qint16* in, qint64 count, float* out)
 void floatsToSamples(const float* in, qint64 count, qint16* out)
 {
     for (qint64 i = 0; i < count; ++i) {
-        const float v = std::nearbyint(in[i] * 32768.0f);
-        out[i] = std::isnan(v) ? qint16(0) : qint16(std::clamp(v, -32768.0f, 32767.0f));
+        // Clipped first, then rounded half away from zero by truncation (no libm call per sample);
+        // NaN fails both comparisons and becomes 0.
+        float v = in[i] * 32768.0f;
+        v = v > 32767.0f ? 32767.0f : v >= -32768.0f ? v : (v < -32768.0f ? -32768.0f : 0.0f);
+        out[i] = qint16(v >= 0 ? v + 0.5f : v - 0.5f);
     }
 }
 
