@@ -1,6 +1,9 @@
 #include "components/transform/Dsp.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tonvera::transform {
 
@@ -189,22 +192,48 @@ void FeedbackDelay::apply(Block& block)
     m_position += block.count;
 }
 
+// Both conversions work in groups of eight samples, a loop of fixed length the compiler turns into vector
+// instructions, and finish the rest one by one.
 void samplesToFloats(const qint16* in, qint64 count, float* out)
 {
     constexpr float scale = 1.0f / 32768.0f;
-    for (qint64 i = 0; i < count; ++i)
+    qint64 i = 0;
+    for (; i + 8 <= count; i += 8)
+        for (int k = 0; k < 8; ++k)
+            out[i + k] = float(in[i + k]) * scale;
+    for (; i < count; ++i)
         out[i] = float(in[i]) * scale;
 }
 
+namespace {
+// Clipped first (NaN becomes 0), then rounded to nearest by the float adder itself: adding 1.5 * 2^23
+// leaves no fraction bits. No branch and no libm call.
+inline qint16 toSample(float x)
+{
+    constexpr float roundingBias = 12582912.0f;
+    float v = x * 32768.0f;
+    v = v == v ? v : 0.0f;
+    v = std::min(std::max(v, -32768.0f), 32767.0f);
+    return qint16(int((v + roundingBias) - roundingBias));
+}
+} // namespace
+
 void floatsToSamples(const float* in, qint64 count, qint16* out)
 {
-    for (qint64 i = 0; i < count; ++i) {
-        // Clipped first, then rounded half away from zero by truncation (no libm call per sample);
-        // NaN fails both comparisons and becomes 0.
-        float v = in[i] * 32768.0f;
-        v = v > 32767.0f ? 32767.0f : v >= -32768.0f ? v : (v < -32768.0f ? -32768.0f : 0.0f);
-        out[i] = qint16(v >= 0 ? v + 0.5f : v - 0.5f);
-    }
+    qint64 i = 0;
+#if defined(__SSE2__)
+    // The same steps four samples at a time (the conversion rounds to nearest, as the adder does).
+    const __m128 scale = _mm_set1_ps(32768.0f), low = _mm_set1_ps(-32768.0f), high = _mm_set1_ps(32767.0f);
+    const auto clipped = [&](const float* p) {
+        __m128 v = _mm_mul_ps(_mm_loadu_ps(p), scale);
+        v = _mm_and_ps(v, _mm_cmpord_ps(v, v));
+        return _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(v, low), high));
+    };
+    for (; i + 8 <= count; i += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(clipped(in + i), clipped(in + i + 4)));
+#endif
+    for (; i < count; ++i)
+        out[i] = toSample(in[i]);
 }
 
 } // namespace tonvera::transform

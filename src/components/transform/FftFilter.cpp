@@ -1,6 +1,6 @@
 // FFTFilter: applies a frequency curve drawn on the workbench's curve display: a linear-phase FIR filter
 // of 4097 taps designed from the curve (frequency sampling with a Blackman window), run by FFTW
-// overlap-add in frames of 8192. The filter's delay is taken out, so the selection keeps its length
+// overlap-add in frames of 16384. The filter's delay is taken out, so the selection keeps its length
 // and its timing.
 //   curve  points of frequency (Hz) and level (dB); the level between two points is the straight
 //          line between them, and beyond the first and last point their level holds
@@ -15,7 +15,7 @@
 namespace tonvera::transform {
 namespace {
 
-constexpr int FftSize = 8192;
+constexpr int FftSize = 16384;
 constexpr int Taps = 4097;
 constexpr int Hop = FftSize - Taps + 1;      // new frames per FFT frame
 constexpr int Latency = (Taps - 1) / 2;       // frames by which the filter delays the sound
@@ -117,10 +117,8 @@ private:
             for (int i = 0; i < Hop; ++i)
                 m_output[size_t(2 * i + ch)] = m_time[i] + (i < int(overlap.size()) ? overlap[size_t(i)] : 0.0f);
             // What reaches past this hop waits for the next ones.
-            std::vector<float> next(overlap.size(), 0.0f);
-            for (size_t i = 0; i < next.size(); ++i)
-                next[i] = m_time[Hop + i] + (Hop + i < overlap.size() ? overlap[Hop + i] : 0.0f);
-            overlap.swap(next);
+            for (size_t i = 0; i < overlap.size(); ++i)
+                overlap[i] = m_time[Hop + i] + (Hop + i < overlap.size() ? overlap[Hop + i] : 0.0f);
         }
         m_filled = 0;
         m_produced += Hop;

@@ -20,17 +20,17 @@ constexpr qint64 BlockFrames = 16384;
 
 // Reads up to frames frames as interleaved stereo (a mono input widened: each sample in both channels).
 // Returns the frames read: fewer at the end of the data, 0 after it or on an error (see lastResult()).
-qint64 readStereo(AudioFile& file, qint64 frames, std::vector<qint16>& stereo)
+qint64 readStereo(AudioFile& file, qint64 frames, QVector<qint16>& stereo)
 {
-    const QVector<qint16> samples = file.readSamples(int(frames));
-    if (file.channels() == 1) {
-        stereo.resize(size_t(samples.size()) * 2);
-        for (qsizetype i = 0; i < samples.size(); ++i)
-            stereo[size_t(2 * i)] = stereo[size_t(2 * i + 1)] = samples[i];
-        return samples.size();
+    if (file.channels() != 1) {
+        stereo = file.readSamples(int(frames));
+        return stereo.size() / 2;
     }
-    stereo.assign(samples.begin(), samples.end());
-    return samples.size() / 2;
+    const QVector<qint16> samples = file.readSamples(int(frames));
+    stereo.resize(samples.size() * 2);
+    for (qsizetype i = 0; i < samples.size(); ++i)
+        stereo[2 * i] = stereo[2 * i + 1] = samples[i];
+    return samples.size();
 }
 
 // The effect's output, as 16-bit samples into the output file.
@@ -49,7 +49,7 @@ public:
 
 private:
     AudioFile& m_out;
-    std::vector<qint16> m_samples;
+    QVector<qint16> m_samples;
 };
 
 class StepRun {
@@ -225,7 +225,7 @@ private:
     int m_rate = 44100;
     Selection m_selection;
     double m_total = 0, m_done = 0;
-    std::vector<qint16> m_samples;
+    QVector<qint16> m_samples;
     std::vector<float> m_floats, m_mirror;
 };
 
