@@ -237,8 +237,8 @@ void TransformWindow::buildRunAndLog()
     m_transformButton = widgets::framedImageButton(this, QStringLiteral("cmdTransformFrame"), twipsRect(120, 2160, 3000, 540),
                                                    QStringLiteral("cmdTransform"), tr("Apply the checked effects of the shown tab"),
                                                    tr("Transform Now !"));
+    // Not the window's default image: Enter in a box must not write files.
     connect(m_transformButton, &QAbstractButton::clicked, this, &TransformWindow::runTransform);
-    setDefaultImage(m_transformButton);
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("ProgressBar1"));
     m_progress->setRange(0, 100);
