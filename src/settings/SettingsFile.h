@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace settings {
+namespace tonvera::settings {
 
 class SettingsFile {
 public:
@@ -38,4 +38,4 @@ private:
     QString m_userFolder;
 };
 
-} // namespace settings
+} // namespace tonvera::settings
