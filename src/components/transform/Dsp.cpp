@@ -116,6 +116,13 @@ void BiquadCascade::run(float* frames, qint64 count)
     }
 }
 
+EffectInfo filterEntry(const char* name, const char* summary, QVector<ParamInfo> params, CascadeDesign design)
+{
+    return {name, summary, std::move(params), false, [design](const EffectSettings& s, const StreamFormat& f) {
+                return std::make_unique<FilterEffect>(design(s, f.rate));
+            }};
+}
+
 DelayLine::DelayLine(qint64 capacityFrames)
     : m_buffer(size_t(std::max<qint64>(capacityFrames, 1) + 2) * 2, 0.0f), m_capacity(std::max<qint64>(capacityFrames, 1) + 2)
 {

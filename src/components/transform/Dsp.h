@@ -3,6 +3,7 @@
 // Blocks are interleaved stereo floats (see Effect.h); every kernel keeps one state per channel.
 #pragma once
 #include "components/transform/Effect.h"
+#include "components/transform/EffectTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,6 +83,10 @@ protected:
 private:
     BiquadCascade m_cascade;
 };
+
+// The table entry of an effect made of one biquad cascade, which design builds for the settings at rate.
+using CascadeDesign = BiquadCascade (*)(const EffectSettings& settings, int rate);
+EffectInfo filterEntry(const char* name, const char* summary, QVector<ParamInfo> params, CascadeDesign design);
 
 // A stereo delay line of a fixed capacity in frames; reads at a fractional delay (linear interpolation).
 class DelayLine {

@@ -16,15 +16,15 @@ EffectInfo entries::equalizer()
         const QString name = hz >= 1000 ? QStringLiteral("%1khz").arg(hz / 1000) : QStringLiteral("%1hz").arg(hz);
         params.push_back({name, "dB", -20, 20, 1, 0, QStringLiteral("gain at %1 Hz").arg(hz)});
     }
-    return {"Equalizer", "twelve bands, each raising or lowering its own frequencies", params, false,
-            [](const EffectSettings& s, const StreamFormat& f) {
-                BiquadCascade cascade;
-                for (int i = 0; i < 12; ++i) {
-                    const double gain = valueAt(s, i);
-                    if (gain != 0 && EqualizerBandHz[i] < f.rate / 2)
-                        cascade.add(BiquadCoefficients::peaking(f.rate, EqualizerBandHz[i], 1.41, gain));
-                }
-                return std::make_unique<FilterEffect>(std::move(cascade));
-            }};
+    return filterEntry("Equalizer", "twelve bands, each raising or lowering its own frequencies", params,
+                       [](const EffectSettings& s, int rate) {
+                           BiquadCascade cascade;
+                           for (int i = 0; i < 12; ++i) {
+                               const double gain = valueAt(s, i);
+                               if (gain != 0 && EqualizerBandHz[i] < rate / 2)
+                                   cascade.add(BiquadCoefficients::peaking(rate, EqualizerBandHz[i], 1.41, gain));
+                           }
+                           return cascade;
+                       });
 }
 } // namespace tonvera::transform

@@ -7,12 +7,11 @@
 namespace tonvera::transform {
 EffectInfo entries::highPass()
 {
-    return {"HighPass", "Butterworth high-pass: keeps what lies above the frequency", passParams(), false,
-            [](const EffectSettings& s, const StreamFormat& f) {
-                BiquadCascade cascade;
-                for (double q : butterworthQs(sectionsForSteep(valueAt(s, 1))))
-                    cascade.add(BiquadCoefficients::highPass(f.rate, valueAt(s, 0), q));
-                return std::make_unique<FilterEffect>(std::move(cascade));
-            }};
+    return filterEntry("HighPass", "Butterworth high-pass: keeps what lies above the frequency", passParams(), [](const EffectSettings& s, int rate) {
+        BiquadCascade cascade;
+        for (double q : butterworthQs(sectionsForSteep(valueAt(s, 1))))
+            cascade.add(BiquadCoefficients::highPass(rate, valueAt(s, 0), q));
+        return cascade;
+    });
 }
 } // namespace tonvera::transform

@@ -7,11 +7,10 @@
 namespace tonvera::transform {
 EffectInfo entries::highShelf()
 {
-    return {"HighShelf", "changes the level above the frequency", shelfParams(), false,
-            [](const EffectSettings& s, const StreamFormat& f) {
-                BiquadCascade cascade;
-                cascade.add(BiquadCoefficients::highShelf(f.rate, valueAt(s, 0), valueAt(s, 1), 1.0));
-                return std::make_unique<FilterEffect>(std::move(cascade));
-            }};
+    return filterEntry("HighShelf", "changes the level above the frequency", shelfParams(), [](const EffectSettings& s, int rate) {
+        BiquadCascade cascade;
+        cascade.add(BiquadCoefficients::highShelf(rate, valueAt(s, 0), valueAt(s, 1), 1.0));
+        return cascade;
+    });
 }
 } // namespace tonvera::transform

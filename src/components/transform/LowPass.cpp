@@ -13,12 +13,11 @@ QVector<ParamInfo> entries::passParams()
 
 EffectInfo entries::lowPass()
 {
-    return {"LowPass", "Butterworth low-pass: keeps what lies below the frequency", passParams(), false,
-            [](const EffectSettings& s, const StreamFormat& f) {
-                BiquadCascade cascade;
-                for (double q : butterworthQs(sectionsForSteep(valueAt(s, 1))))
-                    cascade.add(BiquadCoefficients::lowPass(f.rate, valueAt(s, 0), q));
-                return std::make_unique<FilterEffect>(std::move(cascade));
-            }};
+    return filterEntry("LowPass", "Butterworth low-pass: keeps what lies below the frequency", passParams(), [](const EffectSettings& s, int rate) {
+        BiquadCascade cascade;
+        for (double q : butterworthQs(sectionsForSteep(valueAt(s, 1))))
+            cascade.add(BiquadCoefficients::lowPass(rate, valueAt(s, 0), q));
+        return cascade;
+    });
 }
 } // namespace tonvera::transform

@@ -13,11 +13,10 @@ QVector<ParamInfo> entries::shelfParams()
 
 EffectInfo entries::lowShelf()
 {
-    return {"LowShelf", "changes the level below the frequency", shelfParams(), false,
-            [](const EffectSettings& s, const StreamFormat& f) {
-                BiquadCascade cascade;
-                cascade.add(BiquadCoefficients::lowShelf(f.rate, valueAt(s, 0), valueAt(s, 1), 1.0));
-                return std::make_unique<FilterEffect>(std::move(cascade));
-            }};
+    return filterEntry("LowShelf", "changes the level below the frequency", shelfParams(), [](const EffectSettings& s, int rate) {
+        BiquadCascade cascade;
+        cascade.add(BiquadCoefficients::lowShelf(rate, valueAt(s, 0), valueAt(s, 1), 1.0));
+        return cascade;
+    });
 }
 } // namespace tonvera::transform

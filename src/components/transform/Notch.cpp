@@ -7,11 +7,10 @@
 namespace tonvera::transform {
 EffectInfo entries::notch()
 {
-    return {"Notch", "removes a band around the frequency", passParams(), false,
-            [](const EffectSettings& s, const StreamFormat& f) {
-                BiquadCascade cascade;
-                cascade.add(BiquadCoefficients::notch(f.rate, valueAt(s, 0), qForSteep(valueAt(s, 1))));
-                return std::make_unique<FilterEffect>(std::move(cascade));
-            }};
+    return filterEntry("Notch", "removes a band around the frequency", passParams(), [](const EffectSettings& s, int rate) {
+        BiquadCascade cascade;
+        cascade.add(BiquadCoefficients::notch(rate, valueAt(s, 0), qForSteep(valueAt(s, 1))));
+        return cascade;
+    });
 }
 } // namespace tonvera::transform
