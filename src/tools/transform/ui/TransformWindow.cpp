@@ -321,9 +321,10 @@ void TransformWindow::buildTabs()
         {"HighShelf Filter", "chHighShelf", "HighShelf", "HighShelf", "Gain", "gain"},
     };
     // Spinner and box names follow the effect: udLowPassFreq / txtLowPassFreq, udLowShelfGain / txtLowShelfGain.
-    static QList<QByteArray> names;   // keeps the built names alive for the rows' pointers
+    QList<QByteArray> names;   // keeps the built names alive while the tabs are built
+    names.reserve(4 * int(std::size(filters)));
     for (const FilterNames& f : filters) {
-        const auto keep = [](const QString& s) { names << s.toLatin1(); return names.last().constData(); };
+        const auto keep = [&names](const QString& s) { names << s.toLatin1(); return names.last().constData(); };
         filter.push_back({f.frame,
                           {{f.check, f.caption}},
                           {{"Freq:", keep(QStringLiteral("ud%1Freq").arg(f.effect)), keep(QStringLiteral("txt%1Freq").arg(f.effect)),
