@@ -123,33 +123,39 @@ EffectInfo filterEntry(const char* name, const char* summary, QVector<ParamInfo>
             }};
 }
 
+namespace {
+// The smallest power of two that holds frames (a ring of that size wraps by masking).
+qint64 ringSize(qint64 frames)
+{
+    qint64 size = 4;
+    while (size < frames)
+        size *= 2;
+    return size;
+}
+} // namespace
+
 DelayLine::DelayLine(qint64 capacityFrames)
-    : m_buffer(size_t(std::max<qint64>(capacityFrames, 1) + 2) * 2, 0.0f), m_capacity(std::max<qint64>(capacityFrames, 1) + 2)
+    : m_capacity(std::max<qint64>(capacityFrames, 1)), m_mask(ringSize(m_capacity + 2) - 1),
+      m_buffer(size_t(m_mask + 1) * 2, 0.0f)
 {
 }
 
 float DelayLine::read(int channel, double delay) const
 {
-    delay = std::clamp(delay, 1.0, double(m_capacity - 2));
+    delay = std::clamp(delay, 1.0, double(m_capacity));
     const qint64 whole = qint64(delay);
-    const double fraction = delay - double(whole);
-    qint64 i = m_write - whole;
-    if (i < 0)
-        i += m_capacity;
-    qint64 j = i - 1;
-    if (j < 0)
-        j += m_capacity;
+    const float fraction = float(delay - double(whole));
+    const qint64 i = (m_write - whole) & m_mask, j = (i - 1) & m_mask;
     const float a = m_buffer[size_t(i) * 2 + size_t(channel)];
     const float b = m_buffer[size_t(j) * 2 + size_t(channel)];
-    return float(a + (b - a) * fraction);
+    return a + (b - a) * fraction;
 }
 
 void DelayLine::push(float left, float right)
 {
     m_buffer[size_t(m_write) * 2] = left;
     m_buffer[size_t(m_write) * 2 + 1] = right;
-    if (++m_write == m_capacity)
-        m_write = 0;
+    m_write = (m_write + 1) & m_mask;
 }
 
 FeedbackDelay::FeedbackDelay(const FeedbackDelaySettings& s, int rate)

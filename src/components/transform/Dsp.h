@@ -98,8 +98,9 @@ public:
     void push(float left, float right);
 
 private:
+    qint64 m_capacity;             // the longest delay, in frames
+    qint64 m_mask;                 // the ring's size (a power of two above the capacity) less one
     std::vector<float> m_buffer;   // interleaved stereo
-    qint64 m_capacity;
     qint64 m_write = 0;            // frame index of the next push
 };
 
