@@ -12,6 +12,8 @@
 #include "settings/ui/options.h"
 #include "cd/ui/Form6.h"
 #include "cd/ui/frmprogress.h"
+#include "components/visual/Visualizer.h"
+#include "tools/player/ui/frmMP3Player.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,7 +29,7 @@ namespace {
 std::vector<std::function<QWidget*(QWidget* mainWindow)>> windows()
 {
     using modes::SourceGroups;
-    return {
+    std::vector<std::function<QWidget*(QWidget* mainWindow)>> list{
         [](QWidget* main) { return new FormatMenu(SourceGroups[0], main); },
         [](QWidget* main) { return new FormatMenu(SourceGroups[1], main); },
         [](QWidget* main) { return new FormatMenu(SourceGroups[2], main); },
@@ -40,7 +42,15 @@ std::vector<std::function<QWidget*(QWidget* mainWindow)>> windows()
         [](QWidget* main) { return new browse(main); },
         [](QWidget* main) { return new frmprogress(main); },
         [](QWidget* main) { return new Form6(main); },
+        [](QWidget* main) { return new tonvera::player::frmMP3Player(QString(), main); },
     };
+    for (int mode = 0; mode < tonvera::visual::ModeCount; ++mode)
+        list.push_back([mode](QWidget* main) {
+            QWidget* window = tonvera::player::frmMP3Player::forScreenshot(mode, main);
+            window->setObjectName("frmMP3Player-" + tonvera::visual::modeNames().at(mode));
+            return window;
+        });
+    return list;
 }
 
 bool render(QWidget* window, const QDir& dir)
