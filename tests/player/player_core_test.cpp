@@ -91,9 +91,10 @@ TEST(PlayerCore, ResumeContinuesAtThePausedFrame)
     const testtools::SoundSpan span = testtools::soundSpan(heard);
     const qint64 before = gaps[0].first - span.first;
     const qint64 after = span.last + 1 - (gaps[0].first + gaps[0].second);
-    // What was heard before the pause is what the player says it played, and the rest follows on.
-    EXPECT_NEAR(seconds(before), seconds(pausedAt), 0.06);
-    EXPECT_NEAR(seconds(before + after), 4.0, 0.06);
+    // What was heard before the pause is what the player says it played, and the rest follows on (the
+    // null sink renders a little ahead of its clock, so the monitor may hear up to a block twice).
+    EXPECT_NEAR(seconds(before), seconds(pausedAt), 0.1);
+    EXPECT_NEAR(seconds(before + after), 4.0, 0.1);
     EXPECT_NEAR(pitchAt(heard, gaps[0].first + gaps[0].second + 441, 8820), stepHz(int(pausedAt / 44100)), 10);
 }
 

@@ -15,7 +15,7 @@ namespace tonvera::audiooutput {
 namespace {
 constexpr int TickMs = 50;             // position notifications and the end check
 constexpr int LowWaterMs = 400;        // the queue asks for more below this much audio
-constexpr int DeviceBufferMs = 150;    // what the sound server holds ahead of the speaker
+constexpr int DeviceBufferMs = 200;    // what the sound server holds ahead of the speaker
 constexpr int HistorySeconds = 4;      // samples kept behind the device for recentSamples
 
 // The device chosen for output: TONVERA_AUDIO_DEVICE's id, else the default; null when not there.

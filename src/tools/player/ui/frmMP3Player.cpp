@@ -188,11 +188,14 @@ void frmMP3Player::seekReleased()
     m_player.seekToSlider(m_position->value());
 }
 
+QString frmMP3Player::errorText(const QString& prefix, int code)
+{
+    return prefix + (code >= 0 ? QLatin1Char(' ') + QString::number(code) : QString::number(code));
+}
+
 void frmMP3Player::reportError(const QString& prefix, int code)
 {
-    // A code that is not negative is written with one leading blank, as the message has always read.
-    const QString number = code >= 0 ? QLatin1Char(' ') + QString::number(code) : QString::number(code);
-    QMessageBox box(QMessageBox::NoIcon, tr("Media Player"), prefix + number, QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::NoIcon, tr("Media Player"), errorText(prefix, code), QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("playerMessage"));
     widgets::showModal(&box);
 }

@@ -36,6 +36,10 @@ public:
 
     const Player& player() const { return m_player; }
 
+    // The text of an error message: prefix, then the code with one leading blank when it is not
+    // negative ("Error Player: " and 5 give "Error Player:  5").
+    static QString errorText(const QString& prefix, int code);
+
 private:
     void build();
     void showPosition(qint64 frame, qint64 milliseconds);
