@@ -1,7 +1,7 @@
 // The media player window with real playback through the test program's own null sink.
 #include "PlayerTestSupport.h"
 #include "tools/player/ui/VisualView.h"
-#include "tools/player/ui/frmMP3Player.h"
+#include "tools/player/ui/MediaPlayerWindow.h"
 #include "widgets/TextPicture.h"
 
 #include <QComboBox>
@@ -9,7 +9,7 @@
 #include <QTest>
 
 using namespace playertest;
-using tonvera::player::frmMP3Player;
+using tonvera::player::MediaPlayerWindow;
 using tonvera::player::Player;
 using tonvera::player::VisualView;
 
@@ -22,7 +22,7 @@ struct Controls {
     QComboBox* modes;
 };
 
-Controls controlsOf(frmMP3Player& window)
+Controls controlsOf(MediaPlayerWindow& window)
 {
     Controls c{window.findChild<QSlider*>("slPosition"), window.findChild<tonvera::widgets::TextPicture*>("Label1"),
                window.findChild<VisualView*>("AV1"), window.findChild<QComboBox*>("cboVisual")};
@@ -30,7 +30,7 @@ Controls controlsOf(frmMP3Player& window)
     return c;
 }
 
-QAbstractButton* button(frmMP3Player& window, const char* name)
+QAbstractButton* button(MediaPlayerWindow& window, const char* name)
 {
     auto* b = window.findChild<QAbstractButton*>(name);
     EXPECT_NE(b, nullptr) << name;
@@ -39,13 +39,13 @@ QAbstractButton* button(frmMP3Player& window, const char* name)
 
 } // namespace
 
-TEST(MediaPlayerWindow, PlaysAtOnceAndStopsCleanlyAtTheEnd)
+TEST(MediaPlayerWindowTest, PlaysAtOnceAndStopsCleanlyAtTheEnd)
 {
     REQUIRE_SOUND_SERVER();
     QTemporaryDir dir;
     const QString wav = testtools::makeClip(dir.path(), {.name = "tone.wav", .freqHz = 1000, .seconds = 1.5});
     testtools::Recording recording;
-    frmMP3Player window(wav);
+    MediaPlayerWindow window(wav);
     window.show();
     const Controls c = controlsOf(window);
     EXPECT_TRUE(window.player().isPlaying());
@@ -66,13 +66,13 @@ TEST(MediaPlayerWindow, PlaysAtOnceAndStopsCleanlyAtTheEnd)
     EXPECT_TRUE(testtools::silentGaps(heard, 441).empty()) << "drawing the picture must not break up the sound";
 }
 
-TEST(MediaPlayerWindow, ASliderDragSeeksAndTheKeyboardDoesNot)
+TEST(MediaPlayerWindowTest, ASliderDragSeeksAndTheKeyboardDoesNot)
 {
     REQUIRE_SOUND_SERVER();
     QTemporaryDir dir;
     const QString steps = makeSteps(dir.path(), 4);
     testtools::Recording recording;
-    frmMP3Player window(steps);
+    MediaPlayerWindow window(steps);
     window.show();
     const Controls c = controlsOf(window);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.player().position() > 8820; }, 5000));
@@ -99,12 +99,12 @@ TEST(MediaPlayerWindow, ASliderDragSeeksAndTheKeyboardDoesNot)
     EXPECT_NEAR(pitchAt(heard, span.last - 26460, 17640), stepHz(3), 10);
 }
 
-TEST(MediaPlayerWindow, PauseResumesAndStopEndsThePause)
+TEST(MediaPlayerWindowTest, PauseResumesAndStopEndsThePause)
 {
     REQUIRE_SOUND_SERVER();
     QTemporaryDir dir;
     const QString wav = testtools::makeClip(dir.path(), {.name = "tone.wav", .seconds = 3});
-    frmMP3Player window(wav);
+    MediaPlayerWindow window(wav);
     window.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.player().position() > 4410; }, 5000));
     button(window, "cmdPause")->click();
@@ -126,12 +126,12 @@ TEST(MediaPlayerWindow, PauseResumesAndStopEndsThePause)
     EXPECT_TRUE(window.player().isPaused());
 }
 
-TEST(MediaPlayerWindow, ReleasingTheSliderWhileStoppedPlaysNothing)
+TEST(MediaPlayerWindowTest, ReleasingTheSliderWhileStoppedPlaysNothing)
 {
     REQUIRE_SOUND_SERVER();
     QTemporaryDir dir;
     const QString wav = testtools::makeClip(dir.path(), {.name = "tone.wav", .seconds = 2});
-    frmMP3Player window(wav);
+    MediaPlayerWindow window(wav);
     button(window, "cmdStop")->click();
     const Controls c = controlsOf(window);
     c.slider->setSliderDown(true);
@@ -140,14 +140,14 @@ TEST(MediaPlayerWindow, ReleasingTheSliderWhileStoppedPlaysNothing)
     EXPECT_TRUE(window.player().isStopped());
 }
 
-TEST(MediaPlayerWindow, WithoutAUsableDeviceTheWindowStaysIdle)
+TEST(MediaPlayerWindowTest, WithoutAUsableDeviceTheWindowStaysIdle)
 {
     QTemporaryDir dir;
     const QString wav = testtools::makeClip(dir.path(), {.name = "tone.wav", .seconds = 1});
     const QByteArray before = qgetenv("TONVERA_AUDIO_DEVICE");
     qputenv("TONVERA_AUDIO_DEVICE", "no_such_sink");
     {
-        frmMP3Player window(wav);
+        MediaPlayerWindow window(wav);
         const Controls c = controlsOf(window);
         EXPECT_TRUE(window.player().isStopped());
         EXPECT_EQ(c.time->text(), "0:00.000");
@@ -158,9 +158,9 @@ TEST(MediaPlayerWindow, WithoutAUsableDeviceTheWindowStaysIdle)
     before.isEmpty() ? qunsetenv("TONVERA_AUDIO_DEVICE") : qputenv("TONVERA_AUDIO_DEVICE", before);
 }
 
-TEST(MediaPlayerWindow, TheModeListSetsModeAndScale)
+TEST(MediaPlayerWindowTest, TheModeListSetsModeAndScale)
 {
-    frmMP3Player window{QString()};
+    MediaPlayerWindow window{QString()};
     const Controls c = controlsOf(window);
     ASSERT_EQ(c.modes->count(), 6);
     const char* names[] = {"Analog", "Linear", "Normal", "Fire", "Glass", "Kryptonite"};
@@ -172,12 +172,12 @@ TEST(MediaPlayerWindow, TheModeListSetsModeAndScale)
     }
 }
 
-TEST(MediaPlayerWindow, XCloseStopsAndCloses)
+TEST(MediaPlayerWindowTest, XCloseStopsAndCloses)
 {
     REQUIRE_SOUND_SERVER();
     QTemporaryDir dir;
     const QString wav = testtools::makeClip(dir.path(), {.name = "tone.wav", .seconds = 3});
-    frmMP3Player window(wav);
+    MediaPlayerWindow window(wav);
     window.show();
     EXPECT_TRUE(window.player().isPlaying());
     auto* close = window.findChild<QAbstractButton*>("Label11");
@@ -188,9 +188,9 @@ TEST(MediaPlayerWindow, XCloseStopsAndCloses)
     EXPECT_FALSE(window.isVisible());
 }
 
-TEST(MediaPlayerWindow, ErrorMessagesNameTheCode)
+TEST(MediaPlayerWindowTest, ErrorMessagesNameTheCode)
 {
-    EXPECT_EQ(frmMP3Player::errorText("Error Player: ", 5), "Error Player:  5");
-    EXPECT_EQ(frmMP3Player::errorText("Error File Play: ", -8), "Error File Play: -8");
-    EXPECT_EQ(frmMP3Player::errorText("Error Player: ", 0), "Error Player:  0");
+    EXPECT_EQ(MediaPlayerWindow::errorText("Error Player: ", 5), "Error Player:  5");
+    EXPECT_EQ(MediaPlayerWindow::errorText("Error File Play: ", -8), "Error File Play: -8");
+    EXPECT_EQ(MediaPlayerWindow::errorText("Error Player: ", 0), "Error Player:  0");
 }
