@@ -13,6 +13,8 @@
 #include "settings/ui/OptionsWindow.h"
 #include "cd/ui/DeleteUnfinishedQuestion.h"
 #include "cd/ui/RipProgressWindow.h"
+#include "cd/ui/CdPlayerWindow.h"
+#include "cd/ui/NoAudioCdDialog.h"
 #include "components/visual/Visualizer.h"
 #include "tools/player/ui/MediaPlayerWindow.h"
 
@@ -44,6 +46,8 @@ std::vector<std::function<QWidget*(QWidget* mainWindow)>> windows(settings::AppS
         [](QWidget* main) { return new cd::RipProgressWindow(main); },
         [](QWidget* main) { return new cd::DeleteUnfinishedQuestion(main); },
         [](QWidget* main) { return new tonvera::player::MediaPlayerWindow(QString(), main); },
+        [](QWidget* main) { return cd::CdPlayerWindow::forScreenshot(main); },
+        [](QWidget* main) { return new cd::NoAudioCdDialog(main); },
     };
     for (int mode = 0; mode < tonvera::visual::ModeCount; ++mode)
         list.push_back([mode](QWidget* main) {

@@ -5,6 +5,7 @@
 #include <QAudioDevice>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMediaDevices>
 #include <QThread>
 #include <algorithm>
@@ -58,17 +59,19 @@ QByteArray privateSink()
     return sink->name;
 }
 
-Recording::Recording() : m_parec(std::make_unique<QProcess>())
+Recording::Recording() : m_parec(std::make_unique<QProcess>()), m_file(std::make_unique<QTemporaryFile>())
 {
+    // Into a file, not a pipe: a test blocked on another program must not stall the recorder.
+    m_file->open();
     m_parec->start("parec", {"-d", QString::fromLatin1(privateSink() + ".monitor"), "--raw", "--format=s16le",
                              QStringLiteral("--rate=%1").arg(SinkRate), QStringLiteral("--channels=%1").arg(SinkChannels),
-                             "--latency-msec=10"});
+                             "--latency-msec=10", m_file->fileName()});
     m_parec->waitForStarted(5000);
-    // The stream is connected once parec has delivered its first bytes (silence).
+    // The stream is connected once parec has written its first bytes (silence).
     QElapsedTimer waited;
     waited.start();
-    while (m_parec->bytesAvailable() == 0 && waited.elapsed() < 3000)
-        m_parec->waitForReadyRead(50);
+    while (QFileInfo(m_file->fileName()).size() == 0 && waited.elapsed() < 3000)
+        QThread::msleep(10);
 }
 
 Recording::~Recording()
@@ -83,7 +86,7 @@ QVector<qint16> Recording::stop()
 {
     m_parec->terminate();
     m_parec->waitForFinished(5000);
-    const QByteArray bytes = m_parec->readAllStandardOutput();
+    const QByteArray bytes = m_file->readAll();
     QVector<qint16> samples(bytes.size() / 2);
     std::memcpy(samples.data(), bytes.constData(), size_t(samples.size()) * 2);
     return samples;

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
+#include <QTemporaryFile>
 #include <QVector>
 #include <memory>
 
@@ -37,6 +38,7 @@ public:
 
 private:
     std::unique_ptr<QProcess> m_parec;
+    std::unique_ptr<QTemporaryFile> m_file;
 };
 
 // Where sound is: the first and the last frame whose level passes threshold (-1, -1 when silent).
