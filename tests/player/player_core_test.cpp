@@ -65,16 +65,26 @@ TEST(PlayerCore, EveryFormatOfTheFileListPlays)
     }
 }
 
-TEST(PlayerCore, ResumeContinuesAtThePausedFrame)
-{
-    REQUIRE_SOUND_SERVER();
+// A player playing a four-second file of steps, with a recording of the sink from before the start.
+class StepsPlaying : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_SOUND_SERVER();
+        steps = makeSteps(dir.path(), 4);
+        ASSERT_FALSE(steps.isEmpty());
+        recording = std::make_unique<testtools::Recording>();
+        ASSERT_TRUE(player.play(steps));
+    }
     QTemporaryDir dir;
-    const QString steps = makeSteps(dir.path(), 4);
-    ASSERT_FALSE(steps.isEmpty());
+    QString steps;
     Player player;
-    QSignalSpy finished(&player, &Player::finished);
-    testtools::Recording recording;
-    ASSERT_TRUE(player.play(steps));
+    QSignalSpy finished{&player, &Player::finished};
+    std::unique_ptr<testtools::Recording> recording;
+};
+
+TEST_F(StepsPlaying, ResumeContinuesAtThePausedFrame)
+{
     ASSERT_TRUE(waitForPosition(player, 66150));   // 1.5 s
     player.togglePause();
     ASSERT_TRUE(player.isPaused());
@@ -84,7 +94,7 @@ TEST(PlayerCore, ResumeContinuesAtThePausedFrame)
     player.togglePause();
     EXPECT_FALSE(player.isPaused());
     ASSERT_TRUE(waitForEnd(player, finished));
-    const QVector<qint16> heard = recording.stop();
+    const QVector<qint16> heard = recording->stop();
 
     const auto gaps = testtools::silentGaps(heard, 8820);   // 200 ms
     ASSERT_EQ(gaps.size(), 1u);
@@ -98,21 +108,13 @@ TEST(PlayerCore, ResumeContinuesAtThePausedFrame)
     EXPECT_NEAR(pitchAt(heard, gaps[0].first + gaps[0].second + 441, 8820), stepHz(int(pausedAt / 44100)), 10);
 }
 
-TEST(PlayerCore, ASeekPlaysFromTheSliderPlace)
+TEST_F(StepsPlaying, ASeekPlaysFromTheSliderPlace)
 {
-    REQUIRE_SOUND_SERVER();
-    QTemporaryDir dir;
-    const QString steps = makeSteps(dir.path(), 4);
-    ASSERT_FALSE(steps.isEmpty());
-    Player player;
-    QSignalSpy finished(&player, &Player::finished);
-    testtools::Recording recording;
-    ASSERT_TRUE(player.play(steps));
     ASSERT_TRUE(waitForPosition(player, 22050));   // 0.5 s of the first step
     const qint64 heardBefore = player.position();
     EXPECT_EQ(player.seekToSlider(800), 141120);    // 3.2 s into the 4 s file
     ASSERT_TRUE(waitForEnd(player, finished));
-    const QVector<qint16> heard = recording.stop();
+    const QVector<qint16> heard = recording->stop();
     const testtools::SoundSpan span = testtools::soundSpan(heard);
     EXPECT_NEAR(seconds(span.frames()), seconds(heardBefore) + 0.8, 0.12);
     EXPECT_NEAR(pitchAt(heard, span.first, 8820), stepHz(0), 10);
