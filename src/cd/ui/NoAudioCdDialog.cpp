@@ -29,8 +29,13 @@ NoAudioCdDialog::NoAudioCdDialog(QWidget* owner) : BorderlessWindow(QStringLiter
 void NoAudioCdDialog::tell(QWidget* owner)
 {
     NoAudioCdDialog window(owner);
-    QApplication::beep();
     widgets::showModal(&window);
+}
+
+void NoAudioCdDialog::showEvent(QShowEvent* event)
+{
+    BorderlessWindow::showEvent(event);
+    QApplication::beep();
 }
 
 } // namespace tonvera::cd

@@ -10,8 +10,11 @@ class NoAudioCdDialog : public tonvera::widgets::BorderlessWindow {
 public:
     explicit NoAudioCdDialog(QWidget* owner = nullptr);
 
-    // Shows the window modally over owner (tonvera::widgets::showModal), with the beep.
+    // Shows the window modally over owner (tonvera::widgets::showModal).
     static void tell(QWidget* owner);
+
+protected:
+    void showEvent(QShowEvent* event) override;   // the beep
 };
 
 } // namespace tonvera::cd

@@ -355,24 +355,27 @@ void Visualizer::drawScope(QPainter& p, const QRect& plot) const
     const int shown = frames / 2;
     const double mid = (gridY(0, plot) + gridY(1, plot)) / 2;
     const double half = (gridY(0, plot) - gridY(1, plot)) / 2;
-    p.setRenderHint(QPainter::Antialiasing, true);
     p.setPen(QPen(GridText, 1, Qt::DotLine));
     p.drawLine(QPointF(plot.left(), mid), QPointF(plot.right(), mid));
+    // One polyline per channel: a faint glow (the trace drawn a pixel above and below) under a thin bright
+    // trace. Only one-pixel pens: a wider stroke of a long polyline costs some fifty times as much.
+    QPolygonF trace(shown);
     for (int c = m_channels - 1; c >= 0; --c) {
-        QPainterPath path;
-        for (int i = 0; i < shown; ++i) {
-            const double x = plot.left() + double(i) * plot.width() / (shown - 1);
-            const double y = mid - m_samples[size_t((start + i) * m_channels + c)] / 32768.0 * half;
-            i == 0 ? path.moveTo(x, y) : path.lineTo(x, y);
-        }
+        for (int i = 0; i < shown; ++i)
+            trace[i] = QPointF(plot.left() + double(i) * plot.width() / (shown - 1),
+                               mid - m_samples[size_t((start + i) * m_channels + c)] / 32768.0 * half);
         QColor colour = c == 0 ? LeftTrace : RightTrace;
         colour.setAlpha(70);
-        p.setPen(QPen(colour, 4));
-        p.drawPath(path);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(QPen(colour, 0));
+        p.drawPolyline(trace.translated(0, -1));
+        p.drawPolyline(trace.translated(0, 1));
         colour.setAlpha(255);
-        p.setPen(QPen(colour, 1.4));
-        p.drawPath(path);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(QPen(colour, 0));
+        p.drawPolyline(trace);
     }
+    p.setRenderHint(QPainter::Antialiasing, false);
 }
 
 void Visualizer::drawBars(QPainter& p, const QRect& plot) const
@@ -424,7 +427,6 @@ void Visualizer::drawGlass(QPainter& p, const QRect& plot) const
 {
     const double lo = lowestFrequency(), hi = highestFrequency();
     const double bottom = gridY(0, plot);
-    p.setRenderHint(QPainter::Antialiasing, true);
     for (int c = m_channels - 1; c >= 0; --c) {
         QPainterPath curve;
         QPointF previous;
@@ -447,18 +449,16 @@ void Visualizer::drawGlass(QPainter& p, const QRect& plot) const
         curve.lineTo(plot.right(), bottom);
         curve.closeSubpath();
         const QColor tint = c == 0 ? QColor(0x40, 0xD0, 0xFF) : QColor(0xC0, 0x70, 0xFF);
+        // The glass: a tinted fill, lighter towards the top as a sheen, and a bright rim.
         QLinearGradient glass(0, gridY(1, plot), 0, bottom);
-        glass.setColorAt(0, QColor(tint.red(), tint.green(), tint.blue(), 170));
-        glass.setColorAt(0.55, QColor(tint.red() / 2, tint.green() / 2, tint.blue() / 2, 110));
+        glass.setColorAt(0, QColor(qMin(255, tint.red() + 90), qMin(255, tint.green() + 90), qMin(255, tint.blue() + 90), 190));
+        glass.setColorAt(0.3, QColor(tint.red(), tint.green(), tint.blue(), 150));
+        glass.setColorAt(0.7, QColor(tint.red() / 2, tint.green() / 2, tint.blue() / 2, 100));
         glass.setColorAt(1, QColor(tint.red() / 4, tint.green() / 4, tint.blue() / 4, 60));
+        p.setRenderHint(QPainter::Antialiasing, false);
         p.fillPath(curve, glass);
-        // The sheen: a light band over the upper part of the glass.
-        QLinearGradient sheen(0, gridY(1, plot), 0, bottom);
-        sheen.setColorAt(0, QColor(255, 255, 255, 70));
-        sheen.setColorAt(0.35, QColor(255, 255, 255, 10));
-        sheen.setColorAt(1, QColor(255, 255, 255, 0));
-        p.fillPath(curve, sheen);
-        p.setPen(QPen(tint.lighter(140), 1.3));
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(QPen(tint.lighter(140), 0));   // one pixel: a wider rim costs far more
         p.drawPath(curve);
     }
 }
