@@ -187,3 +187,19 @@ TEST(PlayerCore, TimeTextAndSliderValue)
     EXPECT_EQ(Player::sliderValue(2000, 1000), 1000);     // past the end stays at the end
     EXPECT_EQ(Player::sliderValue(10, 0), 0);
 }
+
+TEST(PlayerCore, NoPictureWithinTheLastFramesOfAFile)
+{
+    REQUIRE_SOUND_SERVER();
+    QTemporaryDir dir;
+    const QString shortWav = testtools::makeClip(dir.path(), {.name = "short.wav", .seconds = 0.01});   // 441 frames
+    const QString longWav = testtools::makeClip(dir.path(), {.name = "long.wav", .seconds = 1});
+    Player player;
+    ASSERT_TRUE(player.play(shortWav));
+    EXPECT_TRUE(player.pictureSamples(0).isEmpty());
+    ASSERT_TRUE(player.play(longWav));
+    EXPECT_EQ(player.pictureSamples(44100 - 1024).size(), 2048);
+    EXPECT_TRUE(player.pictureSamples(44100 - 1023).isEmpty());
+    player.stop();
+    EXPECT_TRUE(player.pictureSamples(0).isEmpty());
+}
