@@ -92,6 +92,10 @@ public:
     // A drive was chosen in the drive list: the track list is refilled from the disc in it.
     void driveChosen();
 
+    // The Player icon: in a CD mode the CD player over the drive list's drive (or the no-disc message
+    // when the track list is empty), in a file mode the media player on the selected file (nothing
+    // with an empty file list); modal. Then closes the format menus.
+    void openPlayer();
     // Audio Transform: hides the main window and shows the workbench, which brings it back when closed.
     void openTransform();
     // The workbench once it has been opened, or null.

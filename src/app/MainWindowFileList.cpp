@@ -55,7 +55,8 @@ void MainWindow::buildMenus()
 
     // play, mnuPlay: OpenPlayer (play then closes the format menus); Help: the help file, then
     // CloseFormatMenus; mnuEdit: the tag editor. Connected as those land.
-    connect(m_cdPlayerAction, &QAction::triggered, this, &MainWindow::closeFormatMenus);
+    connect(m_cdPlayerAction, &QAction::triggered, this, &MainWindow::openPlayer);   // ends with closeFormatMenus
+    connect(m_playAction, &QAction::triggered, this, &MainWindow::openPlayer);
     connect(m_optionsAction, &QAction::triggered, this, &MainWindow::showOptions); // format menus stay open
     connect(m_helpAction, &QAction::triggered, this, &MainWindow::closeFormatMenus);
     connect(m_renameAction, &QAction::triggered, this, &MainWindow::renameTrack);
