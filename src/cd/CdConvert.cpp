@@ -5,6 +5,7 @@
 #include "cd/RipFlags.h"
 #include "cd/RipTrack.h"
 #include "cd/modAKRip32.h"
+#include "components/audioinfo/TagFile.h"
 #include "settings/OutputFolder.h"
 
 #include <QDir>
@@ -81,7 +82,9 @@ CdRunSummary StartCdConvert(const std::vector<TrackRow>& rows, bool mp3, const s
         }
         uint32_t first = modAKRip32::TocAddress(toc.tracks[i - 1].addr);
         const uint32_t end = modAKRip32::TocAddress(toc.tracks[i].addr);
-        const RipResult result = mp3 ? RipTrackToMp3(path, first, end, config, ui) : RipTrackToWav(path, first, end, ui);
+        RipResult result = mp3 ? RipTrackToMp3(path, first, end, config, ui) : RipTrackToWav(path, first, end, ui);
+        if (result == RipResult::Complete && !audioinfo::writeRipTags(path, {int(i), int(entries - 1), {}, {}, {}}, &why))
+            result = RipResult::Failed, ui.showMessage(QStringLiteral("Could not tag %1: %2").arg(path, why), MessageKind::Plain);
         (result == RipResult::Complete ? summary.complete : summary.failed) += 1;
     }
     summary.stopped = flgStop;

@@ -1,6 +1,7 @@
 #include "convert/ConversionJob.h"
 
 #include "components/audiofile/AudioFile.h"
+#include "convert/TagCarrying.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -140,7 +141,7 @@ FileOutcome convertFile(const ConversionMode& mode, const WriterSetup& setup, co
     const QString output = namer.reserve(fileName, targetExtension(mode.target), &why);
     if (output.isEmpty())
         return failed(why);
-    return CopyAudio(reader, writer, output, observer);
+    return withSourceTags(CopyAudio(reader, writer, output, observer), source);
 }
 
 JobReport ConvertCheckedFiles(ConversionList& list, const std::function<QString()>& modeCode,
