@@ -5,7 +5,6 @@
 #include "cd/RipFlags.h"
 #include "cd/RipTrack.h"
 #include "cd/modAKRip32.h"
-#include "components/audioinfo/TagFile.h"
 #include "settings/OutputFolder.h"
 
 #include <QDir>
@@ -82,9 +81,7 @@ CdRunSummary StartCdConvert(const std::vector<TrackRow>& rows, bool mp3, const s
         }
         uint32_t first = modAKRip32::TocAddress(toc.tracks[i - 1].addr);
         const uint32_t end = modAKRip32::TocAddress(toc.tracks[i].addr);
-        RipResult result = mp3 ? RipTrackToMp3(path, first, end, config, ui) : RipTrackToWav(path, first, end, ui);
-        if (result == RipResult::Complete && !audioinfo::writeRipTags(path, {int(i), int(entries - 1), {}, {}, {}}, &why))
-            result = RipResult::Failed, ui.showMessage(QStringLiteral("Could not tag %1: %2").arg(path, why), MessageKind::Plain);
+        const RipResult result = mp3 ? RipTrackToMp3(path, first, end, config, ui) : RipTrackToWav(path, first, end, ui);
         (result == RipResult::Complete ? summary.complete : summary.failed) += 1;
     }
     summary.stopped = flgStop;
