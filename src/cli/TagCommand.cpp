@@ -8,7 +8,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cstdio>
+#include <atomic>
 #include <functional>
+#include <thread>
+#include <vector>
 
 namespace tonvera::cli {
 
@@ -16,6 +19,9 @@ namespace {
 
 using tags::TagEditor;
 using tags::TagFields;
+
+// Files written at once: the work waits mostly on the disk.
+constexpr int WriteThreads = 8;
 
 QJsonObject toJson(const QString& path, const TagFields& f, const QString& error)
 {
@@ -128,9 +134,9 @@ int runTag(const QStringList& args)
 
     bool someFailed = false;
     QJsonArray all;
-    for (const QString& path : files) {
-        TagEditor editor;
-        if (edits.empty()) {
+    if (edits.empty()) {
+        for (const QString& path : files) {
+            TagEditor editor;
             const bool read = editor.load(path);
             someFailed |= !read;
             const QJsonObject o = toJson(path, editor.fields(), read ? QString() : editor.errorString());
@@ -138,17 +144,34 @@ int runTag(const QStringList& args)
                 all.append(o);
             else
                 printText(o);
-            continue;
         }
-        // As Set does: the fields the file holds, with the ones given replaced.
-        editor.load(path);
-        TagFields fields = editor.fields();
-        for (const auto& [set, value] : edits)
-            set(fields, value);
-        editor.setFields(fields);
-        if (!editor.save(path)) {
-            someFailed = true;
-            std::fprintf(stderr, "%s: %s\n", qPrintable(path), qPrintable(editor.errorString()));
+    } else {
+        // As Set does: the fields the file holds, with the ones given replaced. Each file is replaced
+        // whole and flushed to the disk; several at once let those flushes overlap.
+        QStringList errors(files.size());
+        std::atomic<int> next{0};
+        auto work = [&] {
+            for (int i = next++; i < files.size(); i = next++) {
+                TagEditor editor;
+                editor.load(files[i]);
+                TagFields fields = editor.fields();
+                for (const auto& [set, value] : edits)
+                    set(fields, value);
+                editor.setFields(fields);
+                if (!editor.save(files[i]))
+                    errors[i] = editor.errorString();
+            }
+        };
+        std::vector<std::thread> workers;
+        for (int t = 0; t < qMin<int>(WriteThreads, files.size()); ++t)
+            workers.emplace_back(work);
+        for (std::thread& w : workers)
+            w.join();
+        for (int i = 0; i < files.size(); ++i) {
+            if (!errors[i].isEmpty()) {
+                someFailed = true;
+                std::fprintf(stderr, "%s: %s\n", qPrintable(files[i]), qPrintable(errors[i]));
+            }
         }
     }
     if (json)

@@ -10,7 +10,6 @@
 #include <cstring>
 
 #ifdef Q_OS_UNIX
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -72,14 +71,6 @@ bool FileReplacement::replace(const QString& path, const char* data, qint64 size
         return false;
     }
     fresh.setAutoRemove(false);
-#ifdef Q_OS_UNIX
-    // The rename itself reaches the disk with the folder's entry.
-    const int dir = ::open(QFile::encodeName(old.absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-#endif
     return true;
 }
 

@@ -2,7 +2,8 @@
 // written. The bytes go into a new file beside the old one (same folder, so the same filesystem), are
 // flushed to the disk, get the old file's permissions (and owner, where the process may set it), and the
 // new file is then renamed over the old one, which the system does in one step. Any failure before the
-// rename removes the new file and leaves the old one as it was.
+// rename removes the new file and leaves the old one as it was. After a crash the name holds either the
+// old or the new contents, each whole (the folder entry itself is left to the system to write back).
 #pragma once
 #include <QString>
 
