@@ -526,11 +526,14 @@ bool TagFile::write(const QString& path, const TagSet& tags, WriteMode mode)
         m_error = in.errorString();
         return false;
     }
-    TagLib::ByteVector original(uint(fi.size()), '\0');
-    if (in.read(original.data(), fi.size()) != fi.size()) {
+    // Copied once out of a mapping of the file (no zero-filling, no read buffers).
+    const uchar* mapped = fi.size() > 0 ? in.map(0, fi.size()) : nullptr;
+    if (!mapped) {
         m_error = QStringLiteral("cannot read the file: %1").arg(in.errorString());
         return false;
     }
+    const TagLib::ByteVector original(reinterpret_cast<const char*>(mapped), uint(fi.size()));
+    in.unmap(const_cast<uchar*>(mapped));
     in.close();
     TagLib::ByteVectorStream stream(original);
     {
