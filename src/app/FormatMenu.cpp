@@ -5,6 +5,8 @@
 
 #include <QEvent>
 
+namespace tonvera::app {
+
 using tonvera::widgets::twips;
 using tonvera::widgets::twipsRect;
 
@@ -31,14 +33,14 @@ FormatMenu::FormatMenu(const modes::SourceGroup& group, QWidget* parent)
     marker->setAttribute(Qt::WA_TransparentForMouseEvents);
     marker->setGeometry(twipsRect(120, 70, 225, 210));
     marker->hide();
-    ImgPointer = marker;
+    m_pointer = marker;
 }
 
-void FormatMenu::PointAt(int top)
+void FormatMenu::pointAt(int top)
 {
-    ImgPointer->move(twips(120), twips(top) + (twips(240) - ImgPointer->height()) / 2);
-    ImgPointer->show();
-    ImgPointer->raise();
+    m_pointer->move(twips(120), twips(top) + (twips(240) - m_pointer->height()) / 2);
+    m_pointer->show();
+    m_pointer->raise();
 }
 
 bool FormatMenu::eventFilter(QObject* watched, QEvent* event)
@@ -47,10 +49,12 @@ bool FormatMenu::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseMove:
     case QEvent::HoverEnter:
     case QEvent::HoverMove:
-        PointAt(watched->property("entryTop").toInt());
+        pointAt(watched->property("entryTop").toInt());
         break;
     default:
         break;
     }
     return BorderlessWindow::eventFilter(watched, event);
 }
+
+} // namespace tonvera::app

@@ -1,17 +1,18 @@
 #include "app/Screenshots.h"
 
-#include "app/Form1.h"
-#include "app/Form4.h"
+#include "app/MainWindow.h"
+#include "app/RenameDialog.h"
 #include "app/FormatMenu.h"
-#include "app/about.h"
+#include "app/AboutWindow.h"
 #include "widgets/Modal.h"
-#include "app/frmDriver.h"
-#include "convert/ui/frmMP3WAVProgress.h"
-#include "app/modGeneral.h"
-#include "settings/ui/browse.h"
-#include "settings/ui/options.h"
-#include "cd/ui/Form6.h"
-#include "cd/ui/frmprogress.h"
+#include "app/NoDriveDialog.h"
+#include "convert/ui/ConversionProgressWindow.h"
+#include "settings/AppState.h"
+#include "settings/ui/FolderChooser.h"
+#include "settings/ui/FolderChooser.h"
+#include "settings/ui/OptionsWindow.h"
+#include "cd/ui/DeleteUnfinishedQuestion.h"
+#include "cd/ui/RipProgressWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,11 +21,11 @@
 #include <functional>
 #include <memory>
 
-namespace screenshots {
+namespace tonvera::app::screenshots {
 
 namespace {
 // Every window of the program, made as it first appears. Add a window with one line here.
-std::vector<std::function<QWidget*(QWidget* mainWindow)>> windows()
+std::vector<std::function<QWidget*(QWidget* mainWindow)>> windows(settings::AppState& state)
 {
     using modes::SourceGroups;
     return {
@@ -32,14 +33,14 @@ std::vector<std::function<QWidget*(QWidget* mainWindow)>> windows()
         [](QWidget* main) { return new FormatMenu(SourceGroups[1], main); },
         [](QWidget* main) { return new FormatMenu(SourceGroups[2], main); },
         [](QWidget* main) { return new FormatMenu(SourceGroups[3], main); },
-        [](QWidget* main) { return new about(main); },
-        [](QWidget* main) { return new Form4(main); },
-        [](QWidget* main) { return new frmMP3WAVProgress(nullptr, [] { return QString(); }, [] { return QString(); }, main); },
-        [](QWidget* main) { return new frmDriver(main); },
-        [](QWidget* main) { return new options(modGeneral::strAppPath, main); },
-        [](QWidget* main) { return new browse(main); },
-        [](QWidget* main) { return new frmprogress(main); },
-        [](QWidget* main) { return new Form6(main); },
+        [](QWidget* main) { return new AboutWindow(main); },
+        [](QWidget* main) { return new RenameDialog(main); },
+        [&state](QWidget* main) { return new convert::ConversionProgressWindow(nullptr, state, [] { return QString(); }, main); },
+        [](QWidget* main) { return new NoDriveDialog(main); },
+        [&state](QWidget* main) { return new settings::OptionsWindow(state, main); },
+        [](QWidget* main) { return new settings::FolderChooser(main); },
+        [](QWidget* main) { return new cd::RipProgressWindow(main); },
+        [](QWidget* main) { return new cd::DeleteUnfinishedQuestion(main); },
     };
 }
 
@@ -54,23 +55,23 @@ bool render(QWidget* window, const QDir& dir)
 }
 } // namespace
 
-int renderAll(const QString& path)
+int renderAll(const QString& path, settings::AppState& state)
 {
     QDir dir(QFileInfo(path).absoluteFilePath());  // start-up changes the current folder
     if (!dir.mkpath(QStringLiteral(".")))
         return 1;
     int failures = 0;
-    Form1 main;
-    // Start-up shows frmDriver modally on a machine without CD drives; here it is rendered with the others.
+    MainWindow main(state);
+    // Start-up shows NoDriveDialog modally on a machine without CD drives; here it is rendered with the others.
     tonvera::widgets::setModalHandlerForTesting([](QDialog*) { return 0; });
-    main.Form_Load();
+    main.startUp();
     tonvera::widgets::setModalHandlerForTesting({});
     failures += render(&main, dir) ? 0 : 1;
-    for (const auto& make : windows()) {
+    for (const auto& make : windows(state)) {
         std::unique_ptr<QWidget> window(make(&main));
         failures += render(window.get(), dir) ? 0 : 1;
     }
     return failures;
 }
 
-} // namespace screenshots
+} // namespace tonvera::app::screenshots

@@ -2,10 +2,12 @@
 #pragma once
 #include <QString>
 
-namespace screenshots {
+namespace tonvera::settings { class AppState; }
+
+namespace tonvera::app::screenshots {
 
 // Renders every window in the list of Screenshots.cpp; returns the number of files that could not be
 // written (0 on success).
-int renderAll(const QString& dir);
+int renderAll(const QString& dir, settings::AppState& state);
 
-} // namespace screenshots
+} // namespace tonvera::app::screenshots

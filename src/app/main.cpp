@@ -4,16 +4,19 @@
 //                                                file mode MODE (e.g. WAVTOMP3), converts them through the
 //                                                conversion window and ends when the run is done; --out
 //                                                sets the output folder for this run only
-#include "app/Form1.h"
+#include "app/MainWindow.h"
 #include "app/Screenshots.h"
-#include "convert/ui/frmMP3WAVProgress.h"
-#include "settings/ui/options.h"
+#include "convert/ui/ConversionProgressWindow.h"
+#include "settings/AppState.h"
+#include "settings/ui/OptionsWindow.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QUrl>
 #include <cstdio>
 #include <optional>
+
+using namespace tonvera;
 
 namespace {
 
@@ -43,9 +46,9 @@ std::optional<ConvertRequest> parseConvert(QStringList args)
 }
 
 // Lists the files, checked, in the mode and runs the conversion window; returns the exit code.
-int convert(const ConvertRequest& request, Form1& window)
+int runConversion(const ConvertRequest& request, app::MainWindow& window)
 {
-    if (!window.ShowFileMode(request.mode)) {
+    if (!window.showFileMode(request.mode)) {
         std::fprintf(stderr, "tonvera: %s is not a file conversion mode\n", qPrintable(request.mode));
         return 2;
     }
@@ -54,10 +57,10 @@ int convert(const ConvertRequest& request, Form1& window)
     QList<QUrl> files;
     for (const QString& path : request.files)
         files << QUrl::fromLocalFile(path);
-    window.AddDroppedFiles(files);
-    window.CheckAll();
-    window.StartConvert();
-    frmMP3WAVProgress* run = window.conversionWindow();
+    window.addDroppedFiles(files);
+    window.checkAll();
+    window.startConvert();
+    convert::ConversionProgressWindow* run = window.conversionWindow();
     if (!run) {
         std::fprintf(stderr, "tonvera: nothing to convert: no file of the mode's source format, or no usable output folder\n");
         return 1;
@@ -65,7 +68,7 @@ int convert(const ConvertRequest& request, Form1& window)
     // No one is there to close a message box: failures go to standard error and the exit code.
     run->setFailureBoxShown(false);
     int exitCode = 0;
-    QObject::connect(run, &frmMP3WAVProgress::jobEnded, qApp, [&exitCode](const QString& failures) {
+    QObject::connect(run, &convert::ConversionProgressWindow::jobEnded, qApp, [&exitCode](const QString& failures) {
         if (failures.isEmpty())
             return;
         std::fprintf(stderr, "%s\n", qPrintable(failures.trimmed()));
@@ -83,6 +86,10 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Tonvera"));
     QApplication::setApplicationVersion(QStringLiteral(TONVERA_VERSION));
 
+    // The program's shared state; asking it to quit ends the event loop.
+    settings::AppState state(QCoreApplication::applicationDirPath());
+    QObject::connect(&state, &settings::AppState::quitRequested, &app, [] { QCoreApplication::exit(0); });
+
     const QStringList args = QApplication::arguments();
     const qsizetype shot = args.indexOf(QStringLiteral("--screenshot"));
     if (shot >= 0) {
@@ -90,7 +97,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "usage: tonvera --screenshot DIR\n");
             return 2;
         }
-        const int failures = screenshots::renderAll(args.at(shot + 1));
+        const int failures = app::screenshots::renderAll(args.at(shot + 1), state);
         if (failures)
             std::fprintf(stderr, "tonvera: %d window(s) could not be written to %s\n", failures,
                          qPrintable(args.at(shot + 1)));
@@ -103,10 +110,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: tonvera --convert MODE [--out DIR] FILE...\n");
         return 2;
     }
-    Form1 window;
-    window.Form_Load(!request);
+    app::MainWindow window(state);
+    window.startUp(!request);
     window.show();
     if (request)
-        return convert(*request, window);
+        return runConversion(*request, window);
     return app.exec();
 }

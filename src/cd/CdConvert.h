@@ -3,7 +3,8 @@
 #pragma once
 #include "cd/RipObserver.h"
 #include "cd/TrackList.h"
-#include "components/lame/LameEnc.h"
+#include "components/cdrom/Drive.h"
+#include "components/lame/Mp3Encoder.h"
 #include "settings/EncoderOptions.h"
 
 #include <QString>
@@ -12,14 +13,15 @@
 
 namespace tonvera::cd {
 
-// The quality list's entry as a LAME preset number; 0 for no entry.
-int32_t PresetForQuality(int index);
-// The record of one Start Convert from the options window's values: 44100 Hz, joint stereo, MPEG-1,
-// constant bit rate; the bit rate text's number (negative numbers keep their two's-complement bits).
-lame_enc::BE_CONFIG BuildEncoderConfig(const settings::EncoderValues& values);
+// The quality list's entry (0 "Low" .. 9 "Studio") as an encoder preset; Normal for no entry.
+lame::Preset presetForQuality(int index);
+// The encoder configuration of one Start Convert from the options window's values: 44100 Hz, joint
+// stereo, MPEG-1, constant bit rate; the bit rate text's number (a rate MPEG-1 layer III does not have
+// is refused by the encoder with "Invalid format parameters").
+lame::Mp3EncoderConfig buildEncoderConfig(const settings::EncoderValues& values);
 
 // folder, one separator, the row's text made safe as a file name, extension (".wav", ".mp3").
-QString TrackFilePath(const QString& folder, const QString& rowText, const QString& extension);
+QString trackFilePath(const QString& folder, const QString& rowText, const QString& extension);
 
 struct CdRunSummary {
     int complete = 0;
@@ -27,10 +29,10 @@ struct CdRunSummary {
     bool stopped = false;   // a Cancel ended the run
 };
 
-// Clears flgStop and flgDeleteFile, creates the output folder (last level only) when nothing has its
-// name, and extracts every checked row i (from 1) from entry i to entry i + 1 of modAKRip32::CDToc,
-// into MP3 files with the encoder values' configuration or into WAV files, until a Cancel.
-CdRunSummary StartCdConvert(const std::vector<TrackRow>& rows, bool mp3, const settings::EncoderValues& encoder,
-                            const QString& outputFolder, RipObserver& ui);
+// Creates the output folder (last level only) when nothing has its name, and extracts every checked
+// row i (from 1) - the disc's i-th track - into MP3 files with the encoder values' configuration or into
+// WAV files, until a Cancel. A data track is refused with a message.
+CdRunSummary startCdConvert(cdrom::Drive& drive, const std::vector<TrackRow>& rows, bool mp3,
+                            const settings::EncoderValues& encoder, const QString& outputFolder, RipObserver& ui);
 
 } // namespace tonvera::cd

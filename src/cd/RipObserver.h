@@ -26,6 +26,8 @@ public:
     // A track's extraction begins (the progress window is shown) and ends (it is unloaded).
     virtual void trackBegins(const QString& path) { (void)path; }
     virtual void trackEnds(RipResult result) { (void)result; }
+    // Polled after every block: the program is ending; the run stops after the next block without asking.
+    virtual bool endRequested() { return false; }
     // Asked once when stopRequested() turns true during a track: delete the unfinished file?
     virtual DeleteAnswer askDeleteUnfinished(const QString& path) { (void)path; return DeleteAnswer::NO; }
     virtual void showMessage(const QString& text, MessageKind kind) { (void)text; (void)kind; }

@@ -1,19 +1,13 @@
 #include "cd/RipTrack.h"
 
-#include "cd/RipFlags.h"
-#include "cd/clsFileIo.h"
-#include "cd/modAKRip32.h"
-#include "cd/modErrHandler.h"
-#include "cd/modLAME.h"
+#include "cd/FaultGuard.h"
+#include "cd/RawFileWriter.h"
 
 #include <QFile>
 
 #include <bit>
-#include <cstring>
 #include <functional>
 #include <vector>
-
-using namespace modGeneral;
 
 namespace tonvera::cd {
 
@@ -21,27 +15,25 @@ namespace {
 
 static_assert(std::endian::native == std::endian::little, "CD frames hold little-endian samples");
 
-constexpr uint32_t BlockBytes = FramesPerRead * akrip32::CD_FRAME_BYTES;
 constexpr int ReadTries = 3;
 
-// The read buffer: a TRACKBUF request followed by room for one block of frames.
+// Reads blocks of up to FramesPerRead frames from the drive, trying up to three times.
 class TrackBuffer {
 public:
-    // Reads frames [start, start + frames) of hCD, trying up to three times.
+    explicit TrackBuffer(cdrom::Drive& drive) : m_drive(drive) {}
     bool read(uint32_t start, uint32_t frames)
     {
-        const akrip32::TRACKBUF request{start, frames, BlockBytes, 0, 0, 0};
-        for (int attempt = 0; attempt < ReadTries; ++attempt) {
-            std::memcpy(m_block.data(), &request, sizeof request);
-            if (akrip32::ReadCDAudioLBA(modAKRip32::hCD, reinterpret_cast<akrip32::TRACKBUF*>(m_block.data())) == 1)
+        for (int attempt = 0; attempt < ReadTries; ++attempt)
+            if (m_drive.readAudio(start, frames, m_block.data()))
                 return true;
-        }
         return false;
     }
-    const uint8_t* data() const { return m_block.data() + sizeof(akrip32::TRACKBUF); }
+    const uint8_t* data() const { return m_block.data(); }
+    QString errorString() const { return m_drive.errorString(); }
 
 private:
-    std::vector<uint8_t> m_block = std::vector<uint8_t>(sizeof(akrip32::TRACKBUF) + BlockBytes);
+    cdrom::Drive& m_drive;
+    std::vector<uint8_t> m_block = std::vector<uint8_t>(FramesPerRead * cdrom::FrameBytes);
 };
 
 enum class LoopEnd { Done, Stopped, ReadFailed, WriteFailed };
@@ -49,15 +41,15 @@ enum class LoopEnd { Done, Stopped, ReadFailed, WriteFailed };
 // Takes one block: frames of 2352 bytes at data. False when its output could not be written.
 using BlockSink = std::function<bool(const uint8_t* data, uint32_t frames)>;
 
-void askAboutCancel(RipObserver& ui)
+void askAboutCancel(RipRun& run, RipObserver& ui)
 {
-    flgStop = true;
-    switch (ui.askDeleteUnfinished(strRipFile)) {
+    run.stop = true;
+    switch (ui.askDeleteUnfinished(run.currentFile)) {
     case DeleteAnswer::OK:
-        flgDeleteFile = true;
+        run.deleteUnfinished = true;
         break;
     case DeleteAnswer::NO:
-        flgDeleteFile = false;
+        run.deleteUnfinished = false;
         break;
     case DeleteAnswer::Close:
         break;
@@ -67,7 +59,7 @@ void askAboutCancel(RipObserver& ui)
 // The block loop both extractions share; first advances past every block read. Allocates nothing,
 // so that a fault inside it leaves nothing behind.
 LoopEnd extractFrames(const QString& status, const QString& path, uint32_t& first, uint32_t end,
-                      TrackBuffer& buffer, const BlockSink& sink, RipObserver& ui)
+                      TrackBuffer& buffer, const BlockSink& sink, RipRun& run, RipObserver& ui)
 {
     const uint32_t count = end - first;
     uint32_t remaining = count;
@@ -75,23 +67,25 @@ LoopEnd extractFrames(const QString& status, const QString& path, uint32_t& firs
     while (remaining != 0) {
         perRead = std::min(perRead, remaining);
         if (!buffer.read(first, perRead)) {
-            ui.showMessage(modAKRip32::AspiErrorText(), MessageKind::Plain);
+            ui.showMessage(buffer.errorString(), MessageKind::Plain);
             return LoopEnd::ReadFailed;
         }
         if (!sink(buffer.data(), perRead))
             return LoopEnd::WriteFailed;
         first += perRead;
         remaining -= perRead;
-        if (flgStop)
+        if (run.stop)
             return LoopEnd::Stopped;
-        strRipFile = path;
+        run.currentFile = path;
         ui.status(status);
         ui.progress(double(count - remaining) / double(count));
         ui.letEventsRun();
-        if (!flgStop && ui.stopRequested())
-            askAboutCancel(ui);
+        if (ui.endRequested())
+            run.stop = true;
+        else if (!run.stop && ui.stopRequested())
+            askAboutCancel(run, ui);
     }
-    return flgStop ? LoopEnd::Stopped : LoopEnd::Done;
+    return run.stop ? LoopEnd::Stopped : LoopEnd::Done;
 }
 
 RipResult resultOf(LoopEnd end)
@@ -104,34 +98,34 @@ RipResult resultOf(LoopEnd end)
 }
 
 // A track starts with no stop and no deletion asked for.
-void beginTrack(const QString& path, RipObserver& ui)
+void beginTrack(const QString& path, RipRun& run, RipObserver& ui)
 {
-    flgStop = false;
-    flgDeleteFile = false;
+    run.stop = false;
+    run.deleteUnfinished = false;
     ui.trackBegins(path);
 }
 
 // The progress window is unloaded; this track's file goes when the user asked for it.
-RipResult finishTrack(RipResult result, const QString& path, RipObserver& ui)
+RipResult finishTrack(RipResult result, const QString& path, const RipRun& run, RipObserver& ui)
 {
     ui.trackEnds(result);
-    if (flgDeleteFile)
+    if (run.deleteUnfinished)
         QFile::remove(path);
     return result;
 }
 
 QString statusText(const QString& path) { return QStringLiteral("Extracting track ") + path; }
 
-void reportFileError(const QString& what, const QString& path, const clsFileIo& file, RipObserver& ui)
+void reportFileError(const QString& what, const QString& path, const RawFileWriter& file, RipObserver& ui)
 {
-    ui.showMessage(QStringLiteral("%1 %2: %3").arg(what, path, file.errorText()), MessageKind::Plain);
+    ui.showMessage(QStringLiteral("%1 %2: %3").arg(what, path, file.errorString()), MessageKind::Plain);
 }
 
 // Passes on the result of each write step of a track; the first that fails is reported, with the
 // system's reason, and fails the track.
 class WriteCheck {
 public:
-    WriteCheck(const QString& path, const clsFileIo& file, RipObserver& ui) : m_path(path), m_file(file), m_ui(ui) {}
+    WriteCheck(const QString& path, const RawFileWriter& file, RipObserver& ui) : m_path(path), m_file(file), m_ui(ui) {}
     bool operator()(bool ok)
     {
         if (!ok && !m_failed) {
@@ -144,13 +138,13 @@ public:
 
 private:
     const QString& m_path;
-    const clsFileIo& m_file;
+    const RawFileWriter& m_file;
     RipObserver& m_ui;
     bool m_failed = false;
 };
 
 // Frames a WAV header can declare: its RIFF size must fit in 32 bits.
-constexpr uint32_t MaxWavFrames = (UINT32_MAX - 36) / akrip32::CD_FRAME_BYTES;
+constexpr uint32_t MaxWavFrames = (UINT32_MAX - 36) / cdrom::FrameBytes;
 
 bool checkRange(uint32_t first, uint32_t end, uint32_t maxFrames, RipObserver& ui)
 {
@@ -162,91 +156,83 @@ bool checkRange(uint32_t first, uint32_t end, uint32_t maxFrames, RipObserver& u
 
 } // namespace
 
-RipResult RipTrackToWav(const QString& path, uint32_t first, uint32_t end, RipObserver& ui)
+RipResult ripTrackToWav(cdrom::Drive& drive, const QString& path, uint32_t first, uint32_t end, RipRun& run,
+                        RipObserver& ui)
 {
-    beginTrack(path, ui);
+    beginTrack(path, run, ui);
     if (!checkRange(first, end, MaxWavFrames, ui))
-        return finishTrack(RipResult::Failed, path, ui);
-    clsFileIo file;
-    if (!file.OpenFile(path)) {
+        return finishTrack(RipResult::Failed, path, run, ui);
+    RawFileWriter file;
+    if (!file.open(path)) {
         reportFileError(QStringLiteral("Could not open"), path, file, ui);
-        return finishTrack(RipResult::Failed, path, ui);
+        return finishTrack(RipResult::Failed, path, run, ui);
     }
     WriteCheck wrote(path, file, ui);
-    const uint32_t declared = (end - first) * akrip32::CD_FRAME_BYTES;
+    const uint32_t declared = (end - first) * cdrom::FrameBytes;
     uint32_t written = 0;
     LoopEnd loopEnd = LoopEnd::WriteFailed;
     if (wrote(file.writeWavHeader(declared))) {
-        TrackBuffer buffer;
+        TrackBuffer buffer(drive);
         const BlockSink writeBlock = [&](const uint8_t* data, uint32_t frames) {
-            if (!wrote(file.WriteBytes(data, frames * akrip32::CD_FRAME_BYTES)))
+            if (!wrote(file.write(data, frames * cdrom::FrameBytes)))
                 return false;
-            written += frames * akrip32::CD_FRAME_BYTES;
+            written += frames * cdrom::FrameBytes;
             return true;
         };
-        loopEnd = extractFrames(statusText(path), path, first, end, buffer, writeBlock, ui);
+        loopEnd = extractFrames(statusText(path), path, first, end, buffer, writeBlock, run, ui);
     }
     if (written != declared)
         wrote(file.rewriteWavHeader(written));
-    wrote(file.CloseFile());
-    return finishTrack(wrote.failed() ? RipResult::Failed : resultOf(loopEnd), path, ui);
+    wrote(file.close());
+    return finishTrack(wrote.failed() ? RipResult::Failed : resultOf(loopEnd), path, run, ui);
 }
 
-RipResult RipTrackToMp3(const QString& path, uint32_t& first, uint32_t end, const lame_enc::BE_CONFIG& config,
-                        RipObserver& ui)
+RipResult ripTrackToMp3(cdrom::Drive& drive, const QString& path, uint32_t& first, uint32_t end,
+                        const lame::Mp3EncoderConfig& config, RipRun& run, RipObserver& ui)
 {
-    using namespace lame_enc;
-    beginTrack(path, ui);
+    beginTrack(path, run, ui);
     if (!checkRange(first, end, UINT32_MAX, ui))
-        return finishTrack(RipResult::Failed, path, ui);
+        return finishTrack(RipResult::Failed, path, run, ui);
 
-    // Everything the error handler releases lives here, outside the guarded part.
+    // Everything the fault guard's unwinding must not skip lives here, outside the guarded part.
     const QString status = statusText(path);
-    HBE_STREAM stream = 0;
-    uint32_t samplesPerChunk = 0;
-    uint32_t outputSize = 0;
-    clsFileIo file;
+    lame::Mp3Encoder encoder;
+    RawFileWriter file;
     WriteCheck wrote(path, file, ui);
-    TrackBuffer buffer;
+    TrackBuffer buffer(drive);
     std::vector<uint8_t> output;
+    output.reserve(64 * 1024);
     LoopEnd loopEnd = LoopEnd::WriteFailed;
-    BE_ERR encoderError = BE_ERR_SUCCESSFUL;
+    lame::EncoderError encoderError = lame::EncoderError::None;
     bool openFailed = false;
     const BlockSink encodeBlock = [&](const uint8_t* data, uint32_t frames) {
-        for (uint32_t i = 0; i < frames; ++i) {
-            uint32_t bytes = 0;
-            encoderError = beEncodeChunk(stream, akrip32::CD_FRAME_BYTES / 2,
-                                         reinterpret_cast<const int16_t*>(data + i * akrip32::CD_FRAME_BYTES),
-                                         output.data(), &bytes);
-            if (encoderError != BE_ERR_SUCCESSFUL)
-                return false;
-            if (bytes > 0 && !wrote(file.WriteBytes(output.data(), bytes)))
-                return false;
-        }
-        return wrote(file.FlushBuffers());
+        output.clear();
+        encoderError = encoder.encode(reinterpret_cast<const int16_t*>(data), int64_t(frames) * 588, output);
+        if (encoderError != lame::EncoderError::None)
+            return false;
+        if (!output.empty() && !wrote(file.write(output.data(), uint32_t(output.size()))))
+            return false;
+        return wrote(file.flush());
     };
-    const auto encoderFailure = [](BE_ERR code) {
-        return modErrHandler::AppError{int(code), QStringLiteral("Lame"), modLAME::LameErrorText(code)};
+    const auto encoderFailure = [](lame::EncoderError code) {
+        return AppError{int(code), QStringLiteral("Lame"), lame::errorText(code)};
     };
 
-    const std::optional<modErrHandler::AppError> error = modErrHandler::RunGuarded([&]() -> std::optional<modErrHandler::AppError> {
-        if (const BE_ERR code = beInitStream(&config, &samplesPerChunk, &outputSize, &stream); code != BE_ERR_SUCCESSFUL) {
-            stream = 0;
+    const std::optional<AppError> error = runGuarded([&]() -> std::optional<AppError> {
+        if (const lame::EncoderError code = encoder.start(config); code != lame::EncoderError::None)
             return encoderFailure(code);
-        }
-        if (!file.OpenFile(path)) {
+        if (!file.open(path)) {
             openFailed = true;  // reported below, outside the guarded part
             return std::nullopt;
         }
-        output.assign(outputSize, 0);
-        loopEnd = extractFrames(status, path, first, end, buffer, encodeBlock, ui);
-        if (encoderError != BE_ERR_SUCCESSFUL)
+        loopEnd = extractFrames(status, path, first, end, buffer, encodeBlock, run, ui);
+        if (encoderError != lame::EncoderError::None)
             return encoderFailure(encoderError);
-        uint32_t bytes = 0;
-        if (const BE_ERR code = beDeinitStream(stream, output.data(), &bytes); code != BE_ERR_SUCCESSFUL)
+        output.clear();
+        if (const lame::EncoderError code = encoder.finish(output); code != lame::EncoderError::None)
             return encoderFailure(code);
-        if (!wrote.failed() && bytes > 0 && wrote(file.WriteBytes(output.data(), bytes)))
-            wrote(file.FlushBuffers());
+        if (!wrote.failed() && !output.empty() && wrote(file.write(output.data(), uint32_t(output.size()))))
+            wrote(file.flush());
         return std::nullopt;
     });
 
@@ -258,15 +244,14 @@ RipResult RipTrackToMp3(const QString& path, uint32_t& first, uint32_t end, cons
     }
     if (file.isOpen()) {
         if (error) {
-            file.FlushBuffers();
-            file.CloseFile();
+            file.flush();
+            file.close();
         } else {
-            wrote(file.CloseFile());
+            wrote(file.close());
         }
     }
-    if (stream)
-        beCloseStream(stream);
-    return finishTrack(wrote.failed() ? RipResult::Failed : resultOf(loopEnd), path, ui);
+    encoder.close();
+    return finishTrack(wrote.failed() ? RipResult::Failed : resultOf(loopEnd), path, run, ui);
 }
 
 } // namespace tonvera::cd

@@ -1,9 +1,10 @@
-// Extraction of one CD track (frames first .. end - 1 of the drive open in modAKRip32) into a WAV or
-// an MP3 file. Each reads 26 frames at a time (three tries per block), reports progress and lets
-// events run after every block, and hears a Cancel through the observer (flgStop, flgDeleteFile).
+// Extraction of one CD track (frames first .. end - 1 of an open drive) into a WAV or an MP3 file. Each
+// reads 26 frames at a time (three tries per block), reports progress and lets events run after every
+// block, and hears a Cancel through the observer; the run's flags record what the user asked.
 #pragma once
 #include "cd/RipObserver.h"
-#include "components/lame/LameEnc.h"
+#include "components/cdrom/Drive.h"
+#include "components/lame/Mp3Encoder.h"
 
 #include <QString>
 
@@ -13,12 +14,20 @@ namespace tonvera::cd {
 
 constexpr uint32_t FramesPerRead = 26;
 
+// The state of one CD run, owned by whoever runs it and handed to each track's extraction.
+struct RipRun {
+    bool stop = false;              // a Cancel ends the track in hand and the run
+    bool deleteUnfinished = false;  // the cancelled track's unfinished file is to be deleted
+    QString currentFile;            // the file being extracted
+};
+
 // 44-byte header, then the frames. A file that ends early gets a header declaring what it holds.
-RipResult RipTrackToWav(const QString& path, uint32_t first, uint32_t end, RipObserver& ui);
+RipResult ripTrackToWav(cdrom::Drive& drive, const QString& path, uint32_t first, uint32_t end, RipRun& run,
+                        RipObserver& ui);
 
 // The encoder's bytes alone. first is advanced past every block read. An encoder error or a fault
 // inside the extraction ends the track with the "Critical error..." message.
-RipResult RipTrackToMp3(const QString& path, uint32_t& first, uint32_t end, const lame_enc::BE_CONFIG& config,
-                        RipObserver& ui);
+RipResult ripTrackToMp3(cdrom::Drive& drive, const QString& path, uint32_t& first, uint32_t end,
+                        const lame::Mp3EncoderConfig& config, RipRun& run, RipObserver& ui);
 
 } // namespace tonvera::cd

@@ -2,38 +2,34 @@
 
 #include "components/audioinfo/LengthText.h"
 
-#include "cd/modAKRip32.h"
-#include "components/grabber/AudioGrabber.h"
-
-#include <cmath>
-
 namespace tonvera::cd {
 
-QStringList DriveListEntries()
+QStringList driveListEntries()
 {
-    // One listing for all records: each listing opens every drive to ask for its name.
-    akrip32::CDLIST list{};
-    akrip32::GetCDList(&list);
     QStringList entries;
-    for (int k = 0; k < list.num; ++k)
-        entries << modAKRip32::BytesToText(list.cd[k].id, sizeof list.cd[k].id);
+    for (const cdrom::DriveInfo& drive : cdrom::listDrives())
+        entries << drive.name;
     return entries;
 }
 
-std::vector<TrackRow> RefillTrackList(int driveIndex)
+std::vector<TrackRow> trackRows(const cdrom::Drive& drive)
 {
     std::vector<TrackRow> rows;
-    modAKRip32::CloseCD();
-    if (!modAKRip32::OpenCD(driveIndex))
-        return rows;
-    AudioGrabber grabber;
-    grabber.setDriveNumber(driveIndex + 1);
-    grabber.ReadDisc();
-    for (int n = 1; n <= grabber.TrackCount(); ++n) {
-        grabber.setTrackIndex(n);
-        rows.push_back({QStringLiteral("Track %1").arg(n), tonvera::MinutesSeconds(grabber.TrackLength()), false});
+    int n = 0;
+    for (const cdrom::Track& track : drive.tracks()) {
+        // Milliseconds, rounded to the nearest.
+        const qint64 ms = (qint64(track.frames()) * 1000 + cdrom::FramesPerSecond / 2) / cdrom::FramesPerSecond;
+        rows.push_back({QStringLiteral("Track %1").arg(++n), tonvera::minutesSeconds(ms), false});
     }
     return rows;
+}
+
+std::vector<TrackRow> refillTrackList(cdrom::Drive& drive, int driveIndex)
+{
+    drive.close();
+    if (!drive.open(driveIndex))
+        return {};
+    return trackRows(drive);
 }
 
 } // namespace tonvera::cd

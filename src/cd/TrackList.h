@@ -1,5 +1,7 @@
 // The drive list and the track list of the main window, as data: the window shows what these give.
 #pragma once
+#include "components/cdrom/Drive.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,11 +16,14 @@ struct TrackRow {
     bool checked = false;
 };
 
-// One entry per drive of the drive layer, in record order: the identification text of each.
-QStringList DriveListEntries();
+// One entry per drive, in the order of cdrom::listDrives(): the name of each.
+QStringList driveListEntries();
 
-// A drive was chosen: closes the open drive, opens drive driveIndex (from 0) with its TOC, and lists
-// its tracks, unchecked. Empty when the drive cannot be opened or holds no tracks.
-std::vector<TrackRow> RefillTrackList(int driveIndex);
+// The rows of the open drive's tracks, unchecked; empty when nothing is open.
+std::vector<TrackRow> trackRows(const cdrom::Drive& drive);
+
+// A drive was chosen: closes drive, opens entry driveIndex (from 0) of the drive list with its table of
+// contents, and lists its tracks. Empty when the drive cannot be opened or holds no tracks.
+std::vector<TrackRow> refillTrackList(cdrom::Drive& drive, int driveIndex);
 
 } // namespace tonvera::cd

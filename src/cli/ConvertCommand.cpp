@@ -73,8 +73,8 @@ int usage(const char* problem)
                          "  --jobs  files converted at once (default: the number of cores)\n"
                          "  Outputs never replace a file: a name in use becomes \"name (2).ext\".\n"
                          "Modes:", problem);
-    for (const ConversionMode& m : fileModes())
-        std::fprintf(stderr, " %s", m.code);
+    for (const char* code : modes::JobOrder)
+        std::fprintf(stderr, " %s", code);
     std::fprintf(stderr, "\n");
     return ExitUsage;
 }
@@ -104,7 +104,7 @@ int runConvert(const QStringList& args)
         } else
             return usage(qPrintable(QStringLiteral("unknown or incomplete option '%1'").arg(a)));
     }
-    const ConversionMode* mode = findFileMode(modeCode);
+    const modes::FileMode* mode = modes::fileMode(modeCode);
     if (!mode)
         return usage(modeCode.isEmpty() ? "--mode is required" : "unknown mode");
     if (files.isEmpty())

@@ -1,7 +1,7 @@
 // tonvera-cli drives: the drive list (machine drives, then TONVERA_DISC_IMAGES) with each disc's tracks.
 #include "cd/TrackList.h"
 #include "cli/CliCommand.h"
-#include "components/cdrom/DiscCatalog.h"
+#include "components/cdrom/Drive.h"
 
 #include <cstdio>
 
@@ -14,13 +14,13 @@ int runDrives(const QStringList& args)
         std::fprintf(stderr, "tonvera-cli drives: unexpected argument '%s'\n", qPrintable(args.first()));
         return ExitUsage;
     }
-    const std::vector<akrip32::DriveSource> drives = akrip32::listDrives();
-    const QStringList entries = cd::DriveListEntries();
-    if (entries.isEmpty())
+    const std::vector<cdrom::DriveInfo> drives = cdrom::listDrives();
+    if (drives.empty())
         std::printf("No CD drive and no disc image (TONVERA_DISC_IMAGES) found.\n");
-    for (int k = 0; k < entries.size(); ++k) {
-        std::printf("%d: %s (%s)\n", k, qPrintable(entries[k]), qPrintable(drives[size_t(k)].device));
-        const std::vector<cd::TrackRow> rows = cd::RefillTrackList(k);
+    cdrom::Drive drive;
+    for (size_t k = 0; k < drives.size(); ++k) {
+        std::printf("%zu: %s (%s)\n", k, qPrintable(drives[k].name), qPrintable(drives[k].device));
+        const std::vector<cd::TrackRow> rows = drive.open(drives[k]) ? cd::trackRows(drive) : std::vector<cd::TrackRow>{};
         if (rows.empty())
             std::printf("   no audio disc\n");
         for (const cd::TrackRow& row : rows)

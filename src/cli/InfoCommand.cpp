@@ -75,7 +75,7 @@ void printText(const QJsonObject& o)
     std::printf("  format:      %s, %d Hz, %d channel%s\n", qPrintable(o["format"].toString()),
                 o["sampleRate"].toInt(), o["channels"].toInt(), o["channels"].toInt() == 1 ? "" : "s");
     std::printf("  length:      %lld frames, %s\n", qint64(o["frames"].toDouble()),
-                qPrintable(LengthText(qint64(o["durationMs"].toDouble()))));
+                qPrintable(lengthText(qint64(o["durationMs"].toDouble()))));
     const char* fields[][2] = {{"title", "Title"},         {"artist", "Artist"},   {"album", "Album"},
                                {"genre", "Genre"},         {"year", "Year"},       {"copyright", "Copyright"},
                                {"comment", "Comment"},     {"composer", "Composer"}, {"url", "URL"},

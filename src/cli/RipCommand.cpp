@@ -1,10 +1,10 @@
 // tonvera-cli rip: extracts tracks of a drive or a disc image to WAV or MP3 through the same
 // procedures as the window, with the same file names.
 #include "cd/CdConvert.h"
-#include "cd/modErrHandler.h"
+#include "cd/FaultGuard.h"
 #include "cli/CliCommand.h"
 #include "cli/TerminalProgress.h"
-#include "components/cdrom/DiscCatalog.h"
+#include "components/cdrom/Drive.h"
 #include "settings/OutputFolder.h"
 
 #include <QFileInfo>
@@ -132,19 +132,23 @@ int runRip(const QStringList& args)
             std::fprintf(stderr, "tonvera-cli rip: no disc image %s\n", qPrintable(image));
             return ExitSomeFailed;
         }
-        const QStringList images = akrip32::discImagePaths() << QFileInfo(image).absoluteFilePath();
+        const QStringList images = cdrom::discImagePaths() << QFileInfo(image).absoluteFilePath();
 #ifdef _WIN32
         qputenv("TONVERA_DISC_IMAGES", images.join(';').toUtf8());
 #else
         qputenv("TONVERA_DISC_IMAGES", images.join(':').toUtf8());
 #endif
-        drive = int(akrip32::listDrives().size()) - 1;
+        drive = int(cdrom::listDrives().size()) - 1;
     }
 
-    modErrHandler::SetUnhandledExceptionFilter(true);
-    std::vector<cd::TrackRow> rows = cd::RefillTrackList(drive);
+    cd::installFaultHandlers(true);
+    cdrom::Drive disc;
+    std::vector<cd::TrackRow> rows = cd::refillTrackList(disc, drive);
     if (rows.empty()) {
-        std::fprintf(stderr, "tonvera-cli rip: drive %d holds no disc that can be read\n", drive);
+        if (disc.errorString().isEmpty())
+            std::fprintf(stderr, "tonvera-cli rip: drive %d holds no disc that can be read\n", drive);
+        else
+            std::fprintf(stderr, "tonvera-cli rip: %s\n", qPrintable(disc.errorString()));
         return ExitSomeFailed;
     }
     int missing = 0;
@@ -160,7 +164,7 @@ int runRip(const QStringList& args)
         for (cd::TrackRow& row : rows)
             row.checked = true;
     TerminalRip terminal;
-    const cd::CdRunSummary summary = cd::StartCdConvert(rows, mp3, encoder, out, terminal);
+    const cd::CdRunSummary summary = cd::startCdConvert(disc, rows, mp3, encoder, out, terminal);
     return summary.failed == 0 && !summary.stopped && missing == 0 ? ExitOk : ExitSomeFailed;
 }
 

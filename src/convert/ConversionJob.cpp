@@ -15,7 +15,7 @@ QString progressText(double percent)
     return QStringLiteral("Progress %1 %").arg(whole);
 }
 
-void PrepareMp3(WriterSetup& setup)
+void prepareMp3(WriterSetup& setup)
 {
     audiofile::Mp3EncoderSettings mp3;
     mp3.SampleRate = 44100;
@@ -24,7 +24,7 @@ void PrepareMp3(WriterSetup& setup)
     setup.mp3 = mp3;
 }
 
-void PrepareOgg(WriterSetup& setup)
+void prepareOgg(WriterSetup& setup)
 {
     audiofile::OggSettings ogg;
     ogg.rate = 44100;
@@ -33,13 +33,13 @@ void PrepareOgg(WriterSetup& setup)
     setup.ogg = ogg;
 }
 
-WriterSetup passSetup(const ConversionMode& mode)
+WriterSetup passSetup(const modes::FileMode& mode)
 {
     WriterSetup setup;
-    if (mode.setup == PassSetup::PrepareMp3)
-        PrepareMp3(setup);
-    else if (mode.setup == PassSetup::PrepareOgg)
-        PrepareOgg(setup);
+    if (mode.setup == modes::PassSetup::Mp3)
+        prepareMp3(setup);
+    else if (mode.setup == modes::PassSetup::Ogg)
+        prepareOgg(setup);
     return setup;
 }
 
@@ -50,24 +50,24 @@ namespace {
 FileOutcome failed(QString reason) { return {FileOutcome::Failed, QString(), std::move(reason)}; }
 
 // The writer settings of the pass and of the target's own step.
-void setUpWriter(AudioFile& writer, const WriterSetup& setup, Target target)
+void setUpWriter(AudioFile& writer, const WriterSetup& setup, modes::Target target)
 {
     if (setup.mp3)
         writer.mp3Settings() = *setup.mp3;
     if (setup.ogg)
         writer.setOggFormat(setup.ogg->rate, setup.ogg->channels, setup.ogg->bitRateKbps);
     switch (target) {
-    case Target::Vox: writer.setVoxFormat(0); break;
-    case Target::Wav: writer.setWavFormat(QString()); break;
-    case Target::Wma: writer.setWmaFormat(41); break;
-    case Target::Mp3:
-    case Target::Ogg: break;
+    case modes::Target::Vox: writer.setVoxFormat(0); break;
+    case modes::Target::Wav: writer.setWavFormat(QString()); break;
+    case modes::Target::Wma: writer.setWmaFormat(41); break;
+    case modes::Target::Mp3:
+    case modes::Target::Ogg: break;
     }
 }
 
 } // namespace
 
-FileOutcome CopyAudio(AudioFile& reader, AudioFile& writer, const QString& output, ConversionObserver& observer)
+FileOutcome copyAudio(AudioFile& reader, AudioFile& writer, const QString& output, ConversionObserver& observer)
 {
     observer.progress(0.0);
     observer.progressText(QStringLiteral("Progress 0%"));
@@ -120,7 +120,7 @@ FileOutcome CopyAudio(AudioFile& reader, AudioFile& writer, const QString& outpu
     return {stopped ? FileOutcome::Cancelled : FileOutcome::Converted, output, QString()};
 }
 
-FileOutcome convertFile(const ConversionMode& mode, const WriterSetup& setup, const QString& source,
+FileOutcome convertFile(const modes::FileMode& mode, const WriterSetup& setup, const QString& source,
                         const QString& fileName, OutputNamer& namer, ConversionObserver& observer)
 {
     AudioFile reader;
@@ -131,27 +131,28 @@ FileOutcome convertFile(const ConversionMode& mode, const WriterSetup& setup, co
         return reader.lastResult() >= 0;
     };
     // The WMA pipeline probes the source before it shows the file in the status line.
-    if (mode.target == Target::Wma && !openSource())
+    if (mode.target == modes::Target::Wma && !openSource())
         return failed(reader.errorString());
-    observer.status((mode.target == Target::Wav ? QStringLiteral("Converting File ") : QStringLiteral("Converting "))
+    observer.status((mode.target == modes::Target::Wav ? QStringLiteral("Converting File ") : QStringLiteral("Converting "))
                     + source);
-    if (mode.target != Target::Wma && !openSource())
+    if (mode.target != modes::Target::Wma && !openSource())
         return failed(reader.errorString());
     QString why;
-    const QString output = namer.reserve(fileName, targetExtension(mode.target), &why);
+    const QString output = namer.reserve(fileName, modes::targetExtension(mode.target), &why);
     if (output.isEmpty())
         return failed(why);
-    return withSourceTags(CopyAudio(reader, writer, output, observer), source);
+    return withSourceTags(copyAudio(reader, writer, output, observer), source);
 }
 
-JobReport ConvertCheckedFiles(ConversionList& list, const std::function<QString()>& modeCode,
+JobReport convertCheckedFiles(ConversionList& list, const std::function<QString()>& modeCode,
                               const QString& outputFolder, ConversionObserver& observer)
 {
     JobReport report;
     OutputNamer namer(outputFolder);
-    for (const ConversionMode& mode : fileModes()) {
-        if (modeCode() != QLatin1String(mode.code))
+    for (const char* code : modes::JobOrder) {
+        if (modeCode() != QLatin1String(code))
             continue;
+        const modes::FileMode& mode = *modes::fileMode(QString::fromLatin1(code));
         const WriterSetup setup = passSetup(mode);
         const int count = list.count();
         for (int row = 0; row < count && row < list.count(); ++row) {

@@ -1,8 +1,8 @@
 // The file conversion engine: the job over a list of files, the per-file conversion, and the copy
 // loop, without windows. The conversion window and tonvera-cli both drive it.
 //
-// Job (ConvertCheckedFiles): compares the mode code — read afresh at each comparison, so a window may
-// change it during a run — with the sixteen file modes in the fixed order of fileModes(). For each
+// Job (convertCheckedFiles): compares the mode code — read afresh at each comparison, so a window may
+// change it during a run — with the sixteen file modes in the fixed order of modes::JobOrder. For each
 // match it makes the mode's pass setup, takes the list's row count once, and converts each row that
 // is checked when the pass reaches it, in list order, selecting it first. A stop request (Cancel) ends
 // the job before the next checked row; the file in hand ends after its block and is kept, finished.
@@ -19,14 +19,14 @@
 // "Progress 0%" and ends at "Progress 100%"; between, it shows the whole percent.
 //
 // A window drives it thus: createOutputFolder (OutputNaming.h; on failure show why and do not start),
-// then ConvertCheckedFiles(list adapter, mode getter, folder, observer) with progress() as the bar,
+// then convertCheckedFiles(list adapter, mode getter, folder, observer) with progress() as the bar,
 // progressText() as the text, letEventsRun() as processEvents(), stopRequested() as the Cancel flag,
 // and afterwards failureMessage(report), shown when not empty. tonvera-cli runs convertFile on
 // several threads instead.
 #pragma once
 #include "common/JobObserver.h"
 #include "components/audiofile/AudioFileSettings.h"
-#include "convert/ConversionModes.h"
+#include "convert/Modes.h"
 #include "convert/OutputNaming.h"
 
 #include <QString>
@@ -48,15 +48,15 @@ public:
 // "Progress 42 %" for 42.93 percent: the whole percent, never more than 100.
 QString progressText(double percent);
 
-// Writer settings a pass makes once (PrepareMp3, PrepareOgg); the per-file target steps (VOX 0, WAV
+// Writer settings a pass makes once (prepareMp3, prepareOgg); the per-file target steps (VOX 0, WAV
 // "", WMA 41) are made by convertFile itself.
 struct WriterSetup {
     std::optional<audiofile::Mp3EncoderSettings> mp3;  // unset: the component's defaults
     std::optional<audiofile::OggSettings> ogg;
 };
-void PrepareMp3(WriterSetup& setup);   // 44100 Hz, 320 kbit/s, 2 channels
-void PrepareOgg(WriterSetup& setup);   // 44100 Hz, 2 channels, 128 kbit/s
-WriterSetup passSetup(const ConversionMode& mode);
+void prepareMp3(WriterSetup& setup);   // 44100 Hz, 320 kbit/s, 2 channels
+void prepareOgg(WriterSetup& setup);   // 44100 Hz, 2 channels, 128 kbit/s
+WriterSetup passSetup(const modes::FileMode& mode);
 
 struct FileOutcome {
     enum Status { Converted, Cancelled, Failed } status = Failed;
@@ -65,12 +65,12 @@ struct FileOutcome {
 };
 
 // Converts source (whose file name, without folder, names the output) into the namer's folder.
-FileOutcome convertFile(const ConversionMode& mode, const WriterSetup& setup, const QString& source,
+FileOutcome convertFile(const modes::FileMode& mode, const WriterSetup& setup, const QString& source,
                         const QString& fileName, OutputNamer& namer, ConversionObserver& observer);
 
 // The copy loop: reader open on the source; opens output on writer (already set up), copies block by
 // block with progress, closes both. On failure the output is deleted.
-FileOutcome CopyAudio(AudioFile& reader, AudioFile& writer, const QString& output, ConversionObserver& observer);
+FileOutcome copyAudio(AudioFile& reader, AudioFile& writer, const QString& output, ConversionObserver& observer);
 
 // What the job reads from a file list. Rows are 0-based; a row is read when the job reaches it.
 class ConversionList {
@@ -114,7 +114,7 @@ struct JobReport {
 };
 
 // The job. outputFolder must exist (createOutputFolder); modeCode is read at each comparison.
-JobReport ConvertCheckedFiles(ConversionList& list, const std::function<QString()>& modeCode,
+JobReport convertCheckedFiles(ConversionList& list, const std::function<QString()>& modeCode,
                               const QString& outputFolder, ConversionObserver& observer);
 
 // One message listing the failures with their reasons; empty when there were none.

@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 #include <cmath>
 
-namespace settings {
+namespace tonvera::settings {
 
 const QStringList& qualityEntries()
 {
@@ -41,10 +41,4 @@ int EncoderValues::bitrateKbps() const
 
 bool EncoderValues::hasListedBitrate() const { return bitrateEntries().contains(QString::number(bitrateKbps())); }
 
-RememberedOptions& remembered()
-{
-    static RememberedOptions values;
-    return values;
-}
-
-} // namespace settings
+} // namespace tonvera::settings

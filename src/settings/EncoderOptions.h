@@ -1,10 +1,10 @@
 // The MP3 encoder choices of the options window, and the values the options window remembers between
-// its showings. The CD extraction builds its BE_CONFIG from an EncoderValues; nothing here knows LAME.
+// its showings. The CD extraction builds its encoder configuration from an EncoderValues; nothing here knows LAME.
 #pragma once
 #include <QString>
 #include <QStringList>
 
-namespace settings {
+namespace tonvera::settings {
 
 // The quality list's entries (index 0 to 9) and the bit rate list's entries (index 0 to 13), in kbit/s.
 const QStringList& qualityEntries();
@@ -31,14 +31,4 @@ struct EncoderValues {
     bool operator==(const EncoderValues&) const = default;
 };
 
-// What the options window remembers: written by its OK (the folder also by the folder chooser's OK),
-// shown again whenever the window is shown, and restored by its Close.
-struct RememberedOptions {
-    QString strOutFolder;  // the output folder in use for this run
-    EncoderValues encoder = EncoderValues::startValues();
-};
-
-// The application-wide remembered values.
-RememberedOptions& remembered();
-
-} // namespace settings
+} // namespace tonvera::settings

@@ -2,7 +2,7 @@
 
 #include <QDir>
 
-namespace settings {
+namespace tonvera::settings {
 
 QString defaultOutFolder()
 {
@@ -30,4 +30,4 @@ QString joinFolder(const QString& folder, const QString& name, PathStyle style)
     return stem + separator + name;
 }
 
-} // namespace settings
+} // namespace tonvera::settings

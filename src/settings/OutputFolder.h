@@ -3,7 +3,7 @@
 #pragma once
 #include <QString>
 
-namespace settings {
+namespace tonvera::settings {
 
 // Which separators a path uses: '/' alone, or '\' (and '/') with drive letters.
 enum class PathStyle { Posix, Windows };
@@ -22,4 +22,4 @@ QString defaultOutFolder();
 // With an empty name the result is the folder with its separator.
 QString joinFolder(const QString& folder, const QString& name, PathStyle style = nativePathStyle);
 
-} // namespace settings
+} // namespace tonvera::settings

@@ -11,7 +11,7 @@
 #include <QStringDecoder>
 #include <QTemporaryFile>
 
-namespace settings {
+namespace tonvera::settings {
 
 namespace {
 const QString fileName = QStringLiteral("settings.ini");
@@ -95,4 +95,4 @@ bool SettingsFile::writeFolder(const QString& folder, QString* whyNot) const
     return false;
 }
 
-} // namespace settings
+} // namespace tonvera::settings

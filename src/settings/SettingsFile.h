@@ -5,11 +5,11 @@
 #include <QString>
 #include <QStringList>
 
-namespace settings {
+namespace tonvera::settings {
 
 class SettingsFile {
 public:
-    // appFolder: the program's folder (strAppPath). userFolder: the per-user configuration folder, by default
+    // appFolder: the program's folder. userFolder: the per-user configuration folder, by default
     // the platform's (QStandardPaths::AppConfigLocation).
     explicit SettingsFile(QString appFolder, QString userFolder = defaultUserFolder());
 
@@ -38,4 +38,4 @@ private:
     QString m_userFolder;
 };
 
-} // namespace settings
+} // namespace tonvera::settings

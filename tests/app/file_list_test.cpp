@@ -1,10 +1,10 @@
 // The file list and the track list's commands on the real main window: the open dialog's result, drops,
 // removing, checking, renaming, the popup menus and the list keys.
-#include "app/Form1.h"
-#include "app/Form4.h"
+#include "app/MainWindow.h"
+#include "app/RenameDialog.h"
 #include "widgets/Modal.h"
-#include "app/modGeneral.h"
-#include "settings/ui/options.h"
+#include "settings/AppState.h"
+#include "settings/ui/OptionsWindow.h"
 
 #include <QApplication>
 #include <QFile>
@@ -14,15 +14,20 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "support/Gui.h"
+
+using namespace tonvera;
+using namespace tonvera::app;
+
 namespace {
 
 class FileListTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // Start-up answers its own frmDriver on a machine without CD drives.
+        // Start-up answers its own NoDriveDialog on a machine without CD drives.
         tonvera::widgets::setModalHandlerForTesting([](QDialog*) { return 0; });
-        form.Form_Load();
+        form.startUp();
         form.show();
         tonvera::widgets::setModalHandlerForTesting([](QDialog* d) {
             ADD_FAILURE() << "unexpected window " << d->objectName().toStdString();
@@ -38,7 +43,7 @@ protected:
     {
         tonvera::widgets::setFileChooserForTesting({});
         tonvera::widgets::setModalHandlerForTesting({});
-        form.CloseFormatMenus();
+        form.closeFormatMenus();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     // A file of some bytes (or none) in the temporary folder; returns its path.
@@ -57,7 +62,7 @@ protected:
             texts << list->topLevelItem(i)->text(column);
         return texts;
     }
-    QStringList fileNames() const { return rows(form.lvConvert, 2); }
+    QStringList fileNames() const { return rows(testtools::child<QTreeWidget>(form, "lvConvert"), 2); }
     bool shown(const char* name) const { return form.findChild<QWidget*>(name)->isVisibleTo(&form); }
     void drop(const QStringList& paths)
     {
@@ -66,7 +71,7 @@ protected:
         for (const QString& p : paths)
             urls << QUrl::fromLocalFile(p);
         data.setUrls(urls);
-        QWidget* target = form.lvConvert->viewport();
+        QWidget* target = testtools::child<QTreeWidget>(form, "lvConvert")->viewport();
         QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &enter);
         EXPECT_TRUE(enter.isAccepted());
@@ -79,7 +84,7 @@ protected:
             auto* row = new QTreeWidgetItem(QStringList{QStringLiteral("Track %1").arg(i), "03:00"});
             row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
             row->setCheckState(0, Qt::Unchecked);
-            form.audiolist->addTopLevelItem(row);
+            testtools::child<QTreeWidget>(form, "audiolist")->addTopLevelItem(row);
         }
     }
     // A key press on w, with the main window active (the menus' shortcuts act on the active window).
@@ -91,7 +96,8 @@ protected:
     }
 
     QTemporaryDir dir;
-    Form1 form;
+    tonvera::settings::AppState state{QCoreApplication::applicationDirPath()};
+    MainWindow form{state};
     QStringList answer;   // the files the next open dialog returns
     QStringList dialogs;  // the open dialogs shown: name|title|filter
 };
@@ -101,17 +107,17 @@ protected:
 TEST_F(FileListTest, ChoosingAModeOpensItsDialogAndAddsTheChosenFilesOnTop)
 {
     answer = {file("a.mp3"), file("b.mp3")};
-    form.SelectFileMode("MP3TOWAV");
+    form.selectFileMode("MP3TOWAV");
     EXPECT_EQ(dialogs, QStringList{"CDMP3WAV|Select MP3 File(s)|MP3 (*.mp3)"});
     EXPECT_EQ(fileNames(), (QStringList{"b.mp3", "a.mp3"}));
-    EXPECT_EQ(rows(form.lvConvert).first(), dir.filePath("b.mp3"));
-    EXPECT_EQ(form.lvConvert->topLevelItem(0)->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(rows(testtools::child<QTreeWidget>(form, "lvConvert")).first(), dir.filePath("b.mp3"));
+    EXPECT_EQ(testtools::child<QTreeWidget>(form, "lvConvert")->topLevelItem(0)->checkState(0), Qt::Unchecked);
     EXPECT_FALSE(shown("picDragMP3WAV"));
     EXPECT_TRUE(shown("picMP3WAV"));
 
     // Add File again: the new ones go above the old; a drop goes to the bottom.
     answer = {file("c.mp3")};
-    form.mnuAddFile->trigger();
+    testtools::child<QAction>(form, "mnuAddFile")->trigger();
     drop({file("d.mp3")});
     EXPECT_EQ(fileNames(), (QStringList{"c.mp3", "b.mp3", "a.mp3", "d.mp3"}));
 
@@ -121,81 +127,81 @@ TEST_F(FileListTest, ChoosingAModeOpensItsDialogAndAddsTheChosenFilesOnTop)
     const char* codes[] = {"WAVTOOGG", "WMATOVOX", "OGGTOWMA"};
     for (int i = 0; i < 3; ++i) {
         dialogs.clear();
-        form.SelectFileMode(codes[i]);
+        form.selectFileMode(codes[i]);
         EXPECT_EQ(dialogs, QStringList{expected[i]});
-        EXPECT_EQ(form.lvConvert->topLevelItemCount(), 0);
+        EXPECT_EQ(testtools::child<QTreeWidget>(form, "lvConvert")->topLevelItemCount(), 0);
     }
     EXPECT_TRUE(shown("picDragOggWMA"));
     EXPECT_TRUE(shown("picOGGWMA"));
 
     // In a CD mode Add File does nothing.
-    form.SelectCdMode("CDTOMP3");
+    form.selectCdMode("CDTOMP3");
     dialogs.clear();
-    form.mnuAddFile_click();
+    form.addFiles();
     EXPECT_TRUE(dialogs.isEmpty());
 }
 
 TEST_F(FileListTest, AnEmptyFileInASelectionIsPassedOverAndTheRestAdded)
 {
     answer = {file("one.wav"), file("empty.wav", 0), file("three.wav")};
-    form.SelectFileMode("WAVTOMP3");
+    form.selectFileMode("WAVTOMP3");
     EXPECT_EQ(fileNames(), (QStringList{"three.wav", "one.wav"}));
 }
 
 TEST_F(FileListTest, DropsAddFilesOfTheSourceFormatOnlyInAFileMode)
 {
-    form.SelectFileMode("MP3TOOGG");
+    form.selectFileMode("MP3TOOGG");
     QDir(dir.path()).mkdir("folder.mp3");
     drop({file("song.Mp3"), file("song.wav"), dir.filePath("folder.mp3"), file("x.mp3")});
     EXPECT_EQ(fileNames(), (QStringList{"song.Mp3", "x.mp3"}));
     EXPECT_FALSE(shown("picDragMP3Ogg"));
 
-    form.SelectCdMode("CDTOWAV");
+    form.selectCdMode("CDTOWAV");
     drop({file("late.mp3")});
-    EXPECT_EQ(form.lvConvert->topLevelItemCount(), 2) << "a CD mode keeps the file list and takes no drops";
+    EXPECT_EQ(testtools::child<QTreeWidget>(form, "lvConvert")->topLevelItemCount(), 2) << "a CD mode keeps the file list and takes no drops";
 }
 
 TEST_F(FileListTest, RemoveSelectedReselectsWhereTheFirstRemovedRowStood)
 {
-    form.SelectFileMode("WMATOMP3");
+    form.selectFileMode("WMATOMP3");
     drop({file("1.wma"), file("2.wma"), file("3.wma"), file("4.wma"), file("5.wma"), file("6.wma")});
     auto select = [&](std::initializer_list<int> positions) {
-        form.lvConvert->clearSelection();
+        testtools::child<QTreeWidget>(form, "lvConvert")->clearSelection();
         for (int p : positions)
-            form.lvConvert->topLevelItem(p - 1)->setSelected(true);
+            testtools::child<QTreeWidget>(form, "lvConvert")->topLevelItem(p - 1)->setSelected(true);
     };
     auto selectedNames = [&] {
         QStringList names;
-        for (auto* item : form.lvConvert->selectedItems())
+        for (auto* item : testtools::child<QTreeWidget>(form, "lvConvert")->selectedItems())
             names << item->text(2);
         return names;
     };
 
     select({2, 4});
-    form.mnuRemoveSelected->trigger();
+    testtools::child<QAction>(form, "mnuRemoveSelected")->trigger();
     EXPECT_EQ(fileNames(), (QStringList{"1.wma", "3.wma", "5.wma", "6.wma"}));
     EXPECT_EQ(selectedNames(), QStringList{"3.wma"});
 
     select({4});
-    form.lvConvert->setFocus();
-    key(form.lvConvert, Qt::Key_Delete);
+    testtools::child<QTreeWidget>(form, "lvConvert")->setFocus();
+    key(testtools::child<QTreeWidget>(form, "lvConvert"), Qt::Key_Delete);
     EXPECT_EQ(fileNames(), (QStringList{"1.wma", "3.wma", "5.wma"}));
     EXPECT_EQ(selectedNames(), QStringList{"5.wma"});
     EXPECT_FALSE(shown("picDragWMaMP3")) << "removing rows one by one does not bring the hint back";
 
-    form.lvConvert->clearSelection();
-    form.RemoveSelected();
-    EXPECT_EQ(form.lvConvert->topLevelItemCount(), 3);
+    testtools::child<QTreeWidget>(form, "lvConvert")->clearSelection();
+    form.removeSelected();
+    EXPECT_EQ(testtools::child<QTreeWidget>(form, "lvConvert")->topLevelItemCount(), 3);
 
-    form.mnuRemoveAll->trigger();
-    EXPECT_EQ(form.lvConvert->topLevelItemCount(), 0);
+    testtools::child<QAction>(form, "mnuRemoveAll")->trigger();
+    EXPECT_EQ(testtools::child<QTreeWidget>(form, "lvConvert")->topLevelItemCount(), 0);
     EXPECT_TRUE(shown("picDragWMaMP3"));
 }
 
 TEST_F(FileListTest, CheckAllAndUncheckAllTouchOnlyTheListOfTheMode)
 {
     addTracks(3);
-    form.SelectFileMode("OGGTOMP3");
+    form.selectFileMode("OGGTOMP3");
     drop({file("a.ogg"), file("b.ogg")});
     auto checked = [](QTreeWidget* list) {
         int n = 0;
@@ -203,16 +209,16 @@ TEST_F(FileListTest, CheckAllAndUncheckAllTouchOnlyTheListOfTheMode)
             n += list->topLevelItem(i)->checkState(0) == Qt::Checked;
         return n;
     };
-    QTest::mouseClick(form.Image3, Qt::LeftButton);
-    EXPECT_EQ(checked(form.lvConvert), 2);
-    EXPECT_EQ(checked(form.audiolist), 0);
+    QTest::mouseClick(testtools::child<tonvera::widgets::ImageButton>(form, "Image3"), Qt::LeftButton);
+    EXPECT_EQ(checked(testtools::child<QTreeWidget>(form, "lvConvert")), 2);
+    EXPECT_EQ(checked(testtools::child<QTreeWidget>(form, "audiolist")), 0);
 
-    form.SelectCdMode("CDTOMP3");
-    QTest::mouseClick(form.Label8, Qt::LeftButton);
-    EXPECT_EQ(checked(form.audiolist), 3);
-    QTest::mouseClick(form.Label9, Qt::LeftButton);
-    EXPECT_EQ(checked(form.audiolist), 0);
-    EXPECT_EQ(checked(form.lvConvert), 2);
+    form.selectCdMode("CDTOMP3");
+    QTest::mouseClick(testtools::child<tonvera::widgets::ImageButton>(form, "Label8"), Qt::LeftButton);
+    EXPECT_EQ(checked(testtools::child<QTreeWidget>(form, "audiolist")), 3);
+    QTest::mouseClick(testtools::child<tonvera::widgets::ImageButton>(form, "Label9"), Qt::LeftButton);
+    EXPECT_EQ(checked(testtools::child<QTreeWidget>(form, "audiolist")), 0);
+    EXPECT_EQ(checked(testtools::child<QTreeWidget>(form, "lvConvert")), 2);
 }
 
 TEST_F(FileListTest, RenameGivesTheSelectedTrackTheNewNameOrUnknown)
@@ -222,70 +228,70 @@ TEST_F(FileListTest, RenameGivesTheSelectedTrackTheNewNameOrUnknown)
     bool ok = true;
     tonvera::widgets::setModalHandlerForTesting([&](QDialog* d) {
         ++shownCount;
-        auto* window = qobject_cast<Form4*>(d);
+        auto* window = qobject_cast<RenameDialog*>(d);
         EXPECT_TRUE(window);
         if (!window)
             return int(QDialog::Rejected);
-        EXPECT_TRUE(window->Text1->text().isEmpty());
-        window->Text1->setText(typed);
-        QTest::mouseClick(ok ? window->Label6 : window->cdtomp3, Qt::LeftButton);
+        EXPECT_TRUE(testtools::child<QLineEdit>(*window, "Text1")->text().isEmpty());
+        testtools::child<QLineEdit>(*window, "Text1")->setText(typed);
+        QTest::mouseClick(ok ? testtools::child<tonvera::widgets::ImageButton>(*window, "Label6") : testtools::child<tonvera::widgets::ImageButton>(*window, "cdtomp3"), Qt::LeftButton);
         return d->result();
     });
 
-    form.audiolist->setFocus();
-    key(form.audiolist, Qt::Key_F2);
+    testtools::child<QTreeWidget>(form, "audiolist")->setFocus();
+    key(testtools::child<QTreeWidget>(form, "audiolist"), Qt::Key_F2);
     EXPECT_EQ(shownCount, 0) << "with the track list empty, F2 does nothing";
 
     addTracks(3);
-    form.audiolist->setCurrentItem(form.audiolist->topLevelItem(1));
+    testtools::child<QTreeWidget>(form, "audiolist")->setCurrentItem(testtools::child<QTreeWidget>(form, "audiolist")->topLevelItem(1));
     typed = "My Song";
-    key(form.audiolist, Qt::Key_F2);
+    key(testtools::child<QTreeWidget>(form, "audiolist"), Qt::Key_F2);
     EXPECT_EQ(shownCount, 1);
-    EXPECT_EQ(rows(form.audiolist), (QStringList{"Track 1", "My Song", "Track 3"}));
+    EXPECT_EQ(rows(testtools::child<QTreeWidget>(form, "audiolist")), (QStringList{"Track 1", "My Song", "Track 3"}));
 
     typed = "";
-    form.mnuChangeName->trigger();
-    EXPECT_EQ(rows(form.audiolist)[1], "Unknown");
+    testtools::child<QAction>(form, "mnuChangeName")->trigger();
+    EXPECT_EQ(rows(testtools::child<QTreeWidget>(form, "audiolist"))[1], "Unknown");
 
     // The name becomes an output file name: it cannot point out of the output folder.
     typed = "../up/and\\away";
-    form.mnuChangeName->trigger();
-    EXPECT_EQ(rows(form.audiolist)[1], ".._up_and_away");
+    testtools::child<QAction>(form, "mnuChangeName")->trigger();
+    EXPECT_EQ(rows(testtools::child<QTreeWidget>(form, "audiolist"))[1], ".._up_and_away");
     typed = "..";
-    form.mnuChangeName->trigger();
-    EXPECT_EQ(rows(form.audiolist)[1], "__");
+    testtools::child<QAction>(form, "mnuChangeName")->trigger();
+    EXPECT_EQ(rows(testtools::child<QTreeWidget>(form, "audiolist"))[1], "__");
 
     ok = false;
     typed = "Ignored";
-    form.mnuChangeName->trigger();
-    EXPECT_EQ(rows(form.audiolist)[1], "__");
+    testtools::child<QAction>(form, "mnuChangeName")->trigger();
+    EXPECT_EQ(rows(testtools::child<QTreeWidget>(form, "audiolist"))[1], "__");
     EXPECT_EQ(shownCount, 5);
 }
 
 TEST_F(FileListTest, PopupMenusAppearOnTheRightButtonWithTheirEntries)
 {
     addTracks(1);
-    QTest::mouseClick(form.audiolist->viewport(), Qt::RightButton, {}, QPoint(30, 10));
-    EXPECT_TRUE(form.mnuPopup->isVisible());
-    form.mnuPopup->hide();
+    QTest::mouseClick(testtools::child<QTreeWidget>(form, "audiolist")->viewport(), Qt::RightButton, {}, QPoint(30, 10));
+    EXPECT_TRUE(testtools::child<QMenu>(form, "mnuPopup")->isVisible());
+    testtools::child<QMenu>(form, "mnuPopup")->hide();
     QStringList entries;
-    for (QAction* a : form.mnuPopup->actions())
+    for (QAction* a : testtools::child<QMenu>(form, "mnuPopup")->actions())
         entries << a->text() + " " + a->shortcut().toString();
     EXPECT_EQ(entries, (QStringList{"CD Player F4", "Options F3", "Rename F2", "Help F1", "Convert To Mp3 F5",
                                     "Convert To Wav F6"}));
 
-    form.SelectFileMode("MP3TOWMA");
-    QTest::mouseClick(form.lvConvert->viewport(), Qt::RightButton, {}, QPoint(30, 10));
-    EXPECT_TRUE(form.mnuConvert->isVisible());
-    EXPECT_FALSE(form.mnuPlay->isEnabled()) << "nothing to play in an empty list";
-    form.mnuConvert->hide();
+    form.selectFileMode("MP3TOWMA");
+    QTest::mouseClick(testtools::child<QTreeWidget>(form, "lvConvert")->viewport(), Qt::RightButton, {}, QPoint(30, 10));
+    EXPECT_TRUE(testtools::child<QMenu>(form, "mnuConvert")->isVisible());
+    EXPECT_FALSE(testtools::child<QAction>(form, "mnuPlay")->isEnabled()) << "nothing to play in an empty list";
+    testtools::child<QMenu>(form, "mnuConvert")->hide();
     drop({file("a.mp3")});
     QTest::mouseClick(form.findChild<QWidget*>("picMP3WMA"), Qt::RightButton);
-    EXPECT_TRUE(form.mnuConvert->isVisible());
-    EXPECT_TRUE(form.mnuPlay->isEnabled());
-    form.mnuConvert->hide();
+    EXPECT_TRUE(testtools::child<QMenu>(form, "mnuConvert")->isVisible());
+    EXPECT_TRUE(testtools::child<QAction>(form, "mnuPlay")->isEnabled());
+    testtools::child<QMenu>(form, "mnuConvert")->hide();
     entries.clear();
-    for (QAction* a : form.mnuConvert->actions())
+    for (QAction* a : testtools::child<QMenu>(form, "mnuConvert")->actions())
         entries << (a->isSeparator() ? "-" : a->text() + " " + a->shortcut().toString());
     EXPECT_EQ(entries, (QStringList{"&Play Ctrl+P", "-", "A&dd File Ctrl+D", "Remove &Selected Ctrl+S",
                                     "&Remove All Ctrl+R", "-", "&Edit File Info Ctrl+E", "-", "Convert Ctrl+C"}));
@@ -295,14 +301,14 @@ TEST_F(FileListTest, F5AndF6OnTheTrackListSwitchTheCdModeBeforeConverting)
 {
     addTracks(1);
     form.optionsWindow()->useFolder(dir.filePath("out"));
-    form.audiolist->setFocus();
-    key(form.audiolist, Qt::Key_F6);
-    EXPECT_EQ(modGeneral::strMode, "CDTOWAV");
-    EXPECT_TRUE(form.Check4->isChecked());
-    EXPECT_FALSE(form.optMP3->isChecked());
-    key(form.audiolist, Qt::Key_F5);
-    EXPECT_EQ(modGeneral::strMode, "CDTOMP3");
-    EXPECT_TRUE(form.optMP3->isChecked());
-    EXPECT_FALSE(form.Check4->isChecked());
+    testtools::child<QTreeWidget>(form, "audiolist")->setFocus();
+    key(testtools::child<QTreeWidget>(form, "audiolist"), Qt::Key_F6);
+    EXPECT_EQ(state.mode(), "CDTOWAV");
+    EXPECT_TRUE(testtools::child<QCheckBox>(form, "Check4")->isChecked());
+    EXPECT_FALSE(testtools::child<QCheckBox>(form, "optMP3")->isChecked());
+    key(testtools::child<QTreeWidget>(form, "audiolist"), Qt::Key_F5);
+    EXPECT_EQ(state.mode(), "CDTOMP3");
+    EXPECT_TRUE(testtools::child<QCheckBox>(form, "optMP3")->isChecked());
+    EXPECT_FALSE(testtools::child<QCheckBox>(form, "Check4")->isChecked());
     EXPECT_TRUE(QFileInfo(dir.filePath("out")).isDir()) << "Start Convert makes the output folder";
 }

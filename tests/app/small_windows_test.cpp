@@ -1,6 +1,6 @@
 // The about window, the missing-components window and the screenshot command.
-#include "app/about.h"
-#include "app/frmDriver.h"
+#include "app/AboutWindow.h"
+#include "app/NoDriveDialog.h"
 #include "components/shell/OpenUrl.h"
 #include "support/Tools.h"
 
@@ -10,6 +10,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include "support/Gui.h"
+
+using namespace tonvera;
+using namespace tonvera::app;
 
 namespace {
 struct UrlLog {
@@ -22,18 +27,18 @@ struct UrlLog {
 TEST(AboutWindow, LinksOpenTheWebSiteAndAMailAndBothImagesClose)
 {
     UrlLog log;
-    about window;
+    AboutWindow window;
     EXPECT_EQ(window.size(), QSize(385, 275));
     window.show();
-    QTest::mouseClick(window.Label1, Qt::LeftButton);
-    QTest::mouseClick(window.label4, Qt::LeftButton);
+    QTest::mouseClick(testtools::child<tonvera::widgets::ImageButton>(window, "Label1"), Qt::LeftButton);
+    QTest::mouseClick(testtools::child<tonvera::widgets::ImageButton>(window, "label4"), Qt::LeftButton);
     ASSERT_EQ(log.urls.size(), 2);
     EXPECT_EQ(log.urls[0].scheme(), "https");
     EXPECT_EQ(log.urls[1].scheme(), "mailto");
-    EXPECT_EQ(window.Label1->toolTip(), "Visit Our Web Site");
-    EXPECT_EQ(window.label4->toolTip(), "Email Us");
+    EXPECT_EQ(testtools::child<tonvera::widgets::ImageButton>(window, "Label1")->toolTip(), "Visit Our Web Site");
+    EXPECT_EQ(testtools::child<tonvera::widgets::ImageButton>(window, "label4")->toolTip(), "Email Us");
 
-    QTest::mouseClick(window.imgOK, Qt::LeftButton);
+    QTest::mouseClick(testtools::child<tonvera::widgets::ImageButton>(window, "imgOK"), Qt::LeftButton);
     EXPECT_FALSE(window.isVisible());
     window.show();
     QTest::mouseClick(window.closeImage(), Qt::LeftButton);
@@ -44,19 +49,19 @@ TEST(AboutWindow, LinksOpenTheWebSiteAndAMailAndBothImagesClose)
 TEST(DriverWindow, PointsToTheTroubleshootingPageAndCloses)
 {
     UrlLog log;
-    frmDriver window;
+    NoDriveDialog window;
     EXPECT_EQ(window.windowTitle(), "Additional Files Needed !");
     EXPECT_FALSE(window.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_FALSE(window.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     EXPECT_EQ(window.size(), QSize(370, 170));
     window.show();
-    QTest::mouseClick(window.Label4, Qt::LeftButton);
-    QTest::mouseClick(window.cmdDownload, Qt::LeftButton);
+    QTest::mouseClick(testtools::child<QLabel>(window, "Label4"), Qt::LeftButton);
+    QTest::mouseClick(testtools::child<QPushButton>(window, "cmdDownload"), Qt::LeftButton);
     ASSERT_EQ(log.urls.size(), 2);
     EXPECT_TRUE(log.urls[0].toString().endsWith("troubleshooting.html"));
     EXPECT_EQ(log.urls[1], log.urls[0]);
-    EXPECT_EQ(window.cmdDownload->toolTip(), "Download Now");
-    QTest::mouseClick(window.cmdLater, Qt::LeftButton);
+    EXPECT_EQ(testtools::child<QPushButton>(window, "cmdDownload")->toolTip(), "Download Now");
+    QTest::mouseClick(testtools::child<QPushButton>(window, "cmdLater"), Qt::LeftButton);
     EXPECT_FALSE(window.isVisible());
 }
 

@@ -2,7 +2,8 @@
 // observer that records what an extraction reports and answers Cancel's question as told.
 #pragma once
 #include "cd/RipObserver.h"
-#include "cd/modAKRip32.h"
+#include "cd/RipTrack.h"
+#include "components/cdrom/Drive.h"
 #include "support/DiscImage.h"
 #include "support/Tools.h"
 
@@ -48,15 +49,15 @@ struct RecordingObserver : tonvera::cd::RipObserver {
     void trackEnds(tonvera::cd::RipResult) override { ++ends; }
 };
 
-// A CUE/BIN image written into a temporary folder and opened as the drive of modAKRip32.
+// A CUE/BIN image written into a temporary folder and opened in drive, with the state of one CD run.
 class DiscFixture : public ::testing::Test {
 protected:
     void openDisc(const std::vector<uint32_t>& trackFrames, testtools::FrameContent content)
     {
         cue = testtools::writeCueBin(dir.path(), "disc", trackFrames, content);
         driveIndex = testtools::useDiscImages({cue});
-        modAKRip32::CloseCD();
-        ASSERT_TRUE(modAKRip32::OpenCD(driveIndex));
+        drive.close();
+        ASSERT_TRUE(drive.open(driveIndex)) << drive.errorString().toStdString();
     }
     QString path(const QString& name) const { return dir.filePath(name); }
     static uint32_t le32(const QByteArray& b, int at)
@@ -68,4 +69,6 @@ protected:
     QTemporaryDir dir;
     QString cue;
     int driveIndex = -1;
+    tonvera::cdrom::Drive drive;
+    tonvera::cd::RipRun run;
 };

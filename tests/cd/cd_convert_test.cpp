@@ -1,9 +1,7 @@
 #include "RipTestSupport.h"
 
 #include "cd/CdConvert.h"
-#include "cd/RipFlags.h"
-#include "cd/modLAME.h"
-#include "components/lame/LameEnc.h"
+#include "components/lame/Mp3Encoder.h"
 #include "support/Tools.h"
 
 #include <QDir>
@@ -11,78 +9,81 @@
 #include <cstring>
 
 using namespace tonvera::cd;
-using settings::EncoderValues;
+using tonvera::settings::EncoderValues;
 using testtools::FrameContent;
 
 namespace {
 
-QByteArray bytesOf(const lame_enc::BE_CONFIG& c) { return QByteArray(reinterpret_cast<const char*>(&c), sizeof c); }
-
-// The 331 bytes as a table of (offset, 32-bit value); every other byte zero.
-QByteArray configBytes(std::initializer_list<std::pair<int, int32_t>> fields)
+// Encodes 20 MPEG frames of silence with config and returns the bytes.
+std::vector<uint8_t> encodeSilence(const tonvera::lame::Mp3EncoderConfig& config)
 {
-    QByteArray b(331, '\0');
-    for (const auto& [at, value] : fields)
-        for (int i = 0; i < 4; ++i)
-            b[at + i] = char(uint32_t(value) >> (8 * i));
-    return b;
+    tonvera::lame::Mp3Encoder encoder;
+    std::vector<uint8_t> mp3;
+    EXPECT_EQ(encoder.start(config), tonvera::lame::EncoderError::None);
+    const std::vector<int16_t> silence(1152 * 2 * 20, 0);
+    EXPECT_EQ(encoder.encode(silence.data(), 1152 * 20, mp3), tonvera::lame::EncoderError::None);
+    EXPECT_EQ(encoder.finish(mp3), tonvera::lame::EncoderError::None);
+    return mp3;
 }
 
 } // namespace
 
-TEST(EncoderConfig, BytesForTheStartupOptionsAndForStudio320WithCrc)
+TEST(EncoderConfig, TheOptionsWindowValuesReachTheConfiguration)
 {
-    EXPECT_EQ(bytesOf(BuildEncoderConfig(EncoderValues::startValues())),
-              configBytes({{0, 256}, {4, 1}, {8, 331}, {12, 44100}, {20, 1}, {24, 160}, {32, 0}, {36, 1}, {80, -1}}));
-    EncoderValues studio = EncoderValues::startValues();
-    studio.qualityIndex = 9;
-    studio.bitrateText = "320";
-    studio.crc = true;
-    EXPECT_EQ(bytesOf(BuildEncoderConfig(studio)),
-              configBytes({{0, 256}, {4, 1}, {8, 331}, {12, 44100}, {20, 1}, {24, 320}, {32, 10000}, {36, 1}, {52, -1},
-                           {80, -1}}));
+    using tonvera::lame::Preset;
+    const tonvera::lame::Mp3EncoderConfig start = buildEncoderConfig(EncoderValues::startValues());
+    EXPECT_EQ(start.inputRate, 44100);
+    EXPECT_EQ(start.channels, 2);
+    EXPECT_EQ(start.mode, tonvera::lame::ChannelMode::JointStereo);
+    EXPECT_TRUE(start.mpeg1);
+    EXPECT_EQ(start.bitrateKbps, 160);
+    EXPECT_EQ(start.preset, Preset::Normal);
+    EXPECT_FALSE(start.privateBit || start.crc || start.copyright || start.original);
+
     EncoderValues flags;   // as after the options window's Close: no entry, the design text
     flags.bitrateText = "cmbBitrate";
     flags.copyright = flags.original = flags.private_ = true;
-    const lame_enc::BE_CONFIG c = BuildEncoderConfig(flags);
-    EXPECT_EQ(c.bPrivate, -1);
-    EXPECT_EQ(c.bCopyright, -1);
-    EXPECT_EQ(c.bOriginal, -1);
-    EXPECT_EQ(c.bCRC, 0);
-    EXPECT_EQ(c.nPreset, 0);
-    EXPECT_EQ(c.dwBitrate, 0u);
+    const tonvera::lame::Mp3EncoderConfig c = buildEncoderConfig(flags);
+    EXPECT_TRUE(c.privateBit && c.copyright && c.original);
+    EXPECT_FALSE(c.crc);
+    EXPECT_EQ(c.preset, Preset::Normal);
+    EXPECT_EQ(c.bitrateKbps, 0);
 
-    const int32_t presets[] = {1, 0, 2, 3, 1000, 6000, 7000, 8000, 9000, 10000};
+    const Preset presets[] = {Preset::Low, Preset::Normal, Preset::High, Preset::Voice, Preset::Phone,
+                              Preset::Radio, Preset::Tape, Preset::HiFi, Preset::Cd, Preset::Studio};
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(PresetForQuality(i), presets[i]) << i;
-    EXPECT_EQ(PresetForQuality(-1), 0);
+        EXPECT_EQ(presetForQuality(i), presets[i]) << i;
+    EXPECT_EQ(presetForQuality(-1), Preset::Normal);
 }
 
-TEST(EncoderConfig, BitrateTextReachesTheRecord)
+TEST(EncoderConfig, BitrateTextReachesTheConfiguration)
 {
-    const std::pair<const char*, uint32_t> cases[] = {
+    const std::pair<const char*, int> cases[] = {
         {"160", 160}, {"128kbps", 128}, {"  96 k", 96}, {"cmbBitrate", 0}, {"", 0}, {"k128", 0},
-        {"128.5", 128}, {"129.5", 130}, {"127.7", 128}, {"-5", uint32_t(-5)}, {"99999999999", 0},
+        {"128.5", 128}, {"129.5", 130}, {"127.7", 128}, {"-5", -5}, {"99999999999", 0},
     };
     for (const auto& [text, value] : cases) {
         EncoderValues values = EncoderValues::startValues();
         values.bitrateText = text;
-        EXPECT_EQ(BuildEncoderConfig(values).dwBitrate, value) << text;
+        EXPECT_EQ(buildEncoderConfig(values).bitrateKbps, value) << text;
     }
 }
 
-TEST(EncoderConfig, LameErrorTexts)
+TEST(EncoderConfig, ErrorTexts)
 {
-    const char* texts[] = {"No Error", "Invalid format", "Invalid format parameters", "No more handles",
-                           "Invalid handle", "Buffer too small", ""};
-    for (uint32_t code = 0; code < 7; ++code)
-        EXPECT_EQ(modLAME::LameErrorText(code), texts[code]) << code;
+    using tonvera::lame::EncoderError;
+    const std::pair<EncoderError, const char*> texts[] = {
+        {EncoderError::None, "No Error"}, {EncoderError::InvalidFormat, "Invalid format"},
+        {EncoderError::InvalidFormatParameters, "Invalid format parameters"}, {EncoderError::NoMoreHandles, "No more handles"},
+        {EncoderError::InvalidHandle, "Invalid handle"}, {EncoderError::BufferTooSmall, "Buffer too small"},
+    };
+    for (const auto& [code, text] : texts)
+        EXPECT_EQ(tonvera::lame::errorText(code), text);
 }
 
 // The four flags reach every frame header; the bit rate and mode are constant.
 TEST(EncoderConfig, HeaderFlagsInTheEncodedFrames)
 {
-    using namespace lame_enc;
     const std::pair<const char*, std::function<void(EncoderValues&)>> cases[] = {
         {"none", [](EncoderValues&) {}},
         {"all", [](EncoderValues& o) { o.crc = o.copyright = o.original = o.private_ = true; }},
@@ -91,22 +92,7 @@ TEST(EncoderConfig, HeaderFlagsInTheEncodedFrames)
         EncoderValues options = EncoderValues::startValues();
         options.bitrateText = "128";
         set(options);
-        const BE_CONFIG config = BuildEncoderConfig(options);
-        uint32_t samples = 0, size = 0;
-        HBE_STREAM stream = 0;
-        ASSERT_EQ(beInitStream(&config, &samples, &size, &stream), BE_ERR_SUCCESSFUL);
-        std::vector<uint8_t> out(size), mp3;
-        std::vector<int16_t> silence(1176, 0);
-        for (int frame = 0; frame < 20; ++frame) {
-            uint32_t bytes = 0;
-            ASSERT_EQ(beEncodeChunk(stream, 1176, silence.data(), out.data(), &bytes), BE_ERR_SUCCESSFUL);
-            mp3.insert(mp3.end(), out.begin(), out.begin() + bytes);
-        }
-        uint32_t bytes = 0;
-        EXPECT_EQ(beDeinitStream(stream, out.data(), &bytes), BE_ERR_SUCCESSFUL);
-        mp3.insert(mp3.end(), out.begin(), out.begin() + bytes);
-        EXPECT_EQ(beCloseStream(stream), BE_ERR_SUCCESSFUL);
-        EXPECT_EQ(beCloseStream(stream), BE_ERR_INVALID_HANDLE);
+        const std::vector<uint8_t> mp3 = encodeSilence(buildEncoderConfig(options));
         ASSERT_GE(mp3.size(), 4u);
         const bool all = options.crc;
         EXPECT_EQ(mp3[0], 0xFF) << name;
@@ -122,29 +108,26 @@ TEST(EncoderConfig, HeaderFlagsInTheEncodedFrames)
 
 TEST(EncoderConfig, StreamRejectsWhatItDoesNotEncode)
 {
-    using namespace lame_enc;
-    const std::pair<std::function<void(BE_CONFIG&)>, BE_ERR> cases[] = {
-        {[](BE_CONFIG& c) { c.dwConfig = 0; }, BE_ERR_INVALID_FORMAT},
-        {[](BE_CONFIG& c) { c.dwBitrate = 150; }, BE_ERR_INVALID_FORMAT_PARAMETERS},
-        {[](BE_CONFIG& c) { c.dwSampleRate = 12345; }, BE_ERR_INVALID_FORMAT_PARAMETERS},
-        {[](BE_CONFIG& c) { c.nMode = 7; }, BE_ERR_INVALID_FORMAT_PARAMETERS},
-        {[](BE_CONFIG& c) { c.nPreset = 4; }, BE_ERR_INVALID_FORMAT_PARAMETERS},
-        {[](BE_CONFIG& c) { c.dwBitrate = 0; }, BE_ERR_SUCCESSFUL},   // the encoder's own default
+    using tonvera::lame::EncoderError;
+    using tonvera::lame::Mp3EncoderConfig;
+    const std::pair<std::function<void(Mp3EncoderConfig&)>, EncoderError> cases[] = {
+        {[](Mp3EncoderConfig& c) { c.bitrateKbps = 150; }, EncoderError::InvalidFormatParameters},
+        {[](Mp3EncoderConfig& c) { c.bitrateKbps = -5; }, EncoderError::InvalidFormatParameters},
+        {[](Mp3EncoderConfig& c) { c.inputRate = 12345; }, EncoderError::InvalidFormatParameters},
+        {[](Mp3EncoderConfig& c) { c.channels = 3; }, EncoderError::InvalidFormatParameters},
+        {[](Mp3EncoderConfig& c) { c.bitrateKbps = 0; }, EncoderError::None},   // the encoder's own default
     };
     for (const auto& [change, expected] : cases) {
-        BE_CONFIG config = BuildEncoderConfig(EncoderValues::startValues());
+        Mp3EncoderConfig config = buildEncoderConfig(EncoderValues::startValues());
         change(config);
-        uint32_t samples = 0, size = 0;
-        HBE_STREAM stream = 0;
-        EXPECT_EQ(beInitStream(&config, &samples, &size, &stream), expected);
-        if (expected == BE_ERR_SUCCESSFUL) {
-            EXPECT_EQ(beCloseStream(stream), BE_ERR_SUCCESSFUL);
-        }
+        tonvera::lame::Mp3Encoder encoder;
+        EXPECT_EQ(encoder.start(config), expected);
+        EXPECT_EQ(encoder.isStarted(), expected == EncoderError::None);
     }
-    uint32_t bytes = 0;
-    uint8_t out[16];
-    int16_t in[2] = {};
-    EXPECT_EQ(beEncodeChunk(12345, 2, in, out, &bytes), BE_ERR_INVALID_HANDLE);
+    tonvera::lame::Mp3Encoder notStarted;
+    std::vector<uint8_t> out;
+    const int16_t in[2] = {};
+    EXPECT_EQ(notStarted.encode(in, 1, out), EncoderError::InvalidHandle);
 }
 
 TEST(CdConvertNames, TrackFilePathStaysInTheFolder)
@@ -159,7 +142,7 @@ TEST(CdConvertNames, TrackFilePathStaysInTheFolder)
         {"/music", "v1.2", "/music/v1.2.mp3"},
     };
     for (const auto& [folder, name, path] : cases)
-        EXPECT_EQ(TrackFilePath(folder, name, ".mp3"), path) << name;
+        EXPECT_EQ(trackFilePath(folder, name, ".mp3"), path) << name;
 }
 
 class CdRun : public DiscFixture {
@@ -182,7 +165,7 @@ TEST_F(CdRun, CheckedRowsBecomeFilesFromTheirTocEntries)
     const QString out = path("out");   // created by the run
     std::vector<TrackRow> list = rows(4, {1, 3});
     list[2].text = "My Song";
-    const CdRunSummary summary = StartCdConvert(list, false, {}, out, ui);
+    const CdRunSummary summary = startCdConvert(drive, list, false, {}, out, ui);
     EXPECT_EQ(summary.complete, 2);
     EXPECT_EQ(summary.failed, 0);
     EXPECT_FALSE(summary.stopped);
@@ -194,7 +177,7 @@ TEST_F(CdRun, CheckedRowsBecomeFilesFromTheirTocEntries)
 TEST_F(CdRun, LastTrackEndsAtTheLeadOutAndMp3FollowsTheFlag)
 {
     openDisc({30, 45}, FrameContent::Tones);
-    const CdRunSummary summary = StartCdConvert(rows(2, {2}), true, EncoderValues::startValues(), dir.path(), ui);
+    const CdRunSummary summary = startCdConvert(drive, rows(2, {2}), true, EncoderValues::startValues(), dir.path(), ui);
     EXPECT_EQ(summary.complete, 1);
     EXPECT_NEAR(testtools::probe(path("Track 2.mp3")).durationSec, 0.6, 0.06);
 }
@@ -210,7 +193,7 @@ TEST_F(CdRun, CancelDuringTheSecondOfFourTracksEndsTheRun)
             if (cancelling.tracks.size() == 2)
                 cancelling.stop = true;
         };
-        const CdRunSummary summary = StartCdConvert(rows(4, {1, 2, 3, 4}), false, {}, out, cancelling);
+        const CdRunSummary summary = startCdConvert(drive, rows(4, {1, 2, 3, 4}), false, {}, out, cancelling);
         EXPECT_TRUE(summary.stopped);
         EXPECT_EQ(summary.complete, 1);
         EXPECT_EQ(cancelling.tracks.size(), 2);
@@ -227,7 +210,7 @@ TEST_F(CdRun, UnwritableOutputIsReportedPerTrackAndNothingIsClaimed)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     // A folder that cannot be made: said once, and the run does not start.
-    const CdRunSummary summary = StartCdConvert(rows(2, {1, 2}), false, {}, path("file"), ui);
+    const CdRunSummary summary = startCdConvert(drive, rows(2, {1, 2}), false, {}, path("file"), ui);
     EXPECT_EQ(summary.complete, 0);
     EXPECT_EQ(summary.failed, 2);
     ASSERT_EQ(ui.messages.size(), 1);
@@ -237,17 +220,17 @@ TEST_F(CdRun, UnwritableOutputIsReportedPerTrackAndNothingIsClaimed)
     // A track whose file cannot be opened is reported and skipped; the next one is extracted.
     ASSERT_TRUE(QDir().mkpath(path("out/Track 1.wav")));
     RecordingObserver perTrack;
-    const CdRunSummary second = StartCdConvert(rows(2, {1, 2}), false, {}, path("out"), perTrack);
+    const CdRunSummary second = startCdConvert(drive, rows(2, {1, 2}), false, {}, path("out"), perTrack);
     EXPECT_EQ(second.failed, 1);
     EXPECT_EQ(second.complete, 1);
     EXPECT_EQ(perTrack.messages.size(), 1);
     EXPECT_TRUE(QFileInfo(path("out/Track 2.wav")).isFile());
 
     RecordingObserver noFolder;
-    EXPECT_EQ(StartCdConvert(rows(2, {1}), false, {}, QString(), noFolder).failed, 1);
+    EXPECT_EQ(startCdConvert(drive, rows(2, {1}), false, {}, QString(), noFolder).failed, 1);
     EXPECT_EQ(noFolder.messages.size(), 1);
 
     RecordingObserver tooMany;
-    EXPECT_EQ(StartCdConvert(rows(3, {3}), false, {}, dir.path(), tooMany).failed, 1);
+    EXPECT_EQ(startCdConvert(drive, rows(3, {3}), false, {}, dir.path(), tooMany).failed, 1);
     EXPECT_EQ(tooMany.messages, QStringList{"Track 3 is not on the disc."});
 }

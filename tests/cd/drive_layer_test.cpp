@@ -1,23 +1,14 @@
 #include "RipTestSupport.h"
 
+#include "cd/RawFileWriter.h"
 #include "cd/TrackList.h"
-#include "cd/clsFileIo.h"
 #include "components/audioinfo/LengthText.h"
 
 #include <functional>
+#include <sys/stat.h>
 
-using namespace akrip32;
 using namespace tonvera::cd;
-
-TEST(DriveLayer, BytesToTextAndTocAddress)
-{
-    const char id[65] = {'A', 'B', 0, 'C'};
-    EXPECT_EQ(modAKRip32::BytesToText(id, sizeof id), "ABC");
-    const uint8_t addr[4] = {0x00, 0x01, 0x5F, 0x90};
-    EXPECT_EQ(modAKRip32::TocAddress(addr), 90000u);
-    const uint8_t high[4] = {0x12, 0x34, 0x56, 0x78};
-    EXPECT_EQ(modAKRip32::TocAddress(high), 0x12345678u);
-}
+using tonvera::cdrom::Track;
 
 TEST(DriveLayer, LengthText)
 {
@@ -26,95 +17,73 @@ TEST(DriveLayer, LengthText)
         {59700, "01:00"}, {119600, "02:00"}, {6000000, "100:00"},
     };
     for (const auto& [ms, text] : cases)
-        EXPECT_EQ(tonvera::MinutesSeconds(ms), text) << ms;
+        EXPECT_EQ(tonvera::minutesSeconds(ms), text) << ms;
 }
 
-TEST_F(DiscFixture, TocInLogicalBlockAddressesAndTrackRows)
+TEST_F(DiscFixture, TableOfContentsInLogicalBlockAddressesAndTrackRows)
 {
     openDisc({100, 4500, 75}, testtools::FrameContent::Counter);
-    const TOC& toc = modAKRip32::CDToc;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&toc);
-    EXPECT_EQ(toc.tocLen, 2 + 8 * 4);
-    EXPECT_EQ(bytes[2], 1);   // first track
-    EXPECT_EQ(bytes[3], 3);   // last track
+    const std::vector<Track>& tracks = drive.tracks();
+    ASSERT_EQ(tracks.size(), 3u);
     const uint32_t starts[] = {0, 100, 4600, 4675};
-    for (int n = 1; n <= 4; ++n) {
-        const uint8_t* entry = bytes + 4 + 8 * (n - 1);
-        EXPECT_EQ(entry[1], 0x10) << n;                   // ADR 1, audio
-        EXPECT_EQ(entry[2], n == 4 ? 0xAA : n) << n;       // the lead-out is 0xAA
-        EXPECT_EQ(uint32_t(bytes[8 * n]) << 24 | uint32_t(bytes[8 * n + 1]) << 16 | uint32_t(bytes[8 * n + 2]) << 8
-                      | bytes[8 * n + 3],
-                  starts[n - 1]) << n;
+    for (int n = 1; n <= 3; ++n) {
+        EXPECT_EQ(tracks[size_t(n - 1)].number, n);
+        EXPECT_EQ(tracks[size_t(n - 1)].start, starts[n - 1]) << n;
+        EXPECT_EQ(tracks[size_t(n - 1)].end, starts[n]) << n;
+        EXPECT_TRUE(tracks[size_t(n - 1)].isAudio);
     }
+    EXPECT_EQ(drive.track(2)->frames(), 4500u);
+    EXPECT_EQ(drive.track(4), nullptr);
 
-    const std::vector<TrackRow> rows = RefillTrackList(driveIndex);
+    const std::vector<TrackRow> rows = refillTrackList(drive, driveIndex);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].text, "Track 1");
     EXPECT_EQ(rows[0].lengthText, "00:01");   // 100 frames, 1.33 s
     EXPECT_EQ(rows[1].lengthText, "01:00");
     EXPECT_EQ(rows[2].text, "Track 3");
     EXPECT_FALSE(rows[2].checked);
-    EXPECT_TRUE(DriveListEntries().contains("disc.cue"));
+    EXPECT_TRUE(driveListEntries().contains("disc.cue"));
 }
 
-TEST_F(DiscFixture, MsfAddressesUnlessSwitchedOff)
-{
-    openDisc({100, 200}, testtools::FrameContent::Counter);
-    const CDREC rec = modAKRip32::GetCDRecord(driveIndex);
-    modAKRip32::CloseCD();
-    GETCDHAND request{sizeof(GETCDHAND), 1, rec.ha, rec.tgt, rec.lun, 0, 0, 0, 0};
-    const HCDROM cd = GetCDHandle(&request);
-    ASSERT_NE(cd, 0u);
-    TOC toc{};
-    ASSERT_EQ(ReadTOC(cd, &toc), 1u);
-    // Track 2 at block 100: 250 frames after 00:00:00, that is 00:03:25.
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(toc.tracks[1].addr), 4), QByteArray("\0\0\3\x19", 4));
-    EXPECT_TRUE(CloseCDHandle(cd));
-}
-
-TEST_F(DiscFixture, LibraryErrorCodesAndTheirTexts)
+TEST_F(DiscFixture, ReadsAndTheirErrors)
 {
     openDisc({30}, testtools::FrameContent::Counter);
-    const CDREC rec = modAKRip32::GetCDRecord(driveIndex);
-    GETCDHAND request{sizeof(GETCDHAND), 1, rec.ha, rec.tgt, rec.lun, 0, 0, 0, 0};
-    GETCDHAND badSize = request;
-    badSize.size = 11;
-    GETCDHAND nothing{sizeof(GETCDHAND), 1, 0, 0, 0, 0, 0, 0, 0};
-    std::vector<uint8_t> block(sizeof(TRACKBUF) + 2352);
-    auto* small = reinterpret_cast<TRACKBUF*>(block.data());
-    *small = TRACKBUF{0, 2, 2352, 0, 0, 0};
-    TOC toc{};
+    std::vector<uint8_t> block(2 * tonvera::cdrom::FrameBytes);
+    ASSERT_TRUE(drive.readAudio(0, 2, block.data()));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(block.data()), int(block.size())), testtools::counterFrames(0, 2));
+    EXPECT_TRUE(drive.errorString().isEmpty());
 
-    const std::pair<std::function<bool()>, const char*> cases[] = {
-        {[&] { return GetCDHandle(&request) == 0; },
-         "Occurs when attempting to call GetCDHandle for a ha:tgt:lun value that has already been allocated."},
-        {[&] { return GetCDHandle(&badSize) == 0; },
-         "Invalid version or size specified in LPGETCDHAND parameter to GetCDHandle"},
-        {[&] { return GetCDHandle(nullptr) == 0; }, "Invalid value for the LPGETCDHAND parameter to GetCDHandle"},
-        {[&] { return GetCDHandle(&nothing) == 0; },
-         "The ha:tgt:lun values passed to GetCDHandle do not refer to a CD-ROM device."},
-        {[&] { return ReadTOC(99, &toc) == 0; }, "The handle to the CD-ROM unit is invalid."},
-        {[&] { return ReadCDAudioLBA(modAKRip32::hCD, small) == 0; },
-         "The buffer passed to ReadCDAudioLBA or ReadCDAudioLBAEx is too small for the requested number of frames."},
-        {[&] { small->numFrames = 1; return ReadCDAudioLBA(modAKRip32::hCD, small) == 1; }, "No error..."},
-    };
-    for (const auto& [call, text] : cases) {
-        EXPECT_TRUE(call()) << text;
-        EXPECT_EQ(modAKRip32::AspiErrorText(), text);
-    }
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(block.data()) + 24, 2352), testtools::counterFrames(0, 1));
+    EXPECT_FALSE(drive.readAudio(29, 2, block.data()));
+    EXPECT_EQ(drive.errorString(), "Frames 29 to 31 are not on the disc.");
+    drive.close();
+    drive.close();   // twice is harmless
+    EXPECT_FALSE(drive.readAudio(0, 1, block.data()));
+    EXPECT_EQ(drive.errorString(), "No CD drive is open.");
+    EXPECT_FALSE(drive.open(999));
+    EXPECT_EQ(drive.errorString(), "There is no CD drive number 999.");
 }
 
-TEST_F(DiscFixture, DriveThatCannotBeOpenedLeavesTheListEmptyAndTheTocAsItWas)
+TEST_F(DiscFixture, DriveThatCannotBeOpenedLeavesTheListEmpty)
 {
     openDisc({100, 200}, testtools::FrameContent::Counter);
-    const QByteArray before(reinterpret_cast<const char*>(&modAKRip32::CDToc), sizeof(TOC));
     const int missing = testtools::useDiscImages({cue, path("missing.cue")}) + 1;
-    EXPECT_EQ(DriveListEntries().value(missing), "missing.cue");
-    EXPECT_TRUE(RefillTrackList(missing).empty());
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(&modAKRip32::CDToc), sizeof(TOC)), before);
-    EXPECT_EQ(modAKRip32::GetCDRecord(8).ha, 0);   // outside the list: all zeros
-    EXPECT_EQ(RefillTrackList(missing - 1).size(), 2u);
+    EXPECT_EQ(driveListEntries().value(missing), "missing.cue");
+    EXPECT_TRUE(refillTrackList(drive, missing).empty());
+    EXPECT_FALSE(drive.isOpen());
+    EXPECT_EQ(refillTrackList(drive, missing - 1).size(), 2u);
+}
+
+TEST_F(DiscFixture, OnlyRegularFilesAreOpenedAsImages)
+{
+    openDisc({30}, testtools::FrameContent::Counter);
+    // A FIFO would block the image reader for good; a folder is no image either.
+    const QString fifo = path("pipe.cue");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const int first = testtools::useDiscImages({fifo, dir.path()});
+    for (const int index : {first, first + 1}) {
+        EXPECT_FALSE(drive.open(index));
+        EXPECT_TRUE(drive.errorString().endsWith("is not a disc image file.")) << drive.errorString().toStdString();
+    }
 }
 
 TEST(FileWriter, WavHeaderBytes)
@@ -122,10 +91,10 @@ TEST(FileWriter, WavHeaderBytes)
     QTemporaryDir dir;
     for (const uint32_t length : {61152u, 0u}) {
         const QString file = dir.filePath(QString::number(length) + ".wav");
-        clsFileIo io;
-        ASSERT_TRUE(io.OpenFile(file));
+        RawFileWriter io;
+        ASSERT_TRUE(io.open(file));
         EXPECT_TRUE(io.writeWavHeader(length));
-        EXPECT_TRUE(io.CloseFile());
+        EXPECT_TRUE(io.close());
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray h = f.readAll();
@@ -144,10 +113,10 @@ TEST(FileWriter, WavHeaderBytes)
 TEST(FileWriter, OpenFailsInAMissingFolderAndCutsAnExistingFile)
 {
     QTemporaryDir dir;
-    clsFileIo missing;
-    EXPECT_FALSE(missing.OpenFile(dir.filePath("no/such.wav")));
-    EXPECT_FALSE(missing.WriteBytes("x", 1));
-    EXPECT_FALSE(missing.CloseFile());
+    RawFileWriter missing;
+    EXPECT_FALSE(missing.open(dir.filePath("no/such.wav")));
+    EXPECT_FALSE(missing.write("x", 1));
+    EXPECT_FALSE(missing.close());
     EXPECT_FALSE(missing.writeWavHeader(0));
     EXPECT_FALSE(QFile::exists(dir.filePath("no")));
 
@@ -157,11 +126,11 @@ TEST(FileWriter, OpenFailsInAMissingFolderAndCutsAnExistingFile)
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write(QByteArray(1000, 'x'));
     }
-    clsFileIo io;
-    ASSERT_TRUE(io.OpenFile(file));
-    EXPECT_TRUE(io.WriteBytes("new", 3));
-    EXPECT_TRUE(io.CloseFile());
-    EXPECT_FALSE(io.CloseFile());
+    RawFileWriter io;
+    ASSERT_TRUE(io.open(file));
+    EXPECT_TRUE(io.write("new", 3));
+    EXPECT_TRUE(io.close());
+    EXPECT_FALSE(io.close());
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "new");
@@ -170,7 +139,7 @@ TEST(FileWriter, OpenFailsInAMissingFolderAndCutsAnExistingFile)
 TEST_F(DiscFixture, CdrdaoTocImageOfTheSameFramesReadsAlike)
 {
     openDisc({100, 200}, testtools::FrameContent::Counter);
-    const QByteArray fromCue(reinterpret_cast<const char*>(&modAKRip32::CDToc), sizeof(TOC));
+    const std::vector<Track> fromCue = drive.tracks();
     QFile toc(path("disc.toc"));
     ASSERT_TRUE(toc.open(QIODevice::WriteOnly));
     // libcdio finds a cdrdao image's data file from the current folder: the path is given in full.
@@ -179,8 +148,11 @@ TEST_F(DiscFixture, CdrdaoTocImageOfTheSameFramesReadsAlike)
               + "\" 00:01:25 00:02:50\n");
     toc.close();
     const int index = testtools::useDiscImages({toc.fileName()});
-    modAKRip32::CloseCD();
-    ASSERT_TRUE(modAKRip32::OpenCD(index));
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(&modAKRip32::CDToc), sizeof(TOC)), fromCue);
-    EXPECT_EQ(DriveListEntries().value(index), "disc.toc");
+    ASSERT_TRUE(drive.open(index));
+    ASSERT_EQ(drive.tracks().size(), fromCue.size());
+    for (size_t t = 0; t < fromCue.size(); ++t) {
+        EXPECT_EQ(drive.tracks()[t].start, fromCue[t].start);
+        EXPECT_EQ(drive.tracks()[t].end, fromCue[t].end);
+    }
+    EXPECT_EQ(driveListEntries().value(index), "disc.toc");
 }

@@ -1,12 +1,12 @@
 #include "RipTestSupport.h"
 
 #include "cd/CdConvert.h"
-#include "cd/RipFlags.h"
 #include "cd/RipTrack.h"
-#include "cd/modErrHandler.h"
+#include "cd/FaultGuard.h"
 #include "support/Tools.h"
 
 using namespace tonvera::cd;
+namespace settings = tonvera::settings;
 using testtools::FrameContent;
 
 namespace {
@@ -22,8 +22,8 @@ struct WavFile {
 
 class Extraction : public DiscFixture {
 protected:
-    static void SetUpTestSuite() { modErrHandler::SetUnhandledExceptionFilter(true); }
-    static void TearDownTestSuite() { modErrHandler::SetUnhandledExceptionFilter(false); }
+    static void SetUpTestSuite() { installFaultHandlers(true); }
+    static void TearDownTestSuite() { installFaultHandlers(false); }
 
     WavFile readWav(const QString& file)
     {
@@ -39,8 +39,8 @@ TEST_F(Extraction, WavIsByteExactInBlocksOf26WithProgress)
 {
     openDisc({40, 100, 30}, FrameContent::Counter);
     const QString out = path("Track 2.wav");
-    modGeneral::flgDeleteFile = true;   // left from an earlier track: it does not reach this one
-    EXPECT_EQ(RipTrackToWav(out, 40, 140, ui), RipResult::Complete);
+    run.deleteUnfinished = true;   // left from an earlier track: it does not reach this one
+    EXPECT_EQ(ripTrackToWav(drive, out, 40, 140, run, ui), RipResult::Complete);
     const WavFile wav = readWav(out);
     EXPECT_EQ(wav.dataSize, 235200u);
     EXPECT_EQ(wav.riffSize, 235236u);
@@ -50,7 +50,7 @@ TEST_F(Extraction, WavIsByteExactInBlocksOf26WithProgress)
     for (int i = 0; i < 4; ++i)
         EXPECT_NEAR(ui.percents[size_t(i)], expected[i], 1e-9);
     EXPECT_EQ(ui.statuses.value(0), "Extracting track " + out);
-    EXPECT_EQ(modGeneral::strRipFile, out);
+    EXPECT_EQ(run.currentFile, out);
     EXPECT_EQ(ui.tracks, QStringList{out});
     EXPECT_EQ(ui.ends, 1);
     EXPECT_TRUE(ui.messages.isEmpty());
@@ -59,7 +59,7 @@ TEST_F(Extraction, WavIsByteExactInBlocksOf26WithProgress)
 TEST_F(Extraction, EmptyRangeWritesOnlyTheHeader)
 {
     openDisc({40}, FrameContent::Counter);
-    EXPECT_EQ(RipTrackToWav(path("empty.wav"), 10, 10, ui), RipResult::Complete);
+    EXPECT_EQ(ripTrackToWav(drive, path("empty.wav"), 10, 10, run, ui), RipResult::Complete);
     const WavFile wav = readWav(path("empty.wav"));
     EXPECT_EQ(wav.riffSize, 36u);
     EXPECT_EQ(wav.dataSize, 0u);
@@ -78,11 +78,11 @@ TEST_F(Extraction, CancelAnsweredNoOkAndClose)
         RecordingObserver cancelling;
         cancelling.answer = answer;
         cancelling.onEvents = [&](int) { cancelling.stop = true; };
-        modGeneral::flgDeleteFile = false;
+        run.deleteUnfinished = false;
         const QString out = path(QStringLiteral("cancel%1.wav").arg(int(answer)));
-        EXPECT_EQ(RipTrackToWav(out, 0, 100, cancelling), RipResult::Stopped);
-        EXPECT_TRUE(modGeneral::flgStop);
-        EXPECT_EQ(modGeneral::flgDeleteFile, deleted);
+        EXPECT_EQ(ripTrackToWav(drive, out, 0, 100, run, cancelling), RipResult::Stopped);
+        EXPECT_TRUE(run.stop);
+        EXPECT_EQ(run.deleteUnfinished, deleted);
         EXPECT_EQ(cancelling.asked, 1);
         EXPECT_EQ(QFile::exists(out), !deleted);
         if (!deleted) {
@@ -94,29 +94,29 @@ TEST_F(Extraction, CancelAnsweredNoOkAndClose)
     }
 }
 
-TEST_F(Extraction, ReadsThatKeepFailingEndTheTrackWithTheLibraryText)
+TEST_F(Extraction, ReadsThatKeepFailingEndTheTrackWithTheDrivesText)
 {
     openDisc({100}, FrameContent::Counter);
-    // The drive goes away after the first block: its handle is no longer valid.
-    ui.onEvents = [](int event) {
+    // The drive goes away after the first block.
+    ui.onEvents = [this](int event) {
         if (event == 1)
-            modAKRip32::CloseCD();
+            drive.close();
     };
     const QString wav = path("broken.wav");
-    EXPECT_EQ(RipTrackToWav(wav, 0, 100, ui), RipResult::Failed);
-    EXPECT_EQ(ui.messages, QStringList{"The handle to the CD-ROM unit is invalid."});
+    EXPECT_EQ(ripTrackToWav(drive, wav, 0, 100, run, ui), RipResult::Failed);
+    EXPECT_EQ(ui.messages, QStringList{"No CD drive is open."});
     EXPECT_EQ(ui.kinds.at(0), MessageKind::Plain);
     const WavFile partial = readWav(wav);
     EXPECT_EQ(partial.dataSize, 26u * 2352);
     EXPECT_TRUE(partial.data == testtools::counterFrames(0, 26));
 
-    ASSERT_TRUE(modAKRip32::OpenCD(driveIndex));
+    ASSERT_TRUE(drive.open(driveIndex));
     RecordingObserver mp3ui;
     mp3ui.onEvents = ui.onEvents;
     uint32_t first = 0;
     const QString mp3 = path("broken.mp3");
-    EXPECT_EQ(RipTrackToMp3(mp3, first, 100, BuildEncoderConfig(settings::EncoderValues::startValues()), mp3ui), RipResult::Failed);
-    EXPECT_EQ(mp3ui.messages, QStringList{"The handle to the CD-ROM unit is invalid."});
+    EXPECT_EQ(ripTrackToMp3(drive, mp3, first, 100, buildEncoderConfig(settings::EncoderValues::startValues()), run, mp3ui), RipResult::Failed);
+    EXPECT_EQ(mp3ui.messages, QStringList{"No CD drive is open."});
     EXPECT_EQ(first, 26u);
     const testtools::ProbeInfo info = testtools::probe(mp3);
     EXPECT_EQ(info.codec, "mp3");
@@ -127,14 +127,14 @@ TEST_F(Extraction, OutputThatCannotBeOpenedIsReportedAndSkipped)
 {
     openDisc({30}, FrameContent::Counter);
     const QString out = path("no/such/folder/Track 1.wav");
-    EXPECT_EQ(RipTrackToWav(out, 0, 30, ui), RipResult::Failed);
+    EXPECT_EQ(ripTrackToWav(drive, out, 0, 30, run, ui), RipResult::Failed);
     ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_TRUE(ui.messages[0].startsWith("Could not open " + out)) << ui.messages[0].toStdString();
     EXPECT_TRUE(ui.percents.empty());
 
     RecordingObserver mp3ui;
     uint32_t first = 0;
-    EXPECT_EQ(RipTrackToMp3(path("no/such.mp3"), first, 30, BuildEncoderConfig(settings::EncoderValues::startValues()), mp3ui), RipResult::Failed);
+    EXPECT_EQ(ripTrackToMp3(drive, path("no/such.mp3"), first, 30, buildEncoderConfig(settings::EncoderValues::startValues()), run, mp3ui), RipResult::Failed);
     EXPECT_EQ(mp3ui.messages.size(), 1);
     EXPECT_EQ(mp3ui.ends, 1);
     EXPECT_EQ(first, 0u);
@@ -145,7 +145,7 @@ TEST_F(Extraction, Mp3DecodesToTheTrackLengthAndTone)
     openDisc({150, 225}, FrameContent::Tones);
     uint32_t first = 150;
     const QString out = path("Track 2.mp3");
-    EXPECT_EQ(RipTrackToMp3(out, first, 375, BuildEncoderConfig(settings::EncoderValues::startValues()), ui), RipResult::Complete);
+    EXPECT_EQ(ripTrackToMp3(drive, out, first, 375, buildEncoderConfig(settings::EncoderValues::startValues()), run, ui), RipResult::Complete);
     EXPECT_EQ(first, 375u);
     EXPECT_EQ(ui.percents.size(), 9u);   // 225 frames: eight blocks of 26 and one of 17
     const testtools::ProbeInfo info = testtools::probe(out);
@@ -169,7 +169,7 @@ TEST_F(Extraction, EncoderStartFailureIsACriticalErrorAndOpensNoFile)
     settings::EncoderValues options = settings::EncoderValues::startValues();
     options.bitrateText = "150";   // no MPEG-1 layer III bit rate
     uint32_t first = 0;
-    EXPECT_EQ(RipTrackToMp3(path("bad.mp3"), first, 30, BuildEncoderConfig(options), ui), RipResult::Failed);
+    EXPECT_EQ(ripTrackToMp3(drive, path("bad.mp3"), first, 30, buildEncoderConfig(options), run, ui), RipResult::Failed);
     EXPECT_EQ(ui.messages, QStringList{"Invalid format parameters"});
     EXPECT_EQ(ui.kinds.at(0), MessageKind::Critical);
     EXPECT_FALSE(QFile::exists(path("bad.mp3")));
@@ -191,7 +191,7 @@ TEST_F(Extraction, FaultInsideAnMp3ExtractionEndsThatTrackAndTheRunGoesOn)
         if (ui.tracks.size() == 1 && faults++ == 0)
             ui.events += divideByDivisor(7);
     };
-    const CdRunSummary summary = StartCdConvert(rows, true, settings::EncoderValues::startValues(), dir.path(), ui);
+    const CdRunSummary summary = startCdConvert(drive, rows, true, settings::EncoderValues::startValues(), dir.path(), ui);
     EXPECT_EQ(summary.complete, 1);
     EXPECT_EQ(summary.failed, 1);
     EXPECT_EQ(ui.messages, QStringList{"Integer Divide By Zero"});

@@ -1,10 +1,10 @@
-#include "cd/modErrHandler.h"
+#include "cd/FaultGuard.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 
-using namespace modErrHandler;
+using namespace tonvera::cd;
 
 TEST(FaultNames, TableAndUnknownCodes)
 {
@@ -14,7 +14,7 @@ TEST(FaultNames, TableAndUnknownCodes)
         {0xC0000409, "Unknown (&HC0000409)"}, {0xC0000420, "Unknown (&HC0000420)"}, {0x1234, "Unknown (&H00001234)"},
     };
     for (const auto& [code, name] : cases)
-        EXPECT_EQ(ExceptionName(code), name) << std::hex << code;
+        EXPECT_EQ(faultName(code), name) << std::hex << code;
 }
 
 TEST(FaultNames, SignalsMapToExceptionCodes)
@@ -28,17 +28,16 @@ TEST(FaultNames, SignalsMapToExceptionCodes)
         {SIGTRAP, TRAP_BRKPT, false, 0x80000003}, {SIGTRAP, TRAP_TRACE, false, 0x80000004},
     };
     for (const auto& [signo, code, stack, expected] : cases)
-        EXPECT_EQ(ExceptionCodeForSignal(signo, code, stack), expected) << signo << " " << code;
+        EXPECT_EQ(faultCodeForSignal(signo, code, stack), expected) << signo << " " << code;
 }
 
 TEST(FaultFilter, NestedRecordIsNamedAfterTheLastOfTheChain)
 {
-    EXCEPTION_RECORD last{0xC0000094, 0, nullptr, nullptr, 0, {}};
-    EXCEPTION_RECORD middle{0xC0000005, 0, &last, nullptr, 0, {}};
-    EXCEPTION_RECORD outer{0x80000003, 0, &middle, nullptr, 0, {}};
-    const EXCEPTION_POINTERS pointers{&outer, nullptr};
-    const std::optional<AppError> error = RunGuarded([&]() -> std::optional<AppError> {
-        MyExceptionFilter(&pointers);
+    const FaultRecord last{0xC0000094, nullptr, nullptr};
+    const FaultRecord middle{0xC0000005, &last, nullptr};
+    const FaultRecord outer{0x80000003, &middle, nullptr};
+    const std::optional<AppError> error = runGuarded([&]() -> std::optional<AppError> {
+        raiseFault(outer);
         return AppError{1, "not reached", ""};
     });
     ASSERT_TRUE(error);
@@ -54,16 +53,16 @@ __attribute__((no_sanitize("address", "undefined"))) void writeThroughNull() { *
 
 TEST(FaultFilter, RealFaultsReachTheInnermostGuardAndItsOwnErrorsPassThrough)
 {
-    SetUnhandledExceptionFilter(true);
-    const std::optional<AppError> segv = RunGuarded([]() -> std::optional<AppError> {
+    installFaultHandlers(true);
+    const std::optional<AppError> segv = runGuarded([]() -> std::optional<AppError> {
         writeThroughNull();
         return std::nullopt;
     });
     ASSERT_TRUE(segv);
     EXPECT_EQ(segv->description, "Access Violation");
 
-    const std::optional<AppError> nested = RunGuarded([]() -> std::optional<AppError> {
-        const std::optional<AppError> inner = RunGuarded([]() -> std::optional<AppError> {
+    const std::optional<AppError> nested = runGuarded([]() -> std::optional<AppError> {
+        const std::optional<AppError> inner = runGuarded([]() -> std::optional<AppError> {
             raise(SIGTRAP);
             return std::nullopt;
         });
@@ -73,7 +72,7 @@ TEST(FaultFilter, RealFaultsReachTheInnermostGuardAndItsOwnErrorsPassThrough)
     ASSERT_TRUE(nested);
     EXPECT_EQ(nested->number, 2);
     EXPECT_EQ(nested->description, "Invalid format parameters");
-    SetUnhandledExceptionFilter(false);
+    installFaultHandlers(false);
 }
 
 TEST(FaultFilterDeathTest, WithoutAGuardTheProcessReportsAndEnds)
@@ -81,7 +80,7 @@ TEST(FaultFilterDeathTest, WithoutAGuardTheProcessReportsAndEnds)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
-            SetUnhandledExceptionFilter(true);
+            installFaultHandlers(true);
             writeThroughNull();
         },
         "Run-time error '10000':\n\nAccess Violation");

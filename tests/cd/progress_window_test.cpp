@@ -2,15 +2,18 @@
 
 #include "widgets/Modal.h"
 #include "cd/CdConvert.h"
-#include "cd/RipFlags.h"
-#include "cd/ui/Form6.h"
-#include "cd/ui/RipProgressWindows.h"
-#include "cd/ui/frmprogress.h"
+#include "cd/ui/DeleteUnfinishedQuestion.h"
+#include "cd/ui/CdRunWindows.h"
+#include "cd/ui/RipProgressWindow.h"
+
+#include "support/Gui.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
 #include <QTest>
+
+namespace settings = tonvera::settings;
 
 using namespace tonvera::cd;
 
@@ -37,7 +40,7 @@ void clickInNextModal(const char* name)
 TEST(ProgressWindow, ChangeProgressShowsPercentBarAndPath)
 {
     QLocale::setDefault(QLocale::c());
-    frmprogress w;
+    RipProgressWindow w;
     w.show();
     const QString path = "/home/me/ConvertedAudio/Track 1.wav";
     const QWidget* bar = w.findChild<QWidget*>("picProgress1");
@@ -45,38 +48,38 @@ TEST(ProgressWindow, ChangeProgressShowsPercentBarAndPath)
     const std::tuple<float, float, const char*> cases[] = {
         {26, 100, "Progress 26.00 %"}, {1, 3, "Progress 33.33 %"}, {100, 100, "Progress 100.00 %"}, {1, 20, "Progress 05.00 %"}};
     for (const auto& [cur, tot, text] : cases) {
-        w.ChangeProgress("Extracting track " + path, cur, tot);
-        EXPECT_EQ(w.Label1->text(), text);
+        w.changeProgress("Extracting track " + path, cur, tot);
+        EXPECT_EQ(testtools::child<tonvera::widgets::TextPicture>(w, "Label1")->text(), text);
         EXPECT_EQ(fill->width(), int(float(bar->contentsRect().width()) * cur / tot)) << text;
     }
     EXPECT_EQ(fill->width(), bar->contentsRect().width() / 20);
-    EXPECT_EQ(w.lblStatus->text(), "Extracting track " + path);
-    EXPECT_EQ(modGeneral::strRipFile, path);
+    EXPECT_EQ(testtools::child<tonvera::widgets::TextPicture>(w, "lblStatus")->text(), "Extracting track " + path);
+    EXPECT_EQ(w.currentFile(), path);
 }
 
-TEST(ProgressWindow, Form6Answers)
+TEST(ProgressWindow, DeleteQuestionAnswers)
 {
     const std::pair<const char*, DeleteAnswer> cases[] = {
         {"Label6", DeleteAnswer::OK}, {"cdtomp3", DeleteAnswer::NO}, {"Image13", DeleteAnswer::Close}};
     for (const auto& [button, answer] : cases) {
         clickInNextModal(button);
-        EXPECT_EQ(Form6::ask(nullptr), answer) << button;
+        EXPECT_EQ(DeleteUnfinishedQuestion::ask(nullptr), answer) << button;
     }
 }
 
-// The user clicks Cancel in the progress window of the second track and answers Form6.
-class CancellingWindows : public RipProgressWindows {
+// The user clicks Cancel in the progress window of the second track and answers DeleteUnfinishedQuestion.
+class CancellingWindows : public CdRunWindows {
 public:
-    using RipProgressWindows::RipProgressWindows;
+    using CdRunWindows::CdRunWindows;
     void trackBegins(const QString& path) override
     {
-        RipProgressWindows::trackBegins(path);
+        CdRunWindows::trackBegins(path);
         ++tracks;
         EXPECT_TRUE(window()->isVisible());
     }
     void letEventsRun() override
     {
-        RipProgressWindows::letEventsRun();
+        CdRunWindows::letEventsRun();
         if (tracks == 2 && !clicked) {
             clicked = true;
             QTest::mouseClick(window()->findChild<QWidget*>("cdtomp3"), Qt::LeftButton);
@@ -104,7 +107,7 @@ TEST_F(ProgressWindowRun, CancelInTheWindowEndsTheRunAsAnswered)
         CancellingWindows windows(&owner);
         windows.answer = answer;
         const QString out = path(answer);
-        const CdRunSummary summary = StartCdConvert(rows, false, {}, out, windows);
+        const CdRunSummary summary = startCdConvert(drive, rows, false, {}, out, windows);
         EXPECT_TRUE(summary.stopped) << answer;
         EXPECT_EQ(windows.tracks, 2) << answer;
         EXPECT_EQ(QDir(out).entryList(QDir::Files, QDir::Name), files) << answer;
@@ -116,7 +119,7 @@ TEST_F(ProgressWindowRun, ErrorsAreShownInMessageBoxes)
 {
     openDisc({30}, testtools::FrameContent::Counter);
     QWidget owner;
-    RipProgressWindows windows(&owner);
+    CdRunWindows windows(&owner);
     QString title, text;
     tonvera::widgets::setModalHandlerForTesting([&](QDialog* dialog) {
         auto* box = qobject_cast<QMessageBox*>(dialog);
@@ -127,7 +130,7 @@ TEST_F(ProgressWindowRun, ErrorsAreShownInMessageBoxes)
     });
     settings::EncoderValues options = settings::EncoderValues::startValues();
     options.bitrateText = "150";
-    StartCdConvert({{"Track 1", "", true}}, true, options, dir.path(), windows);
+    startCdConvert(drive, {{"Track 1", "", true}}, true, options, dir.path(), windows);
     tonvera::widgets::setModalHandlerForTesting({});
     EXPECT_EQ(title, "Critical error...");
     EXPECT_EQ(text, "Invalid format parameters");

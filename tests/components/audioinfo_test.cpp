@@ -15,7 +15,7 @@
 
 using namespace testtools;
 using tonvera::AudioInformation;
-using tonvera::LengthText;
+using tonvera::lengthText;
 
 namespace {
 
@@ -158,7 +158,7 @@ TEST(LengthText, WholeSecondsRoundedHalfToEvenThenSplit)
         {2500, "00:02 Min"},     {3500, "00:04 Min"},     {61499, "01:01 Min"},
     };
     for (const auto& [ms, text] : cases)
-        EXPECT_EQ(LengthText(ms), QString(text)) << ms;
+        EXPECT_EQ(lengthText(ms), QString(text)) << ms;
 }
 
 TEST(AudioInformation, OlderTagsAreReadAndCarriedIntoId3v2)

@@ -1,4 +1,4 @@
-// The conversion engine in process: the job walk, CopyAudio's blocks and texts, Cancel, naming,
+// The conversion engine in process: the job walk, copyAudio's blocks and texts, Cancel, naming,
 // failures and their cleanup.
 #include "components/audiofile/AudioFile.h"
 #include "convert/ConversionJob.h"
@@ -40,7 +40,7 @@ QStringList filesIn(const QString& dir) { return QDir(dir).entryList(QDir::Files
 
 JobReport runJob(ItemList& list, const QString& mode, const QString& out, Recorder& recorder)
 {
-    return ConvertCheckedFiles(list, [&] { return mode; }, out, recorder);
+    return convertCheckedFiles(list, [&] { return mode; }, out, recorder);
 }
 
 } // namespace
@@ -118,7 +118,7 @@ TEST(ConversionJob, ModeChangedDuringARunAddsOnlyLaterPasses)
         ItemList list({{ogg, true}});
         Recorder r;
         r.onBlock = [&] { mode = changeTo; };
-        ConvertCheckedFiles(list, [&] { return mode; }, out.path(), r);
+        convertCheckedFiles(list, [&] { return mode; }, out.path(), r);
         EXPECT_EQ(filesIn(out.path()), expected);
     }
 }

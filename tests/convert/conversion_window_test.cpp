@@ -1,9 +1,9 @@
 // The conversion window on the real main window: Start Convert, the 800 ms start, real conversions in
 // every file mode checked by independent decoders, Cancel, a mode change during a pass, failures.
-#include "app/Form1.h"
+#include "app/MainWindow.h"
 #include "widgets/Modal.h"
-#include "app/modGeneral.h"
-#include "convert/ui/frmMP3WAVProgress.h"
+#include "settings/AppState.h"
+#include "convert/ui/ConversionProgressWindow.h"
 #include "support/Clips.h"
 #include "support/Tools.h"
 
@@ -14,6 +14,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include "support/Gui.h"
+
+using namespace tonvera;
+using namespace tonvera::app;
+using tonvera::convert::ConversionProgressWindow;
 
 using namespace testtools;
 
@@ -36,11 +42,11 @@ protected:
 
     void SetUp() override
     {
-        // Start-up answers its own frmDriver on a machine without CD drives.
+        // Start-up answers its own NoDriveDialog on a machine without CD drives.
         tonvera::widgets::setModalHandlerForTesting([](QDialog*) { return 0; });
-        form.Form_Load();
+        form.startUp();
         form.show();
-        form.txtOutPath->setText(out.filePath("converted"));
+        testtools::child<QLineEdit>(form, "txtOutPath")->setText(out.filePath("converted"));
         tonvera::widgets::setFileChooserForTesting([this](QFileDialog*) { return std::exchange(chosen, {}); });
         tonvera::widgets::setModalHandlerForTesting([this](QDialog* d) {
             messages << d->objectName() + ": " + (qobject_cast<QMessageBox*>(d) ? qobject_cast<QMessageBox*>(d)->text() : QString());
@@ -57,19 +63,19 @@ protected:
     void listFiles(const QString& mode, const QStringList& files)
     {
         chosen = files;
-        form.SelectFileMode(mode);
-        ASSERT_EQ(form.lvConvert->topLevelItemCount(), files.size());
-        form.CheckAll();
+        form.selectFileMode(mode);
+        ASSERT_EQ(testtools::child<QTreeWidget>(form, "lvConvert")->topLevelItemCount(), files.size());
+        form.checkAll();
     }
-    frmMP3WAVProgress* startConvert()
+    ConversionProgressWindow* startConvert()
     {
-        QTest::mouseClick(form.Image2, Qt::LeftButton);
+        QTest::mouseClick(testtools::child<tonvera::widgets::ImageButton>(form, "Image2"), Qt::LeftButton);
         return form.conversionWindow();
     }
     bool waitForJobEnd(int ms = 20000)
     {
         return QTest::qWaitFor([&] { return !form.conversionWindow() || !form.conversionWindow()->isVisible(); }, ms)
-               && !frmMP3WAVProgress::jobRunning();
+               && !state.conversionRunning();
     }
     QStringList outputs() const
     {
@@ -78,7 +84,8 @@ protected:
 
     static QTemporaryDir* clips;
     QTemporaryDir out;
-    Form1 form;
+    tonvera::settings::AppState state{QCoreApplication::applicationDirPath()};
+    MainWindow form{state};
     QStringList chosen;
     QStringList messages;
 };
@@ -105,18 +112,18 @@ TEST_F(ConversionWindowTest, EveryFileModeConvertsThroughTheWindow)
         const QString code = QString::fromLatin1(mode.code);
         SCOPED_TRACE(mode.code);
         const QString source = clip("tone." + code.left(3).toLower());
-        form.txtOutPath->setText(out.filePath(code)); // missing: Start Convert creates it
+        testtools::child<QLineEdit>(form, "txtOutPath")->setText(out.filePath(code)); // missing: Start Convert creates it
         listFiles(code, {source});
-        EXPECT_EQ(form.lvConvert->topLevelItem(0)->text(1), "00:01 Min");
+        EXPECT_EQ(testtools::child<QTreeWidget>(form, "lvConvert")->topLevelItem(0)->text(1), "00:01 Min");
 
         QStringList statuses, progress;
-        frmMP3WAVProgress* window = startConvert();
+        ConversionProgressWindow* window = startConvert();
         ASSERT_TRUE(window);
-        QObject::connect(window, &frmMP3WAVProgress::statusShown, [&](const QString& s) { statuses << s; });
-        QObject::connect(window, &frmMP3WAVProgress::progressShown, [&](const QString& s) { progress << s; });
+        QObject::connect(window, &ConversionProgressWindow::statusShown, [&](const QString& s) { statuses << s; });
+        QObject::connect(window, &ConversionProgressWindow::progressShown, [&](const QString& s) { progress << s; });
         EXPECT_TRUE(window->isVisible());
-        EXPECT_TRUE(window->Timer1->isActive());
-        window->ConvertCheckedFiles(); // what the first tick does, without waiting for it
+        EXPECT_TRUE(testtools::child<QTimer>(*window, "Timer1")->isActive());
+        window->convertCheckedFiles(); // what the first tick does, without waiting for it
         EXPECT_FALSE(window->isVisible());
         const QString wordsBefore = code.endsWith("WAV") ? "Converting File " : "Converting ";
         EXPECT_EQ(statuses, QStringList{wordsBefore + source});
@@ -153,27 +160,27 @@ TEST_F(ConversionWindowTest, OneStartConvertRunsOneJobOverTheCheckedRows800msAft
 {
     // Three rows, the middle one unchecked; two of them share a file name from different folders.
     listFiles("WAVTOVOX", {clip("tone.wav"), clip("long.wav"), clip("other/tone.wav")});
-    form.lvConvert->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
-    const QString middle = form.lvConvert->topLevelItem(1)->text(0);
+    testtools::child<QTreeWidget>(form, "lvConvert")->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+    const QString middle = testtools::child<QTreeWidget>(form, "lvConvert")->topLevelItem(1)->text(0);
 
     QElapsedTimer clock;
     clock.start();
-    frmMP3WAVProgress* window = startConvert();
+    ConversionProgressWindow* window = startConvert();
     ASSERT_TRUE(window);
     qint64 startedAfter = -1;
     QStringList converted;
-    QObject::connect(window, &frmMP3WAVProgress::statusShown, [&](const QString& s) {
+    QObject::connect(window, &ConversionProgressWindow::statusShown, [&](const QString& s) {
         if (startedAfter < 0)
             startedAfter = clock.elapsed();
         converted << s.mid(QString("Converting ").size());
-        EXPECT_EQ(form.lvConvert->currentItem()->text(0), converted.last()) << "the row in hand is selected";
+        EXPECT_EQ(testtools::child<QTreeWidget>(form, "lvConvert")->currentItem()->text(0), converted.last()) << "the row in hand is selected";
         // An activation during the job switches the timer on again; it must not start a second job.
-        window->Timer1->start(1);
+        testtools::child<QTimer>(*window, "Timer1")->start(1);
         QTest::qWait(5);
     });
     EXPECT_EQ(startConvert(), window) << "a second Start Convert while shown changes nothing";
-    EXPECT_EQ(window->lblStatus->text(), "Converting");
-    EXPECT_EQ(window->Label1->text(), "Progress 0%");
+    EXPECT_EQ(testtools::child<tonvera::widgets::TextPicture>(*window, "lblStatus")->text(), "Converting");
+    EXPECT_EQ(testtools::child<tonvera::widgets::TextPicture>(*window, "Label1")->text(), "Progress 0%");
 
     ASSERT_TRUE(waitForJobEnd());
     EXPECT_GE(startedAfter, 795);
@@ -186,29 +193,29 @@ TEST_F(ConversionWindowTest, OneStartConvertRunsOneJobOverTheCheckedRows800msAft
 TEST_F(ConversionWindowTest, CancelKeepsTheFileInHandAndStartsNoOther)
 {
     listFiles("WAVTOMP3", {clip("long.wav"), clip("tone.wav")}); // rows: tone.wav, long.wav
-    frmMP3WAVProgress* window = startConvert();
+    ConversionProgressWindow* window = startConvert();
     ASSERT_TRUE(window);
-    QObject::connect(window, &frmMP3WAVProgress::progressShown, [&](const QString& s) {
+    QObject::connect(window, &ConversionProgressWindow::progressShown, [&](const QString& s) {
         if (s != "Progress 0%" && window->isVisible())
-            QTest::mouseClick(window->cdtomp3, Qt::LeftButton);
+            QTest::mouseClick(testtools::child<tonvera::widgets::ImageButton>(*window, "cdtomp3"), Qt::LeftButton);
     });
-    window->ConvertCheckedFiles();
+    window->convertCheckedFiles();
     EXPECT_FALSE(window->isVisible());
-    EXPECT_FALSE(window->flgconvert);
+    EXPECT_FALSE(window->isConverting());
     EXPECT_EQ(outputs(), QStringList{"tone.mp3"});
-    EXPECT_EQ(form.lvConvert->currentItem(), form.lvConvert->topLevelItem(1))
+    EXPECT_EQ(testtools::child<QTreeWidget>(form, "lvConvert")->currentItem(), testtools::child<QTreeWidget>(form, "lvConvert")->topLevelItem(1))
         << "the next checked row is reached before the job ends";
-    EXPECT_EQ(window->iconverted, 2);
+    EXPECT_EQ(window->currentRow(), 2);
     EXPECT_EQ(probe(out.filePath("converted/tone.mp3")).codec, "mp3") << "the cancelled output is finished";
 
     // Cancel in the middle of a long file keeps the part written.
     listFiles("WAVTOWMA", {clip("long.wav")});
     window = startConvert();
-    QObject::connect(window, &frmMP3WAVProgress::progressShown, [&](const QString& s) {
+    QObject::connect(window, &ConversionProgressWindow::progressShown, [&](const QString& s) {
         if (s != "Progress 0%" && window->isVisible())
             QTest::mouseClick(window->closeImage(), Qt::LeftButton); // Close does what Cancel does
     });
-    window->ConvertCheckedFiles();
+    window->convertCheckedFiles();
     const ProbeInfo cut = probe(out.filePath("converted/long.wma"));
     EXPECT_EQ(cut.codec, "wmav2");
     EXPECT_GT(cut.durationSec, 1.0);
@@ -226,27 +233,27 @@ TEST_F(ConversionWindowTest, AModeChangeDuringAPassAddsOnlyALaterPass)
         SCOPED_TRACE(c.changeTo);
         QDir(out.filePath("converted")).removeRecursively();
         listFiles("OGGTOWAV", {clip("tone.ogg")});
-        frmMP3WAVProgress* window = startConvert();
+        ConversionProgressWindow* window = startConvert();
         bool changed = false;
-        QObject::connect(window, &frmMP3WAVProgress::statusShown, [&] {
+        QObject::connect(window, &ConversionProgressWindow::statusShown, [&] {
             if (!std::exchange(changed, true))
-                modGeneral::strMode = c.changeTo;
+                state.setMode(c.changeTo);
         });
-        window->ConvertCheckedFiles();
+        window->convertCheckedFiles();
         EXPECT_EQ(outputs(), c.outputs);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // Choosing a new mode from its menu during a pass empties the list: the job stops visiting rows.
     listFiles("WAVTOOGG", {clip("tone.wav"), clip("long.wav")});
-    frmMP3WAVProgress* window = startConvert();
-    QObject::connect(window, &frmMP3WAVProgress::statusShown, [&] {
-        if (form.lvConvert->topLevelItemCount())
-            form.SelectFileMode("MP3TOWMA");
+    ConversionProgressWindow* window = startConvert();
+    QObject::connect(window, &ConversionProgressWindow::statusShown, [&] {
+        if (testtools::child<QTreeWidget>(form, "lvConvert")->topLevelItemCount())
+            form.selectFileMode("MP3TOWMA");
     });
-    window->ConvertCheckedFiles();
-    EXPECT_EQ(form.lvConvert->topLevelItemCount(), 0);
-    EXPECT_EQ(modGeneral::strMode, "MP3TOWMA");
+    window->convertCheckedFiles();
+    EXPECT_EQ(testtools::child<QTreeWidget>(form, "lvConvert")->topLevelItemCount(), 0);
+    EXPECT_EQ(state.mode(), "MP3TOWMA");
 }
 
 TEST_F(ConversionWindowTest, FailuresAreListedOnceAndAFolderThatCannotBeMadeStopsTheRun)
@@ -256,8 +263,8 @@ TEST_F(ConversionWindowTest, FailuresAreListedOnceAndAFolderThatCannotBeMadeStop
     junk.write(QByteArray(4000, 'j'));
     junk.close();
     listFiles("OGGTOMP3", {clip("tone.ogg"), junk.fileName()});
-    frmMP3WAVProgress* window = startConvert();
-    window->ConvertCheckedFiles();
+    ConversionProgressWindow* window = startConvert();
+    window->convertCheckedFiles();
     EXPECT_EQ(outputs(), QStringList{"tone.mp3"}) << "no output is left for the failed file";
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("conversionFailures: 1 file could not be converted"));
@@ -266,7 +273,7 @@ TEST_F(ConversionWindowTest, FailuresAreListedOnceAndAFolderThatCannotBeMadeStop
     messages.clear();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (const QString& folder : {out.filePath("missing/parent/out"), junk.fileName(), QString()}) {
-        form.txtOutPath->setText(folder);
+        testtools::child<QLineEdit>(form, "txtOutPath")->setText(folder);
         EXPECT_FALSE(startConvert());
         ASSERT_EQ(messages.size(), 1);
         EXPECT_TRUE(messages.takeFirst().startsWith("outputFolderError: "));

@@ -1,12 +1,12 @@
 // The options window inside the main window: start-up, the Options commands and the one output folder.
 #include "Printers.h"
-#include "app/Form1.h"
+#include "app/MainWindow.h"
 #include "app/FormatMenu.h"
 #include "widgets/Modal.h"
-#include "app/modGeneral.h"
+#include "settings/AppState.h"
 #include "settings/OutputFolder.h"
-#include "settings/ui/browse.h"
-#include "settings/ui/options.h"
+#include "settings/ui/FolderChooser.h"
+#include "settings/ui/OptionsWindow.h"
 #include "support/DiscImage.h"
 #include "support/Tools.h"
 
@@ -21,29 +21,33 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 
-using settings::remembered;
+#include "support/Gui.h"
+
+using namespace tonvera;
+using namespace tonvera::app;
+using tonvera::settings::OptionsWindow;
+using tonvera::settings::FolderChooser;
 
 namespace {
 
 // A main window started over a program folder of its own, which may hold a settings file.
 struct MainWindowOptions : ::testing::Test {
     QTemporaryDir app;
-    std::unique_ptr<Form1> form;
+    std::unique_ptr<settings::AppState> state;
+    std::unique_ptr<MainWindow> form;
 
     void SetUp() override
     {
         ASSERT_TRUE(app.isValid());
-        modGeneral::setProgramFolderForTesting(app.path());
-        // Without drives start-up shows frmDriver modally; it is closed at once here.
+        // Without drives start-up shows NoDriveDialog modally; it is closed at once here.
         tonvera::widgets::setModalHandlerForTesting([](QDialog*) { return 0; });
     }
     void TearDown() override
     {
         if (form)
-            form->CloseFormatMenus();
+            form->closeFormatMenus();
         form.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        modGeneral::setProgramFolderForTesting({});
         tonvera::widgets::setModalHandlerForTesting({});
         qunsetenv("TONVERA_DISC_IMAGES");
     }
@@ -53,13 +57,14 @@ struct MainWindowOptions : ::testing::Test {
             QFile f(app.filePath("settings.ini"));
             ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(settingsFile) == settingsFile.size());
         }
-        remembered() = {};
-        form = std::make_unique<Form1>();
-        form->Form_Load();
+        form.reset();
+        state = std::make_unique<settings::AppState>(app.path());
+        form = std::make_unique<MainWindow>(*state);
+        form->startUp();
         form->show();
     }
-    options* window() const { return form->optionsWindow(); }
-    QString outPath() const { return form->txtOutPath->text(); }
+    OptionsWindow* window() const { return form->optionsWindow(); }
+    QString outPath() const { return testtools::child<QLineEdit>(*form, "txtOutPath")->text(); }
 };
 
 } // namespace
@@ -73,11 +78,11 @@ TEST_F(MainWindowOptions, StartUpReadsTheSettingsFileIntoTheHiddenOptionsWindowA
         startUp(line);
         ASSERT_TRUE(window());
         EXPECT_FALSE(window()->isVisible());
-        EXPECT_EQ(window()->Text1->text(), folder);
-        EXPECT_EQ(remembered().strOutFolder, folder);
+        EXPECT_EQ(testtools::child<QLineEdit>(*window(), "Text1")->text(), folder);
+        EXPECT_EQ(state->outputFolder(), folder);
         EXPECT_EQ(outPath(), folder);
-        EXPECT_EQ(window()->cmbQuality->currentText(), "Normal");
-        EXPECT_EQ(window()->cmbBitrate->currentText(), "160");
+        EXPECT_EQ(testtools::child<QComboBox>(*window(), "cmbQuality")->currentText(), "Normal");
+        EXPECT_EQ(testtools::child<QComboBox>(*window(), "cmbBitrate")->currentText(), "160");
         QFile::remove(app.filePath("settings.ini"));
     }
 }
@@ -85,8 +90,8 @@ TEST_F(MainWindowOptions, StartUpReadsTheSettingsFileIntoTheHiddenOptionsWindowA
 TEST_F(MainWindowOptions, OptionsIconTextAndF3ShowTheWindowNotModalOverTheMainWindow)
 {
     startUp();
-    for (QWidget* command : {static_cast<QWidget*>(form->Image5), static_cast<QWidget*>(form->Label6)}) {
-        form->ShowFormatMenu("MP3");
+    for (QWidget* command : {static_cast<QWidget*>(testtools::child<tonvera::widgets::ImageButton>(*form, "Image5")), static_cast<QWidget*>(testtools::child<tonvera::widgets::ImageButton>(*form, "Label6"))}) {
+        form->showFormatMenu("MP3");
         QTest::mouseClick(command, Qt::LeftButton);
         EXPECT_TRUE(window()->isVisible()) << command->objectName().toStdString();
         EXPECT_FALSE(window()->isModal());
@@ -95,8 +100,8 @@ TEST_F(MainWindowOptions, OptionsIconTextAndF3ShowTheWindowNotModalOverTheMainWi
         window()->hide();
     }
 
-    EXPECT_EQ(form->Optionmenu->shortcut(), QKeySequence(Qt::Key_F3));
-    form->ShowFormatMenu("MP3");
+    EXPECT_EQ(testtools::child<QAction>(*form, "Optionmenu")->shortcut(), QKeySequence(Qt::Key_F3));
+    form->showFormatMenu("MP3");
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     QTest::keyClick(form.get(), Qt::Key_F3);
@@ -112,25 +117,25 @@ TEST_F(MainWindowOptions, CdExtractionAndFileConversionKeepOneOutputFolder)
 
     // A folder chosen in browse is the folder in use at once, also when the options window is then closed.
     form->showOptions();
-    QTest::mouseClick(window()->cdtomp3, Qt::LeftButton);
-    browse* chooser = window()->browseWindow();
+    QTest::mouseClick(testtools::child<tonvera::widgets::ImageButton>(*window(), "cdtomp3"), Qt::LeftButton);
+    FolderChooser* chooser = window()->browseWindow();
     ASSERT_TRUE(chooser);
-    auto* model = qobject_cast<QFileSystemModel*>(chooser->Dir1->model());
-    chooser->Dir1->setCurrentIndex(model->index(chosen));
-    QTest::mouseClick(chooser->Label1, Qt::LeftButton);
+    auto* model = qobject_cast<QFileSystemModel*>(testtools::child<QTreeView>(*chooser, "Dir1")->model());
+    testtools::child<QTreeView>(*chooser, "Dir1")->setCurrentIndex(model->index(chosen));
+    QTest::mouseClick(testtools::child<tonvera::widgets::ImageButton>(*chooser, "Label1"), Qt::LeftButton);
     EXPECT_EQ(outPath(), chosen);
-    EXPECT_EQ(window()->Text1->text(), chosen);
+    EXPECT_EQ(testtools::child<QLineEdit>(*window(), "Text1")->text(), chosen);
     QTest::mouseClick(window()->closeImage(), Qt::LeftButton);
     QApplication::processEvents();
-    EXPECT_EQ(window()->Text1->text(), outPath());
-    form->SelectCdMode("CDTOWAV");
+    EXPECT_EQ(testtools::child<QLineEdit>(*window(), "Text1")->text(), outPath());
+    form->selectCdMode("CDTOWAV");
     EXPECT_EQ(outPath(), chosen);
 
     // OK writes the file; the main window's folder stays the same one.
     form->showOptions();
-    QTest::mouseClick(window()->Label13, Qt::LeftButton);
+    QTest::mouseClick(testtools::child<tonvera::widgets::ImageButton>(*window(), "Label13"), Qt::LeftButton);
     EXPECT_EQ(outPath(), chosen);
-    EXPECT_EQ(window()->Text1->text(), chosen);
+    EXPECT_EQ(testtools::child<QLineEdit>(*window(), "Text1")->text(), chosen);
     QFile file(app.filePath("settings.ini"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), chosen.toUtf8() + "\r\n");
@@ -141,27 +146,27 @@ TEST_F(MainWindowOptions, StartConvertEncodesWithTheConfirmedChoicesAlsoAfterClo
     const QString cue = testtools::writeCueBin(app.path(), "disc", {150}, testtools::FrameContent::Tones);
     const int drive = testtools::useDiscImages({cue});
     startUp();
-    form->DriveList->setCurrentIndex(drive);
-    form->DriveList_Click();
-    ASSERT_EQ(form->audiolist->topLevelItemCount(), 1);
-    form->audiolist->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    testtools::child<QComboBox>(*form, "DriveList")->setCurrentIndex(drive);
+    form->driveChosen();
+    ASSERT_EQ(testtools::child<QTreeWidget>(*form, "audiolist")->topLevelItemCount(), 1);
+    testtools::child<QTreeWidget>(*form, "audiolist")->topLevelItem(0)->setCheckState(0, Qt::Checked);
     const QString out = app.filePath("out");
     const auto encode = [&](const char* name) {
-        form->audiolist->topLevelItem(0)->setText(0, name);
-        form->StartConvert();
+        testtools::child<QTreeWidget>(*form, "audiolist")->topLevelItem(0)->setText(0, name);
+        form->startConvert();
         return testtools::probe(out + "/" + name + ".mp3").bitRate;
     };
 
     form->showOptions();
     window()->useFolder(out);
-    window()->cmbQuality->setCurrentIndex(9);
-    window()->cmbBitrate->setCurrentIndex(13);
-    window()->chkCRC->setChecked(true);
-    QTest::mouseClick(window()->Label13, Qt::LeftButton);
+    testtools::child<QComboBox>(*window(), "cmbQuality")->setCurrentIndex(9);
+    testtools::child<QComboBox>(*window(), "cmbBitrate")->setCurrentIndex(13);
+    testtools::child<QCheckBox>(*window(), "chkCRC")->setChecked(true);
+    QTest::mouseClick(testtools::child<tonvera::widgets::ImageButton>(*window(), "Label13"), Qt::LeftButton);
     EXPECT_EQ(encode("confirmed"), 320000);
 
     form->showOptions();
-    window()->cmbBitrate->setEditText("96");
+    testtools::child<QComboBox>(*window(), "cmbBitrate")->setEditText("96");
     QTest::mouseClick(window()->closeImage(), Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_EQ(encode("after close"), 320000) << "Close leaves the confirmed choices, not design values";

@@ -1,7 +1,8 @@
 #include "Printers.h"
+#include "settings/AppState.h"
 #include "settings/OutputFolder.h"
-#include "settings/ui/browse.h"
-#include "settings/ui/options.h"
+#include "settings/ui/FolderChooser.h"
+#include "settings/ui/OptionsWindow.h"
 #include "widgets/WindowDrag.h"
 
 #include <QApplication>
@@ -22,8 +23,11 @@
 #include "support/Gui.h"
 #include "support/Tools.h"
 
-using settings::EncoderValues;
-using settings::remembered;
+using tonvera::settings::AppState;
+using tonvera::settings::EncoderValues;
+using tonvera::settings::FolderChooser;
+using tonvera::settings::OptionsWindow;
+namespace settings = tonvera::settings;
 
 using testtools::readFile;
 using testtools::writeFile;
@@ -53,19 +57,21 @@ void click(QWidget* w)
 
 // The options window as start-up leaves it: loaded hidden over a program folder of its own, which may hold a
 // settings file written before the window is made.
-struct OptionsWindow : ::testing::Test {
+struct OptionsWindowTest : ::testing::Test {
     QTemporaryDir app;
-    std::unique_ptr<options> window;
+    std::unique_ptr<AppState> state;
+    std::unique_ptr<OptionsWindow> window;
     std::unique_ptr<QSignalSpy> folderChanges;
 
     QString settingsPath() const { return app.filePath("settings.ini"); }
 
     void startUp()
     {
-        remembered() = {};
-        window = std::make_unique<options>(app.path());
-        folderChanges = std::make_unique<QSignalSpy>(window.get(), &options::outFolderChanged);
-        window->ReadSettings();
+        window.reset();
+        state = std::make_unique<AppState>(app.path());
+        window = std::make_unique<OptionsWindow>(*state);
+        folderChanges = std::make_unique<QSignalSpy>(window.get(), &OptionsWindow::outFolderChanged);
+        window->readSettings();
         window->setStartValues();
     }
     void SetUp() override { ASSERT_TRUE(app.isValid()); }
@@ -79,59 +85,59 @@ struct OptionsWindow : ::testing::Test {
     // Changes every encoder control away from the remembered values.
     void changeEverything()
     {
-        window->cmbQuality->setCurrentIndex(9);
-        window->cmbBitrate->setCurrentIndex(13);
-        for (QCheckBox* box : {window->chkCopyright, window->chkOriginal, window->chkPrivate, window->chkCRC})
+        testtools::child<QComboBox>(*window, "cmbQuality")->setCurrentIndex(9);
+        testtools::child<QComboBox>(*window, "cmbBitrate")->setCurrentIndex(13);
+        for (QCheckBox* box : {testtools::child<QCheckBox>(*window, "chkCopyright"), testtools::child<QCheckBox>(*window, "chkOriginal"), testtools::child<QCheckBox>(*window, "chkPrivate"), testtools::child<QCheckBox>(*window, "chkCRC")})
             box->setChecked(true);
     }
 };
 
 } // namespace
 
-TEST_F(OptionsWindow, StartUpReadsTheSettingsFileIntoTheHiddenWindow)
+TEST_F(OptionsWindowTest, StartUpReadsTheSettingsFileIntoTheHiddenWindow)
 {
     for (const QString& folder : {QString("D:\\Rips"), app.filePath("Rips")}) {
         ASSERT_TRUE(writeFile(settingsPath(), folder.toUtf8() + "\r\n"));
         startUp();
         EXPECT_FALSE(window->isVisible());
-        EXPECT_EQ(window->Text1->text(), folder);
-        EXPECT_EQ(remembered().strOutFolder, folder);
+        EXPECT_EQ(testtools::child<QLineEdit>(*window, "Text1")->text(), folder);
+        EXPECT_EQ(state->outputFolder(), folder);
         EXPECT_EQ(lastFolderSent(), folder) << "the main window's folder follows";
-        EXPECT_EQ(window->cmbQuality->currentText(), "Normal");
-        EXPECT_EQ(window->cmbBitrate->currentIndex(), 9);
-        EXPECT_EQ(window->cmbBitrate->currentText(), "160");
+        EXPECT_EQ(testtools::child<QComboBox>(*window, "cmbQuality")->currentText(), "Normal");
+        EXPECT_EQ(testtools::child<QComboBox>(*window, "cmbBitrate")->currentIndex(), 9);
+        EXPECT_EQ(testtools::child<QComboBox>(*window, "cmbBitrate")->currentText(), "160");
         EXPECT_EQ(window->encoderValues(), EncoderValues::startValues());
-        EXPECT_FALSE(window->Text1->isEnabled()) << "the folder is chosen with Browse..., not typed";
+        EXPECT_FALSE(testtools::child<QLineEdit>(*window, "Text1")->isEnabled()) << "the folder is chosen with Browse..., not typed";
     }
 }
 
-TEST_F(OptionsWindow, StartUpWithoutASettingsFileUsesTheDefaultFolder)
+TEST_F(OptionsWindowTest, StartUpWithoutASettingsFileUsesTheDefaultFolder)
 {
     startUp();
-    EXPECT_EQ(window->Text1->text(), settings::defaultOutFolder());
+    EXPECT_EQ(testtools::child<QLineEdit>(*window, "Text1")->text(), settings::defaultOutFolder());
     EXPECT_EQ(lastFolderSent(), settings::defaultOutFolder());
     EXPECT_FALSE(QFile::exists(settingsPath())) << "reading creates nothing";
 }
 
-TEST_F(OptionsWindow, ShowingTheWindowShowsTheRememberedValues)
+TEST_F(OptionsWindowTest, ShowingTheWindowShowsTheRememberedValues)
 {
     startUp();
-    remembered().strOutFolder = "/srv/remembered";
-    remembered().encoder = {8, "320", true, false, true, false};
+    state->setOutputFolder("/srv/remembered");
+    state->setEncoderValues({8, "320", true, false, true, false});
     window->present();
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->Text1->text(), "/srv/remembered");
-    EXPECT_EQ(window->cmbQuality->currentText(), "CD");
-    EXPECT_EQ(window->cmbBitrate->currentIndex(), 13);
-    EXPECT_EQ(window->encoderValues(), remembered().encoder);
+    EXPECT_EQ(testtools::child<QLineEdit>(*window, "Text1")->text(), "/srv/remembered");
+    EXPECT_EQ(testtools::child<QComboBox>(*window, "cmbQuality")->currentText(), "CD");
+    EXPECT_EQ(testtools::child<QComboBox>(*window, "cmbBitrate")->currentIndex(), 13);
+    EXPECT_EQ(window->encoderValues(), state->encoderValues());
 }
 
-TEST_F(OptionsWindow, OkRemembersTheChoicesAndWritesTheFileAndTheMainWindowsFolder)
+TEST_F(OptionsWindowTest, OkRemembersTheChoicesAndWritesTheFileAndTheMainWindowsFolder)
 {
     ASSERT_TRUE(writeFile(settingsPath(), "/srv/a, \"b\"\r\n"));
     startUp();
     window->present();
-    click(window->Label13); // OK without changes rewrites the same line
+    click(testtools::child<tonvera::widgets::ImageButton>(*window, "Label13")); // OK without changes rewrites the same line
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(readFile(settingsPath()), "/srv/a, \"b\"\r\n");
 
@@ -141,9 +147,9 @@ TEST_F(OptionsWindow, OkRemembersTheChoicesAndWritesTheFileAndTheMainWindowsFold
     folderChanges->clear();
     QTest::keyClick(window.get(), Qt::Key_Return); // Enter is OK
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(remembered().encoder, chosen);
-    EXPECT_EQ(remembered().encoder.qualityIndex, 9);
-    EXPECT_EQ(remembered().encoder.bitrateKbps(), 320);
+    EXPECT_EQ(state->encoderValues(), chosen);
+    EXPECT_EQ(state->encoderValues().qualityIndex, 9);
+    EXPECT_EQ(state->encoderValues().bitrateKbps(), 320);
     EXPECT_EQ(lastFolderSent(), "/srv/a, \"b\"");
     EXPECT_EQ(window->encoderValues(), chosen) << "the hidden window keeps them for Start Convert";
     window->present();
@@ -151,11 +157,11 @@ TEST_F(OptionsWindow, OkRemembersTheChoicesAndWritesTheFileAndTheMainWindowsFold
     EXPECT_EQ(takeMessage(), "");
 }
 
-TEST_F(OptionsWindow, ABitRateTypedByHandIsUsedAndRemembered)
+TEST_F(OptionsWindowTest, ABitRateTypedByHandIsUsedAndRemembered)
 {
     startUp();
     window->present();
-    QLineEdit* typed = window->cmbBitrate->lineEdit();
+    QLineEdit* typed = testtools::child<QComboBox>(*window, "cmbBitrate")->lineEdit();
     ASSERT_TRUE(typed);
     typed->selectAll();
     QTest::keyClicks(typed, "128kbps");
@@ -163,30 +169,30 @@ TEST_F(OptionsWindow, ABitRateTypedByHandIsUsedAndRemembered)
     EXPECT_EQ(window->encoderValues().bitrateKbps(), 128);
     QTest::keyClick(typed, Qt::Key_Return); // Enter in the box confirms like OK
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(remembered().encoder.bitrateText, "128kbps");
-    EXPECT_EQ(window->cmbBitrate->count(), 14) << "a typed bit rate is not added to the list";
+    EXPECT_EQ(state->encoderValues().bitrateText, "128kbps");
+    EXPECT_EQ(testtools::child<QComboBox>(*window, "cmbBitrate")->count(), 14) << "a typed bit rate is not added to the list";
 
     window->present();
-    EXPECT_EQ(window->cmbBitrate->currentIndex(), -1);
-    EXPECT_EQ(window->cmbBitrate->currentText(), "128kbps");
+    EXPECT_EQ(testtools::child<QComboBox>(*window, "cmbBitrate")->currentIndex(), -1);
+    EXPECT_EQ(testtools::child<QComboBox>(*window, "cmbBitrate")->currentText(), "128kbps");
 }
 
-TEST_F(OptionsWindow, ABitRateThatIsNoNumberIsRefusedWithAMessage)
+TEST_F(OptionsWindowTest, ABitRateThatIsNoNumberIsRefusedWithAMessage)
 {
     startUp();
     window->present();
     for (const char* text : {"fast", "", "8", "500", "150"}) {   // 150: no rate MPEG-1 layer III has
-        window->cmbBitrate->setEditText(text);
-        click(window->Label13);
+        testtools::child<QComboBox>(*window, "cmbBitrate")->setEditText(text);
+        click(testtools::child<tonvera::widgets::ImageButton>(*window, "Label13"));
         EXPECT_TRUE(window->isVisible()) << text;
         EXPECT_TRUE(takeMessage().contains("bit rate")) << text;
-        EXPECT_EQ(window->cmbBitrate->currentText(), text) << "the typed text stays to be corrected";
-        EXPECT_EQ(remembered().encoder, EncoderValues::startValues());
+        EXPECT_EQ(testtools::child<QComboBox>(*window, "cmbBitrate")->currentText(), text) << "the typed text stays to be corrected";
+        EXPECT_EQ(state->encoderValues(), EncoderValues::startValues());
     }
     EXPECT_FALSE(QFile::exists(settingsPath()));
 }
 
-TEST_F(OptionsWindow, CloseAndEscapeDiscardUnconfirmedChangesForTheRememberedValues)
+TEST_F(OptionsWindowTest, CloseAndEscapeDiscardUnconfirmedChangesForTheRememberedValues)
 {
     startUp();
     for (bool byEscape : {false, true}) {
@@ -199,32 +205,32 @@ TEST_F(OptionsWindow, CloseAndEscapeDiscardUnconfirmedChangesForTheRememberedVal
         EXPECT_FALSE(window->isVisible());
         EXPECT_EQ(window->encoderValues(), EncoderValues::startValues())
             << "Start Convert reads the remembered choices, not design values";
-        EXPECT_EQ(window->Text1->text(), remembered().strOutFolder);
+        EXPECT_EQ(testtools::child<QLineEdit>(*window, "Text1")->text(), state->outputFolder());
     }
     EXPECT_FALSE(QFile::exists(settingsPath()));
 }
 
-TEST_F(OptionsWindow, ASettingsFileThatCannotBeWrittenIsReportedAndTheChoiceHolds)
+TEST_F(OptionsWindowTest, ASettingsFileThatCannotBeWrittenIsReportedAndTheChoiceHolds)
 {
     startUp();
     ASSERT_TRUE(QDir().mkpath(settingsPath())); // root-proof: a folder stands where the file goes
     window->present();
-    window->cmbQuality->setCurrentIndex(2);
-    click(window->Label13);
+    testtools::child<QComboBox>(*window, "cmbQuality")->setCurrentIndex(2);
+    click(testtools::child<tonvera::widgets::ImageButton>(*window, "Label13"));
     EXPECT_TRUE(takeMessage().contains(QDir::toNativeSeparators(settingsPath())));
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(remembered().encoder.qualityIndex, 2);
+    EXPECT_EQ(state->encoderValues().qualityIndex, 2);
     EXPECT_EQ(lastFolderSent(), settings::defaultOutFolder());
 }
 
-TEST_F(OptionsWindow, EachPictureLabelTogglesItsCheckBox)
+TEST_F(OptionsWindowTest, EachPictureLabelTogglesItsCheckBox)
 {
     startUp();
     window->present();
-    const std::pair<QCheckBox*, const char*> pairs[] = {{window->chkCopyright, "Image2"},
-                                                        {window->chkOriginal, "Image3"},
-                                                        {window->chkPrivate, "Image4"},
-                                                        {window->chkCRC, "Image5"}};
+    const std::pair<QCheckBox*, const char*> pairs[] = {{testtools::child<QCheckBox>(*window, "chkCopyright"), "Image2"},
+                                                        {testtools::child<QCheckBox>(*window, "chkOriginal"), "Image3"},
+                                                        {testtools::child<QCheckBox>(*window, "chkPrivate"), "Image4"},
+                                                        {testtools::child<QCheckBox>(*window, "chkCRC"), "Image5"}};
     for (const auto& [box, labelName] : pairs) {
         auto* label = window->findChild<tonvera::widgets::ImageButton*>(labelName);
         ASSERT_TRUE(label) << labelName;
@@ -237,19 +243,19 @@ TEST_F(OptionsWindow, EachPictureLabelTogglesItsCheckBox)
 }
 
 // The folder chooser opened from the options window, on a scratch tree.
-struct FolderChooser : OptionsWindow {
+struct FolderChooserTest : OptionsWindowTest {
     QString chosen;
-    browse* chooser = nullptr;
+    FolderChooser* chooser = nullptr;
 
     void SetUp() override
     {
-        OptionsWindow::SetUp();
+        OptionsWindowTest::SetUp();
         chosen = app.filePath(QString::fromUtf8("Música, \"live\""));
         ASSERT_TRUE(QDir().mkpath(chosen));
         ASSERT_TRUE(writeFile(settingsPath(), app.path().toUtf8() + "\r\n"));
         startUp();
         window->present();
-        click(window->cdtomp3);
+        click(testtools::child<tonvera::widgets::ImageButton>(*window, "cdtomp3"));
         chooser = window->browseWindow();
         ASSERT_TRUE(chooser);
         ASSERT_TRUE(chooser->isVisible());
@@ -257,52 +263,52 @@ struct FolderChooser : OptionsWindow {
     }
     void pick(const QString& folder)
     {
-        auto* model = qobject_cast<QFileSystemModel*>(chooser->Dir1->model());
+        auto* model = qobject_cast<QFileSystemModel*>(testtools::child<QTreeView>(*chooser, "Dir1")->model());
         ASSERT_TRUE(model);
-        chooser->Dir1->setCurrentIndex(model->index(folder));
+        testtools::child<QTreeView>(*chooser, "Dir1")->setCurrentIndex(model->index(folder));
         ASSERT_EQ(chooser->folder(), QDir::toNativeSeparators(folder));
     }
 };
 
-TEST_F(FolderChooser, StartsAtTheOutputFolderAndOkMakesTheChosenFolderTheOneOutputFolder)
+TEST_F(FolderChooserTest, StartsAtTheOutputFolderAndOkMakesTheChosenFolderTheOneOutputFolder)
 {
     EXPECT_EQ(chooser->folder(), QDir::toNativeSeparators(app.path()));
     pick(chosen);
-    click(chooser->Label1);
+    click(testtools::child<tonvera::widgets::ImageButton>(*chooser, "Label1"));
     EXPECT_FALSE(chooser->isVisible());
-    EXPECT_EQ(remembered().strOutFolder, chosen);
-    EXPECT_EQ(window->Text1->text(), chosen);
+    EXPECT_EQ(state->outputFolder(), chosen);
+    EXPECT_EQ(testtools::child<QLineEdit>(*window, "Text1")->text(), chosen);
     EXPECT_EQ(lastFolderSent(), chosen) << "the main window's folder changes with it";
 
     // Abandoning the options window afterwards keeps the chosen folder in use but does not write it.
     click(window->closeImage());
-    EXPECT_EQ(window->Text1->text(), chosen);
+    EXPECT_EQ(testtools::child<QLineEdit>(*window, "Text1")->text(), chosen);
     EXPECT_EQ(lastFolderSent(), chosen);
     EXPECT_EQ(readFile(settingsPath()), app.path().toUtf8() + "\r\n");
     window->present();
-    click(window->Label13);
+    click(testtools::child<tonvera::widgets::ImageButton>(*window, "Label13"));
     EXPECT_EQ(readFile(settingsPath()), chosen.toUtf8() + "\r\n");
 }
 
-TEST_F(FolderChooser, CancelAndCloseChangeNothing)
+TEST_F(FolderChooserTest, CancelAndCloseChangeNothing)
 {
-    for (QWidget* closer : {static_cast<QWidget*>(chooser->cdtomp3), static_cast<QWidget*>(chooser->closeImage())}) {
-        click(window->cdtomp3);
+    for (QWidget* closer : {static_cast<QWidget*>(testtools::child<tonvera::widgets::ImageButton>(*chooser, "cdtomp3")), static_cast<QWidget*>(chooser->closeImage())}) {
+        click(testtools::child<tonvera::widgets::ImageButton>(*window, "cdtomp3"));
         pick(chosen);
         click(closer);
         EXPECT_FALSE(chooser->isVisible());
-        EXPECT_EQ(remembered().strOutFolder, app.path());
-        EXPECT_EQ(window->Text1->text(), app.path());
+        EXPECT_EQ(state->outputFolder(), app.path());
+        EXPECT_EQ(testtools::child<QLineEdit>(*window, "Text1")->text(), app.path());
         EXPECT_TRUE(folderChanges->isEmpty());
     }
 }
 
-TEST_F(FolderChooser, ChoosingADriveShowsItsRoot)
+TEST_F(FolderChooserTest, ChoosingADriveShowsItsRoot)
 {
-    const int rootEntry = chooser->Drive1->findData(QStringLiteral("/"));
+    const int rootEntry = testtools::child<QComboBox>(*chooser, "Drive1")->findData(QStringLiteral("/"));
     ASSERT_GE(rootEntry, 0) << "the file system root is offered";
-    chooser->Drive1->setCurrentIndex(rootEntry);
-    emit chooser->Drive1->activated(rootEntry);
+    testtools::child<QComboBox>(*chooser, "Drive1")->setCurrentIndex(rootEntry);
+    emit testtools::child<QComboBox>(*chooser, "Drive1")->activated(rootEntry);
     EXPECT_EQ(chooser->folder(), "/");
 }
 
@@ -314,8 +320,9 @@ bool dragsItsWindow(QWidget* widget) { return testtools::dragsOf(widget) == QLis
 TEST(SettingsWindows, OnlyThePassivePartsDragTheWindows)
 {
     QTemporaryDir app;
-    options window(app.path());
-    browse chooser;
+    AppState appState(app.path());
+    OptionsWindow window(appState);
+    FolderChooser chooser;
     const std::pair<QWidget*, QStringList> surfaces[] = {
         {&window, {"options", "Frame3", "Image12", "Image1", "Image6", "Image7", "Image8", "Image9", "Image10"}},
         {&chooser, {"browse", "Frame3", "Image12", "Image1", "Image2", "Image3"}},

@@ -11,6 +11,8 @@
 #include "support/Tools.h"
 #ifndef Q_OS_WIN
 #include <unistd.h>
+
+namespace settings = tonvera::settings;
 #endif
 
 using settings::PathStyle;

@@ -1,6 +1,6 @@
 #include "DiscImage.h"
 
-#include "components/cdrom/DiscCatalog.h"
+#include "components/cdrom/Drive.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,7 +59,7 @@ QString writeCueBin(const QString& dir, const QString& name, const std::vector<u
 int useDiscImages(const QStringList& paths)
 {
     qputenv("TONVERA_DISC_IMAGES", paths.join(':').toUtf8());
-    const std::vector<akrip32::DriveSource> drives = akrip32::listDrives();
+    const std::vector<tonvera::cdrom::DriveInfo> drives = tonvera::cdrom::listDrives();
     return int(drives.size()) - int(paths.size());
 }
 

@@ -1,12 +1,34 @@
 // Helpers for window tests.
 #pragma once
 #include <QList>
+#include <QObject>
 #include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace testtools {
 
 // Sends a mouse move over widget with buttons held and returns the windows that a drag was started on
 // (empty when the move started none).
 QList<QWidget*> dragsOf(QWidget* widget, Qt::MouseButtons buttons = Qt::LeftButton);
+
+// The child of parent with the object name name and the type T. A window test that names a control
+// that is not there cannot go on: it ends the test program with the name.
+template <typename T>
+T* child(const QObject& parent, const char* name)
+{
+    T* found = parent.findChild<T*>(QString::fromLatin1(name));
+    if (!found) {
+        std::fprintf(stderr, "no child '%s' of the expected type in '%s'\n", name, qPrintable(parent.objectName()));
+        std::abort();
+    }
+    return found;
+}
+template <typename T>
+T* child(const QObject* parent, const char* name)
+{
+    return child<T>(*parent, name);
+}
 
 } // namespace testtools

@@ -3,6 +3,7 @@
 #include "TagTestSupport.h"
 #include "components/audioinfo/TagFile.h"
 #include "convert/ConversionJob.h"
+#include "convert/Modes.h"
 #include "support/Clips.h"
 #include "support/Tools.h"
 
@@ -18,8 +19,9 @@ namespace {
 
 QString convert(const QString& modeCode, const QString& source, const QString& folder)
 {
-    const ConversionMode* mode = findFileMode(modeCode);
-    EXPECT_NE(mode, nullptr);
+    const auto* mode = std::find_if(tonvera::modes::FileModes.begin(), tonvera::modes::FileModes.end(),
+                                    [&](const tonvera::modes::FileMode& m) { return modeCode == m.code; });
+    EXPECT_NE(mode, tonvera::modes::FileModes.end()) << modeCode.toStdString();
     OutputNamer namer(folder);
     ConversionObserver quiet;
     const FileOutcome outcome = convertFile(*mode, passSetup(*mode), source, QFileInfo(source).fileName(), namer, quiet);

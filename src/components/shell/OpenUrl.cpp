@@ -2,7 +2,7 @@
 
 #include <QDesktopServices>
 
-namespace shell {
+namespace tonvera::shell {
 
 namespace {
 std::function<bool(const QUrl&)>& testOpener()
@@ -21,4 +21,4 @@ bool openUrl(const QUrl& url)
 
 void setUrlOpenerForTesting(std::function<bool(const QUrl&)> opener) { testOpener() = std::move(opener); }
 
-} // namespace shell
+} // namespace tonvera::shell

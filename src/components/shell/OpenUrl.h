@@ -4,7 +4,7 @@
 #include <QUrl>
 #include <functional>
 
-namespace shell {
+namespace tonvera::shell {
 
 // Hands url to the desktop (QDesktopServices::openUrl). Returns false when nothing could open it.
 bool openUrl(const QUrl& url);
@@ -12,4 +12,4 @@ bool openUrl(const QUrl& url);
 // Tests observe the addresses instead of launching a program; pass {} to restore the desktop.
 void setUrlOpenerForTesting(std::function<bool(const QUrl&)> opener);
 
-} // namespace shell
+} // namespace tonvera::shell

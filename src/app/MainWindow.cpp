@@ -1,0 +1,603 @@
+#include "app/MainWindow.h"
+
+#include "app/FormatMenu.h"
+#include "app/AboutWindow.h"
+#include "widgets/Modal.h"
+#include "widgets/WindowDrag.h"
+#include "widgets/Twips.h"
+#include "app/NoDriveDialog.h"
+#include "convert/OutputNaming.h"
+#include "convert/ui/ConversionProgressWindow.h"
+#include "settings/ui/OptionsWindow.h"
+#include "cd/CdConvert.h"
+#include "cd/TrackList.h"
+#include "cd/FaultGuard.h"
+#include "cd/ui/CdRunWindows.h"
+#include "settings/AppState.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QAction>
+#include <QTimer>
+
+namespace tonvera::app {
+
+using tonvera::widgets::ImageButton;
+using tonvera::widgets::TextPicture;
+using tonvera::widgets::twips;
+using tonvera::widgets::twipsRect;
+using tonvera::widgets::Words;
+
+namespace {
+constexpr int ToolbarTop = 410;    // twips: the toolbar runs from the title strip to the lists
+constexpr int PanelLine = 6600;    // twips: the line between the lists and the bottom panel
+constexpr int PanelDivider = 3480; // twips: the line between the drive list and the mode controls
+
+int groupIndex(const modes::SourceGroup& group) { return int(&group - modes::SourceGroups.data()); }
+
+} // namespace
+
+MainWindow::MainWindow(settings::AppState& state, QWidget* parent)
+    : BorderlessWindow(QStringLiteral("Form1"), 7605, 8235, parent), m_state(state)
+{
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
+    setWindowTitle(QStringLiteral("Tonvera"));
+    setStyleSheet(tonvera::widgets::controlsStyleSheet());
+
+    m_cdOutputFolder = new QLineEdit(this);
+    m_cdOutputFolder->setObjectName(QStringLiteral("txtOutPath"));
+    m_cdOutputFolder->hide();
+
+    buildTitleStrip();
+    buildToolbar();
+    buildLists();
+    buildModePictures();
+    buildBottomPanel();
+    buildMenus();
+
+    tonvera::widgets::confineDragToSurfaces(this);
+    closesFormatMenusOnClick(this);
+    centreOn(nullptr);
+}
+
+MainWindow::~MainWindow()
+{
+    for (QPointer<FormatMenu>& menu : m_menus)
+        delete menu.data();
+}
+
+// ---- layout ---------------------------------------------------------------------------------------------
+
+void MainWindow::buildTitleStrip()
+{
+    QFrame* strip = addTitleStrip(QStringLiteral("Tonvera Audio Converter"), false, QStringLiteral("Frame2"),
+                                  QStringLiteral("Image8"));
+    titlePicture()->setIcon(QStringLiteral(":/icons/logo.svg"));
+    titlePicture()->setGeometry(twips(120), 0, twips(4200), strip->height());
+    closesFormatMenusOnClick(strip);
+    closesFormatMenusOnClick(titlePicture());
+
+    const int side = strip->height() - twips(120);
+    const int top = twips(60);
+    m_exitImage = new ImageButton(QStringLiteral("Image13"), tr("Exit"), strip, QStringLiteral(":/chrome/close.svg"));
+    m_exitImage->setGeometry(width() - side - twips(90), top, side, side);
+    m_minimizeIcon = new ImageButton(QStringLiteral("ImgTopMinimize2"), tr("Minimize"), strip,
+                                      QStringLiteral(":/chrome/minimize.svg"));
+    m_minimizeIcon->setGeometry(m_exitImage->x() - side - twips(75), top, side, side);
+    m_minimizeWords = new ImageButton(QStringLiteral("ImgMinimizeTop1"), tr("Minimize"), strip, {}, tr("Minimize"),
+                                      Words::Label);
+    m_minimizeWords->setGeometry(m_minimizeIcon->x() - twips(900), top, twips(870), side);
+    m_helpTop = new ImageButton(QStringLiteral("ImgHelpTop"), tr("Help"), strip, {}, tr("Help"), Words::Label);
+    m_helpTop->setGeometry(m_minimizeWords->x() - twips(600), top, twips(570), side);
+
+    connect(m_exitImage, &QAbstractButton::clicked, this, &MainWindow::exitProgram);
+    connect(m_minimizeWords, &QAbstractButton::clicked, this, &MainWindow::minimize);
+    connect(m_minimizeIcon, &QAbstractButton::clicked, this, &MainWindow::minimize);
+    // Help: the help file with its viewer, then CloseFormatMenus (wired with the help viewer).
+    connect(m_helpTop, &QAbstractButton::clicked, this, &MainWindow::closeFormatMenus);
+    tonvera::widgets::confineDragToSurfaces(strip);
+}
+
+void MainWindow::buildToolbar()
+{
+    struct Tool {
+        ImageButton** icon;
+        const char* iconName;
+        const char* iconTip;
+        const char* svg;
+        ImageButton** words;
+        const char* wordsName;
+        const char* wordsTip;
+        const char* text;
+    };
+    const Tool tools[] = {
+        {&m_convertIcon, "Image2", "Start Convert", "convert", &m_convertWords, "Label5", "Start Convert", "Convert"},
+        {&m_optionsIcon, "Image5", "Options", "options", &m_optionsWords, "Label6", "Options", "Options"},
+        {&m_checkAllIcon, "Image3", "Check All", "checkall", &m_checkAllWords, "Label8", "Check All", "Check All"},
+        {&m_uncheckAllIcon, "Image4", "Uncheck All", "uncheckall", &m_uncheckAllWords, "Label9", "UnCheck All", "Uncheck"},
+        {&m_tagsIcon, "Image6", "ID3v2 Tag Editor", "tags", &m_tagsWords, "Label10", "ID3v2 Tag Editor", "Tag Editor"},
+        {&m_transformIcon, "Image17", "Audio Transform", "transform", &m_transformWords, "Image16", "Audio Transform", "Transform"},
+        {&m_playerIcon, "Picture3", "Player", "player", &m_playerWords, "Image20", "Player", "Player"},
+        {&m_aboutIcon, "Image1", "About Us", "about", &m_aboutWords, "Label11", "About us", "About"},
+        {&m_helpIcon, "Image7", "Help", "help", &m_helpWords, "Label7", "Help", "Help"},
+    };
+    const int slot = (7605 - 2 * 120) / int(std::size(tools));
+    QFont small = tonvera::widgets::fontFor(Words::Label);
+    small.setPointSizeF(7.5);
+    int left = 120;
+    for (const Tool& t : tools) {
+        *t.icon = new ImageButton(QString::fromLatin1(t.iconName), tr(t.iconTip), this,
+                                  QStringLiteral(":/icons/%1.svg").arg(QLatin1String(t.svg)));
+        (*t.icon)->setGeometry(twipsRect(left + (slot - 360) / 2, ToolbarTop + 45, 360, 360));
+        *t.words = new ImageButton(QString::fromLatin1(t.wordsName), tr(t.wordsTip), this, {}, tr(t.text), Words::Label);
+        (*t.words)->setFont(small);
+        (*t.words)->setGeometry(twipsRect(left, ToolbarTop + 420, slot, 225));
+        left += slot;
+    }
+
+    // What each pair runs. The tools of the other subsystems are connected here as they land; every
+    // action but Audio Transform ends with CloseFormatMenus.
+    auto onBoth = [this](ImageButton* icon, ImageButton* words, auto action) {
+        connect(icon, &QAbstractButton::clicked, this, action);
+        connect(words, &QAbstractButton::clicked, this, action);
+    };
+    connect(m_convertIcon, &QAbstractButton::clicked, this, &MainWindow::convertAndCloseMenus);
+    connect(m_convertWords, &QAbstractButton::clicked, this, [this] { convertAndCloseMenus(); closeFormatMenus(); });
+    onBoth(m_optionsIcon, m_optionsWords, [this] { showOptions(); closeFormatMenus(); });
+    onBoth(m_checkAllIcon, m_checkAllWords, [this] { checkAll(); closeFormatMenus(); });
+    onBoth(m_uncheckAllIcon, m_uncheckAllWords, [this] { uncheckAll(); closeFormatMenus(); });
+    onBoth(m_tagsIcon, m_tagsWords, [this] { /* tag editor frmID3v2, modal */ closeFormatMenus(); });
+    // Image17, Image16: hide MainWindow, then show the transform workbench (format menus stay open).
+    onBoth(m_playerIcon, m_playerWords, [this] { /* OpenPlayer */ closeFormatMenus(); });
+    onBoth(m_aboutIcon, m_aboutWords, [this] {
+        AboutWindow window(this);
+        tonvera::widgets::showModal(&window);
+        closeFormatMenus();
+    });
+    // Image7 opens the help file, Label7 the help viewer's search; both then CloseFormatMenus.
+    onBoth(m_helpIcon, m_helpWords, [this] { closeFormatMenus(); });
+}
+
+void MainWindow::buildLists()
+{
+    auto makeList = [this](const char* name, const QStringList& headers, const QList<int>& widths) {
+        auto* list = new QTreeWidget(this);
+        list->setObjectName(QString::fromLatin1(name));
+        list->setGeometry(twipsRect(120, 1080, 7335, 5445));
+        list->setHeaderLabels(headers);
+        list->setRootIsDecorated(false);
+        list->setUniformRowHeights(true);
+        list->setAllColumnsShowFocus(true);
+        list->header()->setStretchLastSection(true);
+        list->header()->setSectionsMovable(false);
+        for (int c = 0; c < widths.size(); ++c)
+            list->setColumnWidth(c, twips(widths[c]));
+        closesFormatMenusOnClick(list->viewport());
+        return list;
+    };
+    m_trackList = makeList("audiolist", {tr("File Name / Track"), tr("Track Time")}, {4800});
+    m_trackList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_fileList = makeList("lvConvert", {tr("Source File"), tr("File Length"), tr("FileName")}, {3750, 1380});
+    m_fileList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_fileList->hide();
+}
+
+void MainWindow::buildModePictures()
+{
+    auto* picture1 = new QFrame(this);
+    picture1->setObjectName(QStringLiteral("Picture1"));
+    picture1->setGeometry(twipsRect(5520, 6120, 1575, 255));
+    m_actionPicture = new TextPicture(QStringLiteral("lblAction"), tr("CD to MP3"), Words::Heading, picture1,
+                                Qt::AlignCenter);
+    m_actionPicture->setGeometry(picture1->rect());
+    closesFormatMenusOnClick(picture1);
+
+    auto badge = [this](const QString& name, const QString& words, const QRect& place) {
+        auto* picture = new TextPicture(name, words, Words::Button, this, Qt::AlignCenter);
+        picture->setGeometry(place);
+        picture->setBackground(QColor(0x08, 0x08, 0x08), QColor(0x6A, 0x6A, 0x6A));
+        closesFormatMenusOnClick(picture);
+        return picture;
+    };
+    m_cdToMp3Picture = badge(QStringLiteral("picCDtoMP3"), tr("CD to MP3"), twipsRect(5640, 6120, 1455, 255));
+    m_cdToWavPicture = badge(QStringLiteral("picCDtoWAV"), tr("CD to WAV"), twipsRect(5640, 6120, 1455, 255));
+    m_cdToWavPicture->hide();
+    tonvera::widgets::addDragSurface(m_cdToMp3Picture);
+    tonvera::widgets::addDragSurface(m_cdToWavPicture);
+
+    for (const modes::FileMode& mode : modes::FileModes) {
+        badge(QString::fromLatin1(mode.indicator), modes::modeWords(mode),
+              twipsRect(5160, 6120, mode.indicatorWidth, 255))
+            ->hide();
+        // The hint lies on the empty file list: clicks and drops pass through it to the list.
+        auto* hint = new TextPicture(QString::fromLatin1(mode.dropHint), modes::dropHintWords(mode), Words::Label,
+                                     this, Qt::AlignCenter);
+        hint->setColour(tonvera::widgets::Dim);
+        hint->setGeometry(twipsRect(2640, 3360, 2535, 495));
+        hint->setAttribute(Qt::WA_TransparentForMouseEvents);
+        hint->hide();
+    }
+}
+
+void MainWindow::buildBottomPanel()
+{
+    auto picture = [this](const char* name, const QString& words, Words kind, const QRect& place) {
+        auto* p = new TextPicture(QString::fromLatin1(name), words, kind, this);
+        p->setGeometry(place);
+        tonvera::widgets::addDragSurface(p);
+        closesFormatMenusOnClick(p);
+        return p;
+    };
+    picture("Image9", tr("CD Drive"), Words::Heading, twipsRect(120, 6690, 3240, 255));
+    picture("Image14", tr("F1 - Help"), Words::Label, twipsRect(120, 7500, 3240, 255));
+    picture("Image15", tr("F2 - Change File Name"), Words::Label, twipsRect(120, 7770, 3240, 255));
+    picture("Image10", tr("CD Conversions"), Words::Heading, twipsRect(3600, 6690, 3855, 255));
+    picture("Image11", tr("Audio Conversions"), Words::Heading, twipsRect(3600, 7410, 3855, 255));
+
+    m_driveList = new QComboBox(this);
+    m_driveList->setObjectName(QStringLiteral("DriveList"));
+    m_driveList->setEditable(false);
+    m_driveList->setGeometry(twipsRect(120, 6990, 3240, 375));
+    m_driveList->setToolTip(tr("CD drive"));
+    m_driveList->setAccessibleName(tr("CD drive"));
+
+    // The bottom panel's buttons: black frames holding one image button each; a click on the frame's
+    // edge closes the format menus like any passive part.
+    auto framed = [this](const char* frameName, const QRect& place, const char* name, const QString& tip,
+                         const QString& words) {
+        ImageButton* button = tonvera::widgets::framedImageButton(this, QString::fromLatin1(frameName), place,
+                                                        QString::fromLatin1(name), tip, words);
+        closesFormatMenusOnClick(button->parentWidget());
+        return button;
+    };
+    auto box = [this](const char* name, const QString& caption, const QRect& place) {
+        auto* check = new QCheckBox(caption, this);
+        check->setObjectName(QString::fromLatin1(name));
+        check->setGeometry(place);
+        check->setAccessibleName(caption);
+        return check;
+    };
+    m_mp3Box = box("optMP3", tr("MP3"), twipsRect(3960, 7095, 255, 255));
+    m_mp3Box->setChecked(true);
+    m_cdToMp3Button = framed("Frame4", twipsRect(4200, 6990, 1320, 375), "cdtomp3", tr("Convert CD to MP3"),
+                     tr("CD \u00BB MP3"));
+    m_wavBox = box("Check4", tr("WAV"), twipsRect(5640, 7095, 255, 255));
+    m_cdToWavButton = framed("Frame5", twipsRect(5880, 6990, 1320, 375), "cdtowav", tr("Convert CD to WAV"),
+                     tr("CD \u00BB WAV"));
+
+    connect(m_cdToMp3Button, &QAbstractButton::clicked, this, [this] { selectCdMode(QString::fromLatin1(modes::CdToMp3)); });
+    connect(m_cdToWavButton, &QAbstractButton::clicked, this, [this] { selectCdMode(QString::fromLatin1(modes::CdToWav)); });
+    // toggled runs on every change of value, from a click or from code.
+    connect(m_mp3Box, &QCheckBox::toggled, this, [this](bool checked) {
+        if (checked)
+            selectCdMode(QString::fromLatin1(modes::CdToMp3));
+        else
+            closeFormatMenus();
+    });
+    connect(m_wavBox, &QCheckBox::toggled, this, [this](bool checked) {
+        if (checked)
+            selectCdMode(QString::fromLatin1(modes::CdToWav));
+        else
+            closeFormatMenus();
+    });
+
+    for (const modes::SourceGroup& group : modes::SourceGroups) {
+        ImageButton* button = framed(group.frame, twipsRect(group.frameLeft, 7680, 870, 375), group.button,
+                                     tr(group.tooltip), QStringLiteral("%1 TO").arg(QLatin1String(group.name)));
+        m_formatButtons[groupIndex(group)] = button;
+        const QString name = QString::fromLatin1(group.name);
+        connect(button, &QAbstractButton::clicked, this, [this, name] { showFormatMenu(name); });
+    }
+}
+
+void MainWindow::paintEvent(QPaintEvent* event)
+{
+    BorderlessWindow::paintEvent(event);
+    QPainter p(this);
+    p.setPen(QColor(0x3A, 0x3A, 0x3A));
+    p.drawLine(twips(120), twips(PanelLine), width() - twips(120), twips(PanelLine));
+    p.drawLine(twips(PanelDivider), twips(PanelLine + 90), twips(PanelDivider), height() - twips(150));
+}
+
+// ---- start-up and shutdown -----------------------------------------------------------------------------
+
+void MainWindow::startUp(bool askForMissingDrive)
+{
+    m_state.setMode(QString::fromLatin1(modes::CdToMp3));
+    readSettings();
+    // The remembered encoder options get their first values, which the options window selects
+    // (quality "Normal", bitrate "160").
+    m_options->setStartValues();
+    cd::installFaultHandlers(true);
+    QDir::setCurrent(m_state.programFolder());
+    m_driveList->clear();
+    m_driveList->addItems(cd::driveListEntries());
+    selectFirstDrive(askForMissingDrive);
+    // txtOutPath already holds the options window's folder and follows it (ReadSettings), so CD
+    // extraction and file conversion share one folder, also when start-up ended at NoDriveDialog.
+}
+
+bool MainWindow::selectFirstDrive(bool askForMissingDrive)
+{
+    if (m_driveList->count() == 0) {
+        if (!askForMissingDrive)
+            return false;
+        NoDriveDialog window(this);
+        tonvera::widgets::showModal(&window);
+        return false;
+    }
+    m_driveList->setCurrentIndex(0);
+    driveChosen();
+    return true;
+}
+
+void MainWindow::readSettings()
+{
+    if (!m_options) {
+        m_options = new settings::OptionsWindow(m_state, this);
+        connect(m_options, &settings::OptionsWindow::outFolderChanged, m_cdOutputFolder, &QLineEdit::setText);
+    }
+    m_options->readSettings();
+}
+
+void MainWindow::showOptions()
+{
+    if (!m_options)
+        readSettings();
+    m_options->present();
+}
+
+void MainWindow::exitProgram()
+{
+    if (m_ending)
+        return;
+    m_ending = true;
+    cd::installFaultHandlers(false);
+    // The help viewer is closed here (wired with the help viewer).
+    // The end timer lives outside the window, which is gone by the time the program ends.
+    auto* endTimerOwner = new QObject(QCoreApplication::instance());
+    endTimerOwner->setObjectName(QStringLiteral("frmdummy"));
+    auto* endTimer = new QTimer(endTimerOwner);
+    endTimer->setObjectName(QStringLiteral("Timer1"));
+    endTimer->setInterval(300);
+    endTimer->setSingleShot(true);
+    endTimer->setTimerType(Qt::PreciseTimer); // a coarse timer may fire up to 5 % early
+    connect(endTimer, &QTimer::timeout, endTimerOwner,
+            [self = QPointer<MainWindow>(this), state = &m_state, endTimerOwner] {
+        if (self) {
+            // A running conversion or extraction stops after its block, as on Cancel.
+            if (self->m_progress)
+                self->m_progress->close();
+            if (self->m_cdRun)
+                self->m_cdRun->endRun();
+            self->m_unloading = true;
+            self->hide();
+            emit self->unloaded();
+        }
+        endTimerOwner->deleteLater();
+        state->requestQuit();
+    });
+    endTimer->start();
+    closeFormatMenus();
+}
+
+void MainWindow::minimize()
+{
+    showMinimized();
+    closeFormatMenus();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // The window system's close command ends the program the same way as the Exit image.
+    if (m_unloading) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    exitProgram();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) { // the main window does not close on Escape
+        event->accept();
+        return;
+    }
+    BorderlessWindow::keyPressEvent(event);
+}
+
+// ---- modes ---------------------------------------------------------------------------------------------
+
+void MainWindow::selectCdMode(const QString& code)
+{
+    const bool toMp3 = code == QLatin1String(modes::CdToMp3);
+    {
+        // Their toggled handlers would run this again.
+        const QSignalBlocker mp3(m_mp3Box), wav(m_wavBox);
+        (toMp3 ? m_mp3Box : m_wavBox)->setChecked(true);
+        (toMp3 ? m_wavBox : m_mp3Box)->setChecked(false);
+    }
+    m_state.setMode(code);
+    if (m_options)
+        m_cdOutputFolder->setText(m_options->folder());
+    m_actionPicture->setText(toMp3 ? tr("CD to MP3") : tr("CD to WAV"));
+    showTrackView();
+    m_cdToMp3Picture->setVisible(toMp3);
+    m_cdToWavPicture->setVisible(!toMp3);
+    closeFormatMenus();
+}
+
+void MainWindow::showTrackView()
+{
+    m_trackList->show();
+    m_fileList->hide();
+    for (const modes::FileMode& mode : modes::FileModes) {
+        findChild<QWidget*>(QString::fromLatin1(mode.indicator))->hide();
+        findChild<QWidget*>(QString::fromLatin1(mode.dropHint))->hide();
+    }
+}
+
+void MainWindow::selectFileMode(const QString& code)
+{
+    if (!showFileMode(code))
+        return;
+    addFiles();
+    closeFormatMenus();
+}
+
+bool MainWindow::showFileMode(const QString& code)
+{
+    const modes::FileMode* chosen = modes::fileMode(code);
+    if (!chosen)
+        return false;
+    m_state.setMode(code);
+    m_mp3Box->setChecked(false);
+    m_wavBox->setChecked(false);
+    for (const modes::FileMode& mode : modes::FileModes) {
+        findChild<QWidget*>(QString::fromLatin1(mode.indicator))->setVisible(&mode == chosen);
+        findChild<QWidget*>(QString::fromLatin1(mode.dropHint))->setVisible(&mode == chosen);
+    }
+    m_trackList->hide();
+    m_fileList->show();
+    m_cdToMp3Picture->hide();
+    m_cdToWavPicture->hide();
+    removeAllFiles();
+    return true;
+}
+
+void MainWindow::showFormatMenu(const QString& groupName)
+{
+    const modes::SourceGroup* group = modes::sourceGroupByName(groupName);
+    if (!group)
+        return;
+    QPointer<FormatMenu>& menu = m_menus[groupIndex(*group)];
+    if (!menu) {
+        menu = new FormatMenu(*group);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        connect(menu, &FormatMenu::modeChosen, this, &MainWindow::selectFileMode);
+    }
+    menu->move(pos() + QPoint(twips(group->menuOffsetLeft), twips(6850)));
+    menu->show();
+    menu->raise();
+    for (QPointer<FormatMenu>& other : m_menus)
+        if (other && other != menu) {
+            other->close();
+            other = nullptr;
+        }
+}
+
+void MainWindow::closeFormatMenus()
+{
+    for (QPointer<FormatMenu>& menu : m_menus)
+        if (menu) {
+            menu->close(); // deletes it later (WA_DeleteOnClose): it may be inside its own click
+            menu = nullptr;
+        }
+}
+
+FormatMenu* MainWindow::formatMenu(const QString& group) const
+{
+    const modes::SourceGroup* g = modes::sourceGroupByName(group);
+    return g ? m_menus[groupIndex(*g)].data() : nullptr;
+}
+
+void MainWindow::closesFormatMenusOnClick(QWidget* widget)
+{
+    if (widget != this)
+        widget->installEventFilter(this);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress)
+        closeFormatMenus();
+    if (listEvent(watched, event))
+        return true;
+    return BorderlessWindow::eventFilter(watched, event);
+}
+
+void MainWindow::mousePressEvent(QMouseEvent* event)
+{
+    closeFormatMenus();
+    BorderlessWindow::mousePressEvent(event);
+}
+
+// ---- Start Convert -------------------------------------------------------------------------------------
+
+void MainWindow::startConvert()
+{
+    if (m_cdRun)
+        return;
+    if (!modes::isCdMode(m_state.mode())) {
+        // The CD branch makes (and reports) its output folder itself, in the CD engine.
+        QString why;
+        if (!tonvera::convert::createOutputFolder(m_cdOutputFolder->text(), &why)) {
+            QMessageBox box(QMessageBox::Warning, tr("Tonvera"),
+                            m_cdOutputFolder->text().isEmpty() ? tr("No output folder is set. Choose one in the Options.")
+                                                         : tr("The output folder cannot be used: %1").arg(why),
+                            QMessageBox::Ok, this);
+            box.setObjectName(QStringLiteral("outputFolderError"));
+            tonvera::widgets::showModal(&box);
+            return;
+        }
+        convertListedFiles();
+        return;
+    }
+    std::vector<cd::TrackRow> rows;
+    for (int i = 0; i < m_trackList->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = m_trackList->topLevelItem(i);
+        rows.push_back({item->text(0), item->text(1), item->checkState(0) == Qt::Checked});
+    }
+    const settings::EncoderValues encoder = m_options ? m_options->encoderValues() : settings::EncoderValues{};
+    cd::CdRunWindows windows(this);
+    // Events run between blocks: the drive (and with it the disc being read) stays as it is meanwhile.
+    m_cdRun = &windows;
+    m_driveList->setEnabled(false);
+    cd::startCdConvert(m_drive, rows, m_mp3Box->isChecked(), encoder, m_cdOutputFolder->text(), windows);
+    m_driveList->setEnabled(true);
+    m_cdRun = nullptr;
+}
+
+convert::ConversionProgressWindow* MainWindow::conversionWindow() const { return m_progress.data(); }
+
+QString MainWindow::cdOutputFolder() const { return m_cdOutputFolder->text(); }
+
+void MainWindow::convertListedFiles()
+{
+    bool anyChecked = false;
+    for (int i = 0; i < m_fileList->topLevelItemCount() && !anyChecked; ++i)
+        anyChecked = m_fileList->topLevelItem(i)->checkState(0) == Qt::Checked;
+    if (!anyChecked)
+        return;
+    if (m_progress && m_progress->isVisible())
+        return; // shown already: its job converts every checked row
+    m_progress = new convert::ConversionProgressWindow(m_fileList, m_state, [this] { return m_cdOutputFolder->text(); }, this);
+    m_progress->show();
+}
+
+void MainWindow::driveChosen()
+{
+    m_trackList->clear();
+    for (const cd::TrackRow& row : cd::refillTrackList(m_drive, m_driveList->currentIndex())) {
+        auto* item = new QTreeWidgetItem(m_trackList, {row.text, row.lengthText});
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, Qt::Unchecked);
+    }
+    closeFormatMenus();
+}
+
+void MainWindow::convertAndCloseMenus()
+{
+    startConvert();
+    closeFormatMenus();
+}
+
+} // namespace tonvera::app

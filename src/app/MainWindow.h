@@ -1,0 +1,172 @@
+// The main window: title strip, toolbar, the track list and the file list in one place, the drive list
+// and the bottom panel with the CD mode boxes and the four format menu buttons. Its start-up brings the
+// program into its ready state; its Exit image ends the program. Its parts keep their object names
+// (`Form1`, `lvConvert`, `Image2`...), by which tests and automation find them.
+#pragma once
+#include "components/audioinfo/AudioInformation.h"
+#include "components/cdrom/Drive.h"
+#include "convert/Modes.h"
+#include "widgets/BorderlessWindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QTreeWidget>
+#include <QUrl>
+#include <array>
+
+class QAction;
+
+namespace tonvera::settings {
+class AppState;
+class OptionsWindow;
+}
+namespace tonvera::convert { class ConversionProgressWindow; }
+namespace tonvera::cd { class CdRunWindows; }
+
+namespace tonvera::app {
+
+class FormatMenu;
+
+class MainWindow : public widgets::BorderlessWindow {
+    Q_OBJECT
+public:
+    // state: the program's shared state, owned by main(); it outlives the window.
+    explicit MainWindow(settings::AppState& state, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Start-up: mode, settings, fault handlers, the drive list and its first drive. The caller shows the
+    // window when it returns. askForMissingDrive false: without a CD drive start-up does not show the
+    // no-drive dialog (a file conversion started from the command line has no use for it).
+    void startUp(bool askForMissingDrive = true);
+    // Start-up's drive step: selects the drive list's first entry and reads its disc. With no entry, shows
+    // the no-drive dialog modally and returns false.
+    bool selectFirstDrive(bool askForMissingDrive = true);
+
+    // Modes. selectCdMode takes "CDTOMP3" or "CDTOWAV"; selectFileMode one of the sixteen file codes.
+    void selectCdMode(const QString& code);
+    void selectFileMode(const QString& code);
+    // selectFileMode without its open dialog: the mode, its pictures, the file list shown and emptied.
+    // False for a code that is not a file mode.
+    bool showFileMode(const QString& code);
+    void showTrackView();
+    // Opens the format menu of a source group ("MP3", "WAV", "WMA", "OGG") below its button.
+    void showFormatMenu(const QString& group);
+    void closeFormatMenus();
+    // The loaded format menu of a group, or null.
+    FormatMenu* formatMenu(const QString& group) const;
+
+    // File list commands.
+    void addFiles();   // the open dialog of the mode's source format
+    void addFilesFromDialog(const modes::SourceGroup& group);
+    void addDroppedFiles(const QList<QUrl>& urls);
+    void removeSelected();
+    void removeAllFiles();
+    void checkAll();
+    void uncheckAll();
+    // Renames the selected track through the rename dialog (the track list only, in any mode).
+    void renameTrack();
+    // The path of the file list's selected row; empty when no row is selected.
+    QString selectedFile() const;
+
+    // Start Convert: makes sure the output folder exists - reporting it and starting nothing when it cannot
+    // be created - then converts by the mode: the file list through the conversion window, or the checked
+    // tracks (MP3 when the MP3 box is checked, else WAV), each with its own progress window. A Start
+    // Convert while a CD run is going on does nothing.
+    void startConvert();
+    // The conversion window while one is shown, or null.
+    convert::ConversionProgressWindow* conversionWindow() const;
+    // The output folder CD extraction writes to (the options window's folder, kept equal to it).
+    QString cdOutputFolder() const;
+
+    // Reads the settings file into the options window, which it loads hidden; the CD output folder
+    // follows that window's folder from then on.
+    void readSettings();
+    // Shows the options window, not modal, owned by the main window.
+    void showOptions();
+    // The options window (loaded by readSettings at start-up, null before).
+    settings::OptionsWindow* optionsWindow() const { return m_options; }
+    // A drive was chosen in the drive list: the track list is refilled from the disc in it.
+    void driveChosen();
+
+    // Exit: closes the format menus now and ends the program about 300 ms later.
+    void exitProgram();
+    void minimize();
+
+signals:
+    // Emitted once the main window is unloaded by Exit, just before the program ends.
+    void unloaded();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void buildTitleStrip();
+    void buildToolbar();
+    void buildLists();
+    void buildModePictures();
+    void buildBottomPanel();
+    void buildMenus();
+    bool listEvent(QObject* watched, QEvent* event);
+    void addFileRow(const QString& path, bool atTop);
+    void closesFormatMenusOnClick(QWidget* widget);
+    void showDropHintOfMode();
+    void hideDropHintsOfGroup(const modes::SourceGroup& group);
+    void convertListedFiles();
+    void convertAndCloseMenus();
+
+    settings::AppState& m_state;
+    cdrom::Drive m_drive;   // the drive chosen in the drive list, with its table of contents
+    std::array<QPointer<FormatMenu>, 4> m_menus;
+    QPointer<convert::ConversionProgressWindow> m_progress;
+    AudioInformation m_info;
+    settings::OptionsWindow* m_options = nullptr;
+    cd::CdRunWindows* m_cdRun = nullptr;   // the windows of the CD run going on, or null
+    bool m_ending = false;
+    bool m_unloading = false;
+
+    QLineEdit* m_cdOutputFolder = nullptr;   // txtOutPath (hidden)
+    QComboBox* m_driveList = nullptr;        // DriveList: entry k is drive k of cdrom::listDrives()
+    QTreeWidget* m_trackList = nullptr;      // audiolist: "File Name / Track", "Track Time"; row k is track k
+    QTreeWidget* m_fileList = nullptr;       // lvConvert: "Source File" (full path), "File Length", "FileName"
+    // The CD mode boxes: their handlers run on every change of value, from the user or from code.
+    QCheckBox* m_mp3Box = nullptr;           // optMP3
+    QCheckBox* m_wavBox = nullptr;           // Check4
+    widgets::TextPicture* m_actionPicture = nullptr;   // lblAction
+    widgets::TextPicture* m_cdToMp3Picture = nullptr;  // picCDtoMP3
+    widgets::TextPicture* m_cdToWavPicture = nullptr;  // picCDtoWAV
+
+    // Toolbar: icon and text image of each action.
+    widgets::ImageButton *m_convertIcon = nullptr, *m_convertWords = nullptr;       // Image2, Label5
+    widgets::ImageButton *m_optionsIcon = nullptr, *m_optionsWords = nullptr;       // Image5, Label6
+    widgets::ImageButton *m_checkAllIcon = nullptr, *m_checkAllWords = nullptr;     // Image3, Label8
+    widgets::ImageButton *m_uncheckAllIcon = nullptr, *m_uncheckAllWords = nullptr; // Image4, Label9
+    widgets::ImageButton *m_tagsIcon = nullptr, *m_tagsWords = nullptr;             // Image6, Label10
+    widgets::ImageButton *m_transformIcon = nullptr, *m_transformWords = nullptr;   // Image17, Image16
+    widgets::ImageButton *m_playerIcon = nullptr, *m_playerWords = nullptr;         // Picture3, Image20
+    widgets::ImageButton *m_aboutIcon = nullptr, *m_aboutWords = nullptr;           // Image1, Label11
+    widgets::ImageButton *m_helpIcon = nullptr, *m_helpWords = nullptr;             // Image7, Label7
+    // Title strip: ImgHelpTop, ImgMinimizeTop1, ImgTopMinimize2, Image13.
+    widgets::ImageButton *m_helpTop = nullptr, *m_minimizeWords = nullptr, *m_minimizeIcon = nullptr,
+                         *m_exitImage = nullptr;
+    // Bottom panel: the CD mode images and the format menu buttons (by source group, as in modes::SourceGroups).
+    widgets::ImageButton *m_cdToMp3Button = nullptr, *m_cdToWavButton = nullptr;   // cdtomp3, cdtowav
+    std::array<widgets::ImageButton*, 4> m_formatButtons{};
+
+    // Popup menus: mnuPopup on the track list, mnuConvert on the file list and the file-mode pictures.
+    // The actions are the commands; the keys of the lists trigger the same actions.
+    QMenu* m_trackMenu = nullptr;
+    QAction *m_cdPlayerAction = nullptr, *m_optionsAction = nullptr, *m_renameAction = nullptr,
+            *m_helpAction = nullptr, *m_convertToMp3Action = nullptr, *m_convertToWavAction = nullptr;
+    QMenu* m_fileMenu = nullptr;
+    QAction *m_playAction = nullptr, *m_addFileAction = nullptr, *m_removeSelectedAction = nullptr,
+            *m_removeAllAction = nullptr, *m_editInfoAction = nullptr, *m_convertNowAction = nullptr;
+};
+
+} // namespace tonvera::app

@@ -1,0 +1,269 @@
+// MainWindow: the file list, the track list's Rename, the two popup menus and the list keys.
+#include "app/MainWindow.h"
+
+#include "app/RenameDialog.h"
+#include "settings/AppState.h"
+#include "widgets/Modal.h"
+#include "components/audioinfo/LengthText.h"
+#include "convert/OutputNaming.h"
+
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+
+namespace tonvera::app {
+
+namespace {
+// The property that marks the thirty-two file-mode pictures, which open the file list's menu.
+const char* const FileModePicture = "fileModePicture";
+
+QAction* addEntry(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut = {})
+{
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcut(shortcut);
+    menu->parentWidget()->addAction(action); // the shortcut acts anywhere on the main window, once a press
+    return action;
+}
+} // namespace
+
+void MainWindow::buildMenus()
+{
+    m_trackMenu = new QMenu(this);
+    m_trackMenu->setObjectName(QStringLiteral("mnuPopup"));
+    m_cdPlayerAction = addEntry(m_trackMenu, "play", tr("CD Player"), Qt::Key_F4);
+    m_optionsAction = addEntry(m_trackMenu, "Optionmenu", tr("Options"), Qt::Key_F3);
+    m_renameAction = addEntry(m_trackMenu, "mnuChangeName", tr("Rename"), Qt::Key_F2);
+    m_helpAction = addEntry(m_trackMenu, "Help", tr("Help"), Qt::Key_F1);
+    m_convertToMp3Action = addEntry(m_trackMenu, "mp3convert", tr("Convert To Mp3"), Qt::Key_F5);
+    m_convertToWavAction = addEntry(m_trackMenu, "wavconvert", tr("Convert To Wav"), Qt::Key_F6);
+
+    m_fileMenu = new QMenu(this);
+    m_fileMenu->setObjectName(QStringLiteral("mnuConvert"));
+    m_playAction = addEntry(m_fileMenu, "mnuPlay", tr("&Play"), QKeySequence(Qt::CTRL | Qt::Key_P));
+    m_fileMenu->addSeparator()->setObjectName(QStringLiteral("dashking"));
+    m_addFileAction = addEntry(m_fileMenu, "mnuAddFile", tr("A&dd File"), QKeySequence(Qt::CTRL | Qt::Key_D));
+    m_removeSelectedAction = addEntry(m_fileMenu, "mnuRemoveSelected", tr("Remove &Selected"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    m_removeAllAction = addEntry(m_fileMenu, "mnuRemoveAll", tr("&Remove All"), QKeySequence(Qt::CTRL | Qt::Key_R));
+    m_fileMenu->addSeparator()->setObjectName(QStringLiteral("dash1"));
+    m_editInfoAction = addEntry(m_fileMenu, "mnuEdit", tr("&Edit File Info"), QKeySequence(Qt::CTRL | Qt::Key_E));
+    m_fileMenu->addSeparator()->setObjectName(QStringLiteral("dash2"));
+    m_convertNowAction = addEntry(m_fileMenu, "mnuConvertNow", tr("Convert"), QKeySequence(Qt::CTRL | Qt::Key_C));
+
+    // play, mnuPlay: OpenPlayer (play then closes the format menus); Help: the help file, then
+    // CloseFormatMenus; mnuEdit: the tag editor. Connected as those land.
+    connect(m_cdPlayerAction, &QAction::triggered, this, &MainWindow::closeFormatMenus);
+    connect(m_optionsAction, &QAction::triggered, this, &MainWindow::showOptions); // format menus stay open
+    connect(m_helpAction, &QAction::triggered, this, &MainWindow::closeFormatMenus);
+    connect(m_renameAction, &QAction::triggered, this, &MainWindow::renameTrack);
+    connect(m_convertToMp3Action, &QAction::triggered, this, [this] {
+        m_mp3Box->setChecked(true);
+        if (m_mp3Box->isChecked())
+            m_wavBox->setChecked(false);
+        startConvert();
+    });
+    connect(m_convertToWavAction, &QAction::triggered, this, [this] {
+        m_wavBox->setChecked(true);
+        if (m_wavBox->isChecked())
+            m_mp3Box->setChecked(false);
+        startConvert();
+        closeFormatMenus();
+    });
+    connect(m_addFileAction, &QAction::triggered, this, &MainWindow::addFiles);
+    connect(m_removeSelectedAction, &QAction::triggered, this, &MainWindow::removeSelected);
+    connect(m_removeAllAction, &QAction::triggered, this, &MainWindow::removeAllFiles);
+    connect(m_convertNowAction, &QAction::triggered, this, &MainWindow::convertAndCloseMenus);
+
+    m_fileList->installEventFilter(this);
+    connect(m_driveList, &QComboBox::activated, this, &MainWindow::driveChosen);
+    m_fileList->setAcceptDrops(true);
+    m_fileList->setDropIndicatorShown(false);
+    for (const modes::FileMode& mode : modes::FileModes)
+        for (const char* name : {mode.indicator, mode.dropHint})
+            findChild<QWidget*>(QString::fromLatin1(name))->setProperty(FileModePicture, true);
+}
+
+// Right button on the lists and the file-mode pictures, the list keys, and drops on the file list.
+bool MainWindow::listEvent(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* press = static_cast<QMouseEvent*>(event);
+        const bool onTracks = watched == m_trackList->viewport();
+        const bool onFiles = watched == m_fileList->viewport() || watched->property(FileModePicture).toBool();
+        if (onFiles)
+            m_playAction->setEnabled(m_fileList->topLevelItemCount() > 0);
+        if (press->button() == Qt::RightButton && (onTracks || onFiles))
+            (onTracks ? m_trackMenu : m_fileMenu)->popup(press->globalPosition().toPoint());
+        return false;
+    }
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        // F1 to F6 and the Ctrl keys are the menu entries' shortcuts; Delete belongs to the file list.
+        if (watched != m_fileList || key != Qt::Key_Delete)
+            return false;
+        m_removeSelectedAction->trigger();
+        return true;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+        if (watched == m_fileList->viewport()) {
+            auto* drag = static_cast<QDropEvent*>(event);
+            if (drag->mimeData()->hasUrls())
+                drag->acceptProposedAction();
+            else
+                drag->ignore();
+            return true;
+        }
+        return false;
+    case QEvent::Drop:
+        if (watched == m_fileList->viewport()) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (drop->mimeData()->hasUrls()) {
+                drop->acceptProposedAction();
+                addDroppedFiles(drop->mimeData()->urls());
+            }
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+// ---- adding files ------------------------------------------------------------------------------------
+
+void MainWindow::addFileRow(const QString& path, bool atTop)
+{
+    auto* row = new QTreeWidgetItem;
+    row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+    row->setCheckState(0, Qt::Unchecked);
+    row->setText(0, path);
+    m_info.load(path);
+    row->setText(1, tonvera::lengthText(m_info.durationMs()));
+    row->setText(2, QFileInfo(path).fileName());
+    row->setToolTip(0, path);
+    if (atTop)
+        m_fileList->insertTopLevelItem(0, row);
+    else
+        m_fileList->addTopLevelItem(row);
+}
+
+void MainWindow::addFiles()
+{
+    if (const modes::SourceGroup* group = modes::sourceGroup(m_state.mode()))
+        addFilesFromDialog(*group);
+}
+
+void MainWindow::addFilesFromDialog(const modes::SourceGroup& group)
+{
+    const QString ext = QString::fromLatin1(group.extension);
+    QFileDialog dialog(this, tr(group.dialogTitle), QString(),
+                       QStringLiteral("%1 (*%2)").arg(QLatin1String(group.name), ext));
+    dialog.setObjectName(QString::fromLatin1(group.dialog));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    for (const QString& path : widgets::chooseFiles(&dialog)) {
+        // An empty file has nothing to convert: it is passed over and the rest of the selection is added.
+        if (QFileInfo(path).size() == 0)
+            continue;
+        addFileRow(path, true);
+        hideDropHintsOfGroup(group);
+    }
+}
+
+void MainWindow::addDroppedFiles(const QList<QUrl>& urls)
+{
+    const modes::SourceGroup* group = modes::sourceGroup(m_state.mode());
+    if (!group)
+        return;
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile())
+            continue;
+        const QString path = url.toLocalFile();
+        if (path.right(4).toUpper() != QString::fromLatin1(group->extension).toUpper() || QFileInfo(path).isDir())
+            continue;
+        addFileRow(path, false);
+        hideDropHintsOfGroup(*group);
+    }
+}
+
+// ---- removing and checking ---------------------------------------------------------------------------
+
+void MainWindow::removeSelected()
+{
+    // Every selected row goes; the row that then stands where the first removed one stood (or the last
+    // row, when that was past the end) becomes the selected row.
+    int firstRemoved = -1;
+    for (int i = 0; i < m_fileList->topLevelItemCount();) {
+        if (m_fileList->topLevelItem(i)->isSelected()) {
+            if (firstRemoved < 0)
+                firstRemoved = i;
+            delete m_fileList->takeTopLevelItem(i);
+        } else {
+            ++i;
+        }
+    }
+    const int count = m_fileList->topLevelItemCount();
+    if (firstRemoved < 0 || count == 0)
+        return;
+    m_fileList->setCurrentItem(m_fileList->topLevelItem(std::min(firstRemoved, count - 1)));
+}
+
+void MainWindow::removeAllFiles()
+{
+    m_fileList->clear();
+    showDropHintOfMode();
+}
+
+void MainWindow::showDropHintOfMode()
+{
+    if (const modes::FileMode* mode = modes::fileMode(m_state.mode()))
+        findChild<QWidget*>(QString::fromLatin1(mode->dropHint))->show();
+}
+
+void MainWindow::hideDropHintsOfGroup(const modes::SourceGroup& group)
+{
+    for (const modes::FileMode& mode : modes::FileModes)
+        if (modes::sourceGroup(QString::fromLatin1(mode.code)) == &group)
+            findChild<QWidget*>(QString::fromLatin1(mode.dropHint))->hide();
+}
+
+static void setAllChecked(QTreeWidget* list, Qt::CheckState state)
+{
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        list->topLevelItem(i)->setCheckState(0, state);
+}
+
+void MainWindow::checkAll() { setAllChecked(modes::isCdMode(m_state.mode()) ? m_trackList : m_fileList, Qt::Checked); }
+
+void MainWindow::uncheckAll()
+{
+    setAllChecked(modes::isCdMode(m_state.mode()) ? m_trackList : m_fileList, Qt::Unchecked);
+}
+
+// ---- Rename ------------------------------------------------------------------------------------------
+
+void MainWindow::renameTrack()
+{
+    // Asked only when there is a row to take the name, so that a typed name is never dropped.
+    QTreeWidgetItem* row = m_trackList->currentItem();
+    if (!row)
+        return;
+    const std::optional<QString> name = RenameDialog::askForName(this);
+    if (!name)
+        return;
+    // The name becomes the track's output file name: it must stay one name inside the output folder.
+    row->setText(0, tonvera::convert::safeFileStem(*name));
+}
+
+QString MainWindow::selectedFile() const
+{
+    const QTreeWidgetItem* row = m_fileList->currentItem();
+    return row && row->isSelected() ? row->text(0) : QString();
+}
+
+} // namespace tonvera::app

@@ -1,0 +1,83 @@
+#include "app/NoDriveDialog.h"
+
+#include "app/Maker.h"
+#include "widgets/TextPicture.h"
+#include "widgets/Twips.h"
+#include "components/shell/OpenUrl.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+namespace tonvera::app {
+
+using tonvera::widgets::twipsRect;
+
+NoDriveDialog::NoDriveDialog(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("frmDriver"));
+    setWindowTitle(tr("Additional Files Needed !"));
+    setFixedSize(tonvera::widgets::twipsSize(5550, 2550));
+
+    auto* image1 = new tonvera::widgets::TextPicture(QStringLiteral("Image1"), {}, tonvera::widgets::Words::Label, this);
+    image1->setIcon(QStringLiteral(":/icons/warning.svg"));
+    image1->setGeometry(twipsRect(240, 240, 540, 540));
+
+    auto label = [this](const char* name, const QString& text, const QRect& place) {
+        auto* l = new QLabel(text, this);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setGeometry(place);
+        l->setWordWrap(true);
+        return l;
+    };
+    QLabel* label1 = label("Label1", tr("Additional Files Needed"), twipsRect(960, 240, 4350, 300));
+    QFont heading = label1->font();
+    heading.setPointSizeF(9.75);
+    heading.setBold(true);
+    heading.setUnderline(true);
+    label1->setFont(heading);
+    label("Label2",
+          tr("We detected that you require to download some additional files before you can use Tonvera properly."),
+          twipsRect(960, 570, 4350, 720));
+    label("Label3", tr("Please download the files at:"), twipsRect(960, 1290, 4350, 255));
+
+    m_link = label("Label4", QString::fromLatin1(maker::TroubleshootingPage), twipsRect(120, 1560, 5310, 300));
+    m_link->setAlignment(Qt::AlignCenter);
+    QFont link = m_link->font();
+    link.setBold(true);
+    link.setUnderline(true);
+    m_link->setFont(link);
+    QPalette blue = m_link->palette();
+    blue.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0xFF));
+    m_link->setPalette(blue);
+    m_link->setCursor(Qt::PointingHandCursor);
+    m_link->setToolTip(tr("Download Now"));
+    m_link->installEventFilter(this);
+
+    m_download = new QPushButton(tr("&Download"), this);
+    m_download->setObjectName(QStringLiteral("cmdDownload"));
+    m_download->setToolTip(tr("Download Now"));
+    m_download->setGeometry(twipsRect(2460, 1995, 1395, 405));
+    m_download->setDefault(true);
+    m_later = new QPushButton(tr("&Close"), this);
+    m_later->setObjectName(QStringLiteral("cmdLater"));
+    m_later->setGeometry(twipsRect(3960, 1995, 1395, 405));
+
+    connect(m_download, &QPushButton::clicked, this, &NoDriveDialog::download);
+    connect(m_later, &QPushButton::clicked, this, &QDialog::reject);
+    if (parent)
+        move(parent->frameGeometry().center() - rect().center());
+    QApplication::beep();
+}
+
+void NoDriveDialog::download() { shell::openUrl(QUrl(QString::fromLatin1(maker::TroubleshootingPage))); }
+
+bool NoDriveDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_link && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        download();
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace tonvera::app

@@ -1,0 +1,86 @@
+#include "cd/ui/RipProgressWindow.h"
+
+#include "widgets/WindowDrag.h"
+#include "widgets/Twips.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLocale>
+
+namespace tonvera::cd {
+
+using tonvera::widgets::twipsRect;
+
+namespace {
+
+QFrame* box(QWidget* parent, const char* name, const QRect& place, const QColor& colour)
+{
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QString::fromLatin1(name));
+    frame->setGeometry(place);
+    frame->setAutoFillBackground(true);
+    QPalette pal = frame->palette();
+    pal.setColor(QPalette::Window, colour);
+    frame->setPalette(pal);
+    return frame;
+}
+
+} // namespace
+
+RipProgressWindow::RipProgressWindow(QWidget* owner)
+    : BorderlessWindow(QStringLiteral("frmprogress"), 5775, 2400, owner)
+{
+    addTitleStrip(QStringLiteral("Tonvera"));
+    // Close cancels like the Cancel image instead of closing the window.
+    disconnect(this, &BorderlessWindow::closeImageClicked, this, &QDialog::reject);
+    connect(this, &BorderlessWindow::closeImageClicked, this, &RipProgressWindow::cancel);
+
+    auto* converting = new tonvera::widgets::TextPicture(QStringLiteral("Image1"), tr("Converting..."), tonvera::widgets::Words::Heading,
+                                               this, Qt::AlignCenter);
+    converting->setGeometry(twipsRect(300, 500, 5175, 300));
+    m_status = new tonvera::widgets::TextPicture(QStringLiteral("lblStatus"), QStringLiteral("Extracting track"),
+                                        tonvera::widgets::Words::Label, this, Qt::AlignCenter);
+    m_status->setGeometry(twipsRect(150, 850, 5475, 300));
+    m_status->setColour(tonvera::widgets::Cyan);
+    m_barGround = box(this, "picProgress1", twipsRect(300, 1200, 5175, 255), Qt::white);
+    m_bar = box(m_barGround, "picProgress2", twipsRect(0, 0, 5115, 255), tonvera::widgets::Cyan);
+    m_progressText = new tonvera::widgets::TextPicture(QStringLiteral("Label1"), QString(), tonvera::widgets::Words::Label, this, Qt::AlignCenter);
+    m_progressText->setGeometry(twipsRect(300, 1500, 5175, 255));
+    m_path = new QLabel(this);
+    m_path->setObjectName(QStringLiteral("Label4"));
+    m_path->hide();
+    m_cancel = tonvera::widgets::framedImageButton(this, QStringLiteral("Frame4"), twipsRect(2287, 1880, 1200, 390),
+                                        QStringLiteral("cdtomp3"), tr("Cancel"), tr("Cancel"));
+    connect(m_cancel, &QAbstractButton::clicked, this, &RipProgressWindow::cancel);
+
+    for (QWidget* surface : std::initializer_list<QWidget*>{converting, m_status})
+        tonvera::widgets::addDragSurface(surface);
+    tonvera::widgets::confineDragToSurfaces(this);
+    centreOn(owner);
+}
+
+void RipProgressWindow::changeProgress(const QString& status, float done, float total)
+{
+    const float percent = done / total * 100.0f;
+    const QLocale locale;
+    QString number = locale.toString(double(percent), 'f', 2);
+    if (number.indexOf(locale.decimalPoint()) < 2)
+        number.prepend(locale.zeroDigit());
+    m_progressText->setText(QStringLiteral("Progress ") + number + QStringLiteral(" %"));
+    m_bar->resize(int(float(m_barGround->contentsRect().width()) * done / total), m_bar->height());
+    m_status->setText(status);
+    m_path->setText(status.mid(17));
+}
+
+QString RipProgressWindow::currentFile() const { return m_path->text(); }
+
+void RipProgressWindow::cancel()
+{
+    m_cancelled = true;
+    hide();
+    QApplication::beep();
+}
+
+void RipProgressWindow::reject() { cancel(); }
+
+} // namespace tonvera::cd

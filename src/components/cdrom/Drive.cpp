@@ -1,0 +1,206 @@
+#include "components/cdrom/Drive.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cdio/cdio.h>
+#include <cdio/cdtext.h>
+#include <cdio/logging.h>
+
+#include <cstdio>
+
+namespace tonvera::cdrom {
+
+namespace {
+
+// libcdio reports through its log; our callers learn of failures from errorString().
+void quietLog(cdio_log_level_t level, const char* message)
+{
+    if (level >= CDIO_LOG_ASSERT)
+        std::fprintf(stderr, "libcdio: %s\n", message);
+}
+
+void initLibrary()
+{
+    static const bool done = [] {
+        cdio_log_set_handler(quietLog);
+        cdio_init();
+        return true;
+    }();
+    (void)done;
+}
+
+driver_id_t imageDriver(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == "cue" || suffix == "bin")
+        return DRIVER_BINCUE;
+    if (suffix == "toc")
+        return DRIVER_CDRDAO;
+    if (suffix == "nrg")
+        return DRIVER_NRG;
+    return DRIVER_UNKNOWN;
+}
+
+CdIo_t* openSource(const DriveInfo& drive)
+{
+    initLibrary();
+    const QByteArray name = QFile::encodeName(drive.device);
+    return cdio_open(name.constData(), drive.isImage ? imageDriver(drive.device) : DRIVER_DEVICE);
+}
+
+QString textField(CdIo_t* cdio, cdtext_field_t field, track_t track)
+{
+    const cdtext_t* text = cdio ? cdio_get_cdtext(cdio) : nullptr;
+    const char* value = text ? cdtext_get_const(text, field, track) : nullptr;
+    return value ? QString::fromUtf8(value).trimmed() : QString();
+}
+
+} // namespace
+
+QStringList discImagePaths()
+{
+#ifdef _WIN32
+    const QChar separator = ';';
+#else
+    const QChar separator = ':';
+#endif
+    return qEnvironmentVariable("TONVERA_DISC_IMAGES").split(separator, Qt::SkipEmptyParts);
+}
+
+std::vector<DriveInfo> listDrives()
+{
+    initLibrary();
+    std::vector<DriveInfo> drives;
+    if (char** devices = cdio_get_devices(DRIVER_DEVICE)) {
+        for (char** d = devices; *d; ++d) {
+            DriveInfo drive{QFile::decodeName(*d), QFile::decodeName(*d), false};
+            if (CdIo_t* cdio = openSource(drive)) {
+                cdio_hwinfo_t hw{};
+                if (cdio_get_hwinfo(cdio, &hw))
+                    drive.name = QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(hw.psz_vendor).trimmed(),
+                        QString::fromLatin1(hw.psz_model).trimmed(), QString::fromLatin1(hw.psz_revision).trimmed());
+                cdio_destroy(cdio);
+            }
+            drives.push_back(drive);
+        }
+        cdio_free_device_list(devices);
+    }
+    for (const QString& path : discImagePaths())
+        drives.push_back({path, QFileInfo(path).fileName(), true});
+    return drives;
+}
+
+struct Drive::Handle {
+    CdIo_t* cdio = nullptr;
+    ~Handle()
+    {
+        if (cdio)
+            cdio_destroy(cdio);
+    }
+};
+
+Drive::Drive() = default;
+Drive::~Drive() = default;
+
+bool Drive::fail(const QString& why)
+{
+    close();
+    m_error = why;
+    return false;
+}
+
+void Drive::close()
+{
+    m_handle.reset();
+    m_tracks.clear();
+}
+
+bool Drive::isOpen() const { return m_handle != nullptr; }
+
+bool Drive::open(int index)
+{
+    const std::vector<DriveInfo> drives = listDrives();
+    if (index < 0 || size_t(index) >= drives.size())
+        return fail(QStringLiteral("There is no CD drive number %1.").arg(index));
+    return open(drives[size_t(index)]);
+}
+
+bool Drive::open(const DriveInfo& drive)
+{
+    close();
+    m_info = drive;
+    m_error.clear();
+    // A FIFO or a device named as an image would block libcdio's reader: only regular files are images.
+    if (drive.isImage && !QFileInfo(drive.device).isFile())
+        return fail(QStringLiteral("%1 is not a disc image file.").arg(drive.device));
+    auto handle = std::make_unique<Handle>();
+    handle->cdio = openSource(drive);
+    if (!handle->cdio)
+        return fail(QStringLiteral("%1 is not a CD drive or disc image that can be opened.").arg(drive.device));
+    const track_t first = cdio_get_first_track_num(handle->cdio);
+    const track_t count = cdio_get_num_tracks(handle->cdio);
+    if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK || count == 0)
+        return fail(QStringLiteral("The disc in %1 has no table of contents that can be read.").arg(drive.device));
+    std::vector<Track> tracks;
+    for (int i = 0; i <= count; ++i) {
+        const bool leadOut = i == count;
+        const track_t number = leadOut ? track_t(CDIO_CDROM_LEADOUT_TRACK) : track_t(first + i);
+        const lsn_t lsn = cdio_get_track_lsn(handle->cdio, number);
+        if (lsn == CDIO_INVALID_LSN || lsn < 0 || (!tracks.empty() && uint32_t(lsn) < tracks.back().start))
+            return fail(QStringLiteral("The table of contents of %1 has an address that cannot be read.").arg(drive.device));
+        if (!tracks.empty())
+            tracks.back().end = uint32_t(lsn);
+        if (!leadOut)
+            tracks.push_back({int(number), uint32_t(lsn), uint32_t(lsn),
+                              cdio_get_track_format(handle->cdio, number) == TRACK_FORMAT_AUDIO});
+    }
+    m_handle = std::move(handle);
+    m_tracks = std::move(tracks);
+    return true;
+}
+
+const Track* Drive::track(int number) const
+{
+    for (const Track& t : m_tracks)
+        if (t.number == number)
+            return &t;
+    return nullptr;
+}
+
+DiscText Drive::discText() const
+{
+    CdIo_t* cdio = m_handle ? m_handle->cdio : nullptr;
+    return {textField(cdio, CDTEXT_FIELD_TITLE, 0), textField(cdio, CDTEXT_FIELD_PERFORMER, 0)};
+}
+
+DiscText Drive::trackText(int number) const
+{
+    CdIo_t* cdio = m_handle ? m_handle->cdio : nullptr;
+    if (number < 1 || number > 99)
+        return {};
+    return {textField(cdio, CDTEXT_FIELD_TITLE, track_t(number)), textField(cdio, CDTEXT_FIELD_PERFORMER, track_t(number))};
+}
+
+bool Drive::readAudio(uint32_t start, uint32_t frames, uint8_t* out)
+{
+    if (!m_handle) {
+        m_error = QStringLiteral("No CD drive is open.");
+        return false;
+    }
+    if (frames == 0)
+        return true;
+    const uint32_t leadOut = m_tracks.empty() ? 0 : m_tracks.back().end;
+    if (uint64_t(start) + frames > leadOut) {
+        m_error = QStringLiteral("Frames %1 to %2 are not on the disc.").arg(start).arg(uint64_t(start) + frames);
+        return false;
+    }
+    if (cdio_read_audio_sectors(m_handle->cdio, out, lsn_t(start), frames) != DRIVER_OP_SUCCESS) {
+        m_error = QStringLiteral("The drive reported an error reading frames %1 to %2.").arg(start).arg(start + frames);
+        return false;
+    }
+    m_error.clear();
+    return true;
+}
+
+} // namespace tonvera::cdrom

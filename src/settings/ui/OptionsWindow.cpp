@@ -1,0 +1,227 @@
+#include "settings/ui/OptionsWindow.h"
+
+#include "widgets/WindowDrag.h"
+#include "widgets/Twips.h"
+#include "settings/OutputFolder.h"
+#include "settings/AppState.h"
+#include "settings/ui/FolderChooser.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QShowEvent>
+
+using tonvera::widgets::ImageButton;
+using tonvera::widgets::TextPicture;
+using tonvera::widgets::twipsRect;
+using tonvera::widgets::Words;
+
+namespace tonvera::settings {
+
+namespace {
+
+TextPicture* picture(QWidget* parent, const QString& name, const QString& text, Words kind, QRect place)
+{
+    auto* p = new TextPicture(name, text, kind, parent);
+    p->setGeometry(place);
+    tonvera::widgets::addDragSurface(p);
+    return p;
+}
+} // namespace
+
+OptionsWindow::OptionsWindow(AppState& state, QWidget* owner)
+    : BorderlessWindow(QStringLiteral("options"), 5400, 4560, owner), m_state(state), m_settingsFile(state.programFolder())
+{
+    setWindowTitle(tr("Options"));
+    setStyleSheet(tonvera::widgets::controlsStyleSheet());
+    addTitleStrip(tr("Options"));
+
+    picture(this, "Image6", tr("Destination Folder"), Words::Heading, twipsRect(240, 570, 4920, 270));
+    picture(this, "Image7", tr("Output Folder:"), Words::Label, twipsRect(240, 930, 1260, 330));
+    m_folder = new QLineEdit(defaultOutFolder(), this);
+    m_folder->setObjectName("Text1");
+    m_folder->setEnabled(false);
+    m_folder->setGeometry(twipsRect(1500, 930, 2550, 330));
+    m_browseButton = tonvera::widgets::framedImageButton(this, "Frame1", twipsRect(4140, 930, 1020, 330), "cdtomp3", tr("Browse..."),
+                                        tr("Browse..."));
+    connect(m_browseButton, &QAbstractButton::clicked, this, &OptionsWindow::openBrowse);
+
+    addRule("Image10", twipsRect(240, 1470, 4920, 15));
+
+    picture(this, "Image1", tr("MP3 Encoder"), Words::Heading, twipsRect(240, 1620, 4920, 270));
+    picture(this, "Image8", tr("Quality"), Words::Label, twipsRect(240, 1980, 2400, 270));
+    picture(this, "Image9", tr("Bit Rate"), Words::Label, twipsRect(2760, 1980, 2400, 270));
+    m_quality = new QComboBox(this);
+    m_quality->setObjectName("cmbQuality");
+    m_quality->addItems(qualityEntries());
+    m_quality->setCurrentIndex(-1);
+    m_quality->setGeometry(twipsRect(240, 2280, 2400, 345));
+    m_quality->setAccessibleName(tr("Quality"));
+    m_bitrate = new QComboBox(this);
+    m_bitrate->setObjectName("cmbBitrate");
+    m_bitrate->setEditable(true);
+    m_bitrate->setInsertPolicy(QComboBox::NoInsert);
+    m_bitrate->addItems(bitrateEntries());
+    m_bitrate->setCurrentIndex(-1);
+    m_bitrate->setEditText(QStringLiteral("cmbBitrate"));
+    m_bitrate->setGeometry(twipsRect(2760, 2280, 2400, 345));
+    m_bitrate->setAccessibleName(tr("Bit Rate"));
+
+    // Each check box with its picture label, in two columns.
+    struct Flag {
+        QCheckBox*& box;
+        ImageButton*& label;
+        const char* boxName;
+        const char* labelName;
+        QString text;
+    } flags[] = {
+        {m_copyright, m_copyrightLabel, "chkCopyright", "Image2", tr("Copyrighted")},
+        {m_original, m_originalLabel, "chkOriginal", "Image3", tr("Original")},
+        {m_private, m_privateLabel, "chkPrivate", "Image4", tr("Private")},
+        {m_crc, m_crcLabel, "chkCRC", "Image5", tr("CRC")},
+    };
+    for (int i = 0; i < 4; ++i) {
+        Flag& f = flags[i];
+        const int left = i % 2 ? 2760 : 240, top = i < 2 ? 2820 : 3210;
+        f.box = new QCheckBox(this);
+        f.box->setObjectName(f.boxName);
+        f.box->setAccessibleName(f.text);
+        f.box->setGeometry(twipsRect(left, top + 30, 270, 270));
+        f.label = new ImageButton(f.labelName, f.text, this, {}, f.text, Words::Label);
+        f.label->setGeometry(twipsRect(left + 300, top, 1800, 330));
+        f.label->setWordsAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        f.label->setFocusPolicy(Qt::NoFocus); // the box itself takes the focus
+        connect(f.label, &QAbstractButton::clicked, f.box, &QAbstractButton::toggle);
+    }
+
+    m_ok = tonvera::widgets::framedImageButton(this, "Frame2", twipsRect(4110, 3960, 1050, 390), "Label13", tr("OK"),
+                                        tr("OK"));
+    connect(m_ok, &QAbstractButton::clicked, this, &OptionsWindow::confirm);
+    setDefaultImage(m_ok);
+    tonvera::widgets::confineDragToSurfaces(this);
+
+}
+
+void OptionsWindow::readSettings()
+{
+    useFolder(m_settingsFile.readFolder());
+}
+
+void OptionsWindow::setStartValues()
+{
+    m_state.setEncoderValues(EncoderValues::startValues());
+    showEncoderValues(m_state.encoderValues());
+}
+
+bool OptionsWindow::saveSettings()
+{
+    QString whyNot;
+    if (m_settingsFile.writeFolder(m_folder->text(), &whyNot))
+        return true;
+    showMessage(whyNot + QLatin1Char('\n') + tr("The output folder %1 is used until Tonvera ends.").arg(m_folder->text()));
+    return false;
+}
+
+EncoderValues OptionsWindow::encoderValues() const
+{
+    EncoderValues v;
+    v.qualityIndex = m_quality->currentIndex();
+    v.bitrateText = m_bitrate->currentText();
+    v.copyright = m_copyright->isChecked();
+    v.original = m_original->isChecked();
+    v.private_ = m_private->isChecked();
+    v.crc = m_crc->isChecked();
+    return v;
+}
+
+void OptionsWindow::present()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void OptionsWindow::useFolder(const QString& folder)
+{
+    m_state.setOutputFolder(folder);
+    m_folder->setText(folder);
+    emit outFolderChanged(folder);
+}
+
+void OptionsWindow::showMessage(const QString& text)
+{
+    QWidget* over = isVisible() || !parentWidget() ? this : parentWidget();
+    auto* box = new QMessageBox(QMessageBox::Warning, tr("Options"), text, QMessageBox::Ok, over);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+void OptionsWindow::confirm()
+{
+    const EncoderValues chosen = encoderValues();
+    if (!chosen.hasListedBitrate()) {
+        showMessage(tr("The bit rate \"%1\" cannot be used. Choose one from the list or type one of its "
+                       "numbers of kilobits per second (%2).")
+                        .arg(chosen.bitrateText, bitrateEntries().join(QStringLiteral(", "))));
+        m_bitrate->setFocus();
+        return;
+    }
+    m_state.setEncoderValues(chosen);
+    useFolder(m_folder->text());
+    hide();
+    saveSettings(); // a failure is reported over the owner; the choices hold for this run all the same
+}
+
+void OptionsWindow::reject()
+{
+    showRemembered();
+    BorderlessWindow::reject();
+}
+
+void OptionsWindow::showEvent(QShowEvent* e)
+{
+    if (!e->spontaneous())
+        showRemembered();
+    BorderlessWindow::showEvent(e);
+}
+
+void OptionsWindow::showRemembered()
+{
+    m_folder->setText(m_state.outputFolder());
+    showEncoderValues(m_state.encoderValues());
+}
+
+void OptionsWindow::showEncoderValues(const EncoderValues& values)
+{
+    m_quality->setCurrentIndex(values.qualityIndex);
+    const int entry = m_bitrate->findText(values.bitrateText);
+    m_bitrate->setCurrentIndex(entry);
+    if (entry < 0)
+        m_bitrate->setEditText(values.bitrateText);
+    m_copyright->setChecked(values.copyright);
+    m_original->setChecked(values.original);
+    m_private->setChecked(values.private_);
+    m_crc->setChecked(values.crc);
+}
+
+FolderChooser* OptionsWindow::browseWindow() const { return m_browse; }
+
+void OptionsWindow::openBrowse()
+{
+    if (!m_browse) {
+        m_browse = new FolderChooser(parentWidget() ? parentWidget() : this);
+        connect(m_browse, &FolderChooser::folderChosen, this, &OptionsWindow::useFolder);
+    }
+    if (!m_browse->isVisible()) {
+        m_browse->startAt(m_state.outputFolder());
+        m_browse->centreOn(this);
+    }
+    m_browse->show();
+    m_browse->raise();
+    m_browse->activateWindow();
+}
+
+QString OptionsWindow::folder() const { return m_folder->text(); }
+
+} // namespace tonvera::settings

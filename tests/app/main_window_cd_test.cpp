@@ -1,0 +1,170 @@
+// The main window over the CD engine: start-up's drive list, a drive's tracks, F5 and F6.
+#include "app/MainWindow.h"
+#include "settings/ui/OptionsWindow.h"
+#include "widgets/Modal.h"
+#include "settings/AppState.h"
+#include "components/cdrom/Drive.h"
+#include "support/DiscImage.h"
+#include "support/Tools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "support/Gui.h"
+
+using namespace tonvera;
+using namespace tonvera::app;
+
+using namespace testtools;
+
+namespace {
+
+class MainWindowCd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        cue = writeCueBin(dir.path(), "disc", {30, 45, 60}, FrameContent::Counter);
+        imageIndex = useDiscImages({cue, dir.filePath("missing.cue")});
+        tonvera::widgets::setModalHandlerForTesting([this](QDialog* d) {
+            modals << d->objectName();
+            return 0;
+        });
+        form.startUp();
+        form.show();
+        form.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    }
+    void TearDown() override
+    {
+        tonvera::widgets::setModalHandlerForTesting({});
+        qunsetenv("TONVERA_DISC_IMAGES");
+    }
+    void chooseDrive(int index)
+    {
+        testtools::child<QComboBox>(form, "DriveList")->setCurrentIndex(index);
+        form.driveChosen();
+    }
+    QStringList rows() const
+    {
+        QStringList texts;
+        for (int i = 0; i < testtools::child<QTreeWidget>(form, "audiolist")->topLevelItemCount(); ++i)
+            texts << testtools::child<QTreeWidget>(form, "audiolist")->topLevelItem(i)->text(0) + " " + testtools::child<QTreeWidget>(form, "audiolist")->topLevelItem(i)->text(1);
+        return texts;
+    }
+
+    QTemporaryDir dir;
+    QString cue;
+    int imageIndex = 0;
+    QStringList modals;
+    tonvera::settings::AppState state{QCoreApplication::applicationDirPath()};
+    MainWindow form{state};
+};
+
+} // namespace
+
+TEST_F(MainWindowCd, StartupListsTheDrivesAndTheChosenDiscsTracks)
+{
+    EXPECT_TRUE(modals.isEmpty());
+    ASSERT_EQ(testtools::child<QComboBox>(form, "DriveList")->count(), imageIndex + 2);
+    EXPECT_EQ(testtools::child<QComboBox>(form, "DriveList")->itemText(imageIndex), "disc.cue");
+    EXPECT_EQ(testtools::child<QComboBox>(form, "DriveList")->itemText(imageIndex + 1), "missing.cue");
+    EXPECT_EQ(testtools::child<QLineEdit>(form, "txtOutPath")->text(), QDir::homePath() + "/ConvertedAudio");
+    chooseDrive(imageIndex);
+    EXPECT_EQ(rows(), QStringList({"Track 1 00:00", "Track 2 00:01", "Track 3 00:01"}));
+    EXPECT_EQ(testtools::child<QTreeWidget>(form, "audiolist")->topLevelItem(0)->checkState(0), Qt::Unchecked);
+    chooseDrive(imageIndex + 1);
+    EXPECT_TRUE(rows().isEmpty());
+}
+
+TEST_F(MainWindowCd, F6AndF5ExtractTheCheckedTracks)
+{
+    chooseDrive(imageIndex);
+    testtools::child<QTreeWidget>(form, "audiolist")->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    testtools::child<QTreeWidget>(form, "audiolist")->topLevelItem(2)->setCheckState(0, Qt::Checked);
+    const QString out = dir.filePath("out");
+    form.optionsWindow()->useFolder(out);
+    ASSERT_EQ(testtools::child<QLineEdit>(form, "txtOutPath")->text(), out);
+
+    QTest::keyClick(&form, Qt::Key_F6);
+    EXPECT_EQ(state.mode(), "CDTOWAV");
+    EXPECT_TRUE(testtools::child<QCheckBox>(form, "Check4")->isChecked());
+    EXPECT_FALSE(testtools::child<QCheckBox>(form, "optMP3")->isChecked());
+    EXPECT_EQ(QDir(out).entryList(QDir::Files, QDir::Name), QStringList({"Track 1.wav", "Track 3.wav"}));
+    EXPECT_TRUE(readFile(out + "/Track 3.wav").mid(44) == counterFrames(75, 60));
+
+    testtools::child<QComboBox>(*form.optionsWindow(), "cmbBitrate")->setCurrentText("128kbps");   // read as it stands at Start Convert
+    form.activateWindow();   // the last progress window had the focus
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(&form, Qt::Key_F5);
+    EXPECT_EQ(state.mode(), "CDTOMP3");
+    EXPECT_FALSE(testtools::child<QCheckBox>(form, "Check4")->isChecked());
+    EXPECT_EQ(probe(out + "/Track 1.mp3").codec, "mp3");
+    EXPECT_EQ(probe(out + "/Track 1.mp3").bitRate, 128000);
+    EXPECT_EQ(probe(out + "/Track 3.mp3").codec, "mp3");
+    EXPECT_FALSE(QFile::exists(out + "/Track 2.mp3"));
+    EXPECT_TRUE(modals.isEmpty());
+    EXPECT_FALSE(form.findChild<QWidget*>("frmprogress"));   // each track's window is unloaded
+}
+
+// Events run between blocks: the drive list is locked for the run, and Exit ends the run after its block.
+TEST(MainWindowCdRun, DriveStaysDuringTheRunAndExitStopsIt)
+{
+    QTemporaryDir dir;
+    const QString cue = writeCueBin(dir.path(), "long", {9000, 30, 30}, FrameContent::Tones);
+    const int imageIndex = useDiscImages({cue});
+    tonvera::widgets::setModalHandlerForTesting([](QDialog*) { return 0; });
+    int ended = 0;
+    {
+        tonvera::settings::AppState state{QCoreApplication::applicationDirPath()};
+        QObject::connect(&state, &settings::AppState::quitRequested, [&] { ++ended; });
+        MainWindow form{state};
+        form.startUp();
+        form.show();
+        testtools::child<QComboBox>(form, "DriveList")->setCurrentIndex(imageIndex);
+        form.driveChosen();
+        for (int i = 0; i < 3; ++i)
+            testtools::child<QTreeWidget>(form, "audiolist")->topLevelItem(i)->setCheckState(0, Qt::Checked);
+        const QString out = dir.filePath("out");
+        form.optionsWindow()->useFolder(out);
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        bool lockedDuringRun = false;
+        QTimer::singleShot(0, &form, [&] {
+            lockedDuringRun = !testtools::child<QComboBox>(form, "DriveList")->isEnabled();
+            form.exitProgram();
+        });
+        QTest::keyClick(&form, Qt::Key_F5);
+        EXPECT_TRUE(lockedDuringRun);
+        EXPECT_TRUE(testtools::child<QComboBox>(form, "DriveList")->isEnabled());
+        EXPECT_EQ(ended, 1);
+        EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{"Track 1.mp3"});   // cut short, kept
+        EXPECT_LT(probe(out + "/Track 1.mp3").durationSec, 100);
+    }
+    tonvera::widgets::setModalHandlerForTesting({});
+    qunsetenv("TONVERA_DISC_IMAGES");
+}
+
+TEST(MainWindowCdStartup, NoDriveShowsTheNoDriveDialogAndKeepsOneOutputFolder)
+{
+    qunsetenv("TONVERA_DISC_IMAGES");
+    if (!tonvera::cdrom::listDrives().empty())
+        GTEST_SKIP() << "this machine has a CD drive";
+    QStringList modals;
+    tonvera::widgets::setModalHandlerForTesting([&](QDialog* d) {
+        modals << d->objectName();
+        return 0;
+    });
+    tonvera::settings::AppState state{QCoreApplication::applicationDirPath()};
+    MainWindow form{state};
+    form.startUp();
+    tonvera::widgets::setModalHandlerForTesting({});
+    EXPECT_EQ(modals, QStringList{"frmDriver"});
+    EXPECT_EQ(testtools::child<QComboBox>(form, "DriveList")->count(), 0);
+    ASSERT_TRUE(form.optionsWindow());
+    EXPECT_FALSE(testtools::child<QLineEdit>(form, "txtOutPath")->text().isEmpty());
+    EXPECT_EQ(testtools::child<QLineEdit>(form, "txtOutPath")->text(), testtools::child<QLineEdit>(*form.optionsWindow(), "Text1")->text());
+}
