@@ -81,20 +81,34 @@ void splitTrack(const QString& text, int& track, int& total)
 
 // ---- pictures, per tag kind ----
 
+// A tag's pictures as (picture, marked front cover) in their order; the cover is the first so marked,
+// else the first picture.
+using PictureList = std::vector<std::pair<Picture, bool>>;
+Picture chooseCover(const PictureList& pictures)
+{
+    for (const auto& [picture, front] : pictures)
+        if (front)
+            return picture;
+    return pictures.empty() ? Picture() : pictures.front().first;
+}
+
+// A new picture of any of TagLib's kinds (they share these setters) that shows cover as the front cover.
+template <typename TagLibPicture, typename Type>
+void describeCover(TagLibPicture& picture, Type frontCover, const Picture& cover)
+{
+    picture.setType(frontCover);
+    picture.setMimeType(toTag(mimeOf(cover)));
+    picture.setDescription(toTag(cover.description));
+}
+
 Picture id3Cover(TagLib::ID3v2::Tag* tag)
 {
-    Picture first;
-    for (TagLib::ID3v2::Frame* frame : tag->frameList("APIC")) {
-        auto* apic = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame);
-        if (!apic)
-            continue;
-        Picture p{fromBytes(apic->picture()), fromTag(apic->mimeType()), fromTag(apic->description())};
-        if (apic->type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover)
-            return p;
-        if (first.isNull())
-            first = p;
-    }
-    return first;
+    PictureList all;
+    for (TagLib::ID3v2::Frame* frame : tag->frameList("APIC"))
+        if (auto* apic = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame))
+            all.emplace_back(Picture{fromBytes(apic->picture()), fromTag(apic->mimeType()), fromTag(apic->description())},
+                             apic->type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover);
+    return chooseCover(all);
 }
 
 void setId3Cover(TagLib::ID3v2::Tag* tag, const Picture& cover)
@@ -110,24 +124,18 @@ void setId3Cover(TagLib::ID3v2::Tag* tag, const Picture& cover)
     if (cover.isNull())
         return;
     auto* apic = new TagLib::ID3v2::AttachedPictureFrame;
-    apic->setType(TagLib::ID3v2::AttachedPictureFrame::FrontCover);
-    apic->setMimeType(toTag(mimeOf(cover)));
-    apic->setDescription(toTag(cover.description));
+    describeCover(*apic, TagLib::ID3v2::AttachedPictureFrame::FrontCover, cover);
     apic->setPicture(toBytes(cover.data));
     tag->addFrame(apic);
 }
 
 Picture xiphCover(TagLib::Ogg::XiphComment* tag)
 {
-    Picture first;
-    for (TagLib::FLAC::Picture* pic : tag->pictureList()) {
-        Picture p{fromBytes(pic->data()), fromTag(pic->mimeType()), fromTag(pic->description())};
-        if (pic->type() == TagLib::FLAC::Picture::FrontCover)
-            return p;
-        if (first.isNull())
-            first = p;
-    }
-    return first;
+    PictureList all;
+    for (TagLib::FLAC::Picture* pic : tag->pictureList())
+        all.emplace_back(Picture{fromBytes(pic->data()), fromTag(pic->mimeType()), fromTag(pic->description())},
+                         pic->type() == TagLib::FLAC::Picture::FrontCover);
+    return chooseCover(all);
 }
 
 void setXiphCover(TagLib::Ogg::XiphComment* tag, const Picture& cover)
@@ -148,29 +156,20 @@ void setXiphCover(TagLib::Ogg::XiphComment* tag, const Picture& cover)
     if (cover.isNull())
         return;
     auto* pic = new TagLib::FLAC::Picture;
-    pic->setType(TagLib::FLAC::Picture::FrontCover);
-    pic->setMimeType(toTag(mimeOf(cover)));
-    pic->setDescription(toTag(cover.description));
+    describeCover(*pic, TagLib::FLAC::Picture::FrontCover, cover);
     pic->setData(toBytes(cover.data));
     tag->addPicture(pic);
 }
 
 Picture asfCover(TagLib::ASF::Tag* tag)
 {
-    Picture first;
-    if (!tag->attributeListMap().contains(asfPicture))
-        return first;
-    for (const TagLib::ASF::Attribute& a : tag->attributeListMap()[asfPicture]) {
-        const TagLib::ASF::Picture pic = a.toPicture();
-        if (!pic.isValid())
-            continue;
-        Picture p{fromBytes(pic.picture()), fromTag(pic.mimeType()), fromTag(pic.description())};
-        if (pic.type() == TagLib::ASF::Picture::FrontCover)
-            return p;
-        if (first.isNull())
-            first = p;
-    }
-    return first;
+    PictureList all;
+    if (tag->attributeListMap().contains(asfPicture))
+        for (const TagLib::ASF::Attribute& a : tag->attributeListMap()[asfPicture])
+            if (const TagLib::ASF::Picture pic = a.toPicture(); pic.isValid())
+                all.emplace_back(Picture{fromBytes(pic.picture()), fromTag(pic.mimeType()), fromTag(pic.description())},
+                                 pic.type() == TagLib::ASF::Picture::FrontCover);
+    return chooseCover(all);
 }
 
 void setAsfCover(TagLib::ASF::Tag* tag, const Picture& cover)
@@ -186,9 +185,7 @@ void setAsfCover(TagLib::ASF::Tag* tag, const Picture& cover)
     }
     if (!cover.isNull()) {
         TagLib::ASF::Picture pic;
-        pic.setType(TagLib::ASF::Picture::FrontCover);
-        pic.setMimeType(toTag(mimeOf(cover)));
-        pic.setDescription(toTag(cover.description));
+        describeCover(pic, TagLib::ASF::Picture::FrontCover, cover);
         pic.setPicture(toBytes(cover.data));
         kept.append(TagLib::ASF::Attribute(pic));
     }
