@@ -56,6 +56,13 @@ TagEditorWindow::TagEditorWindow(const QString& path, QWidget* parent)
     m_title->setObjectName("infoTitle");
     m_title->setAccessibleName(tr("Title"));
     m_title->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_title->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_title->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // The shared style knows one-line boxes only; the title box reads like them.
+    m_title->setStyleSheet(QStringLiteral(
+        "QPlainTextEdit { background: #101010; color: #f0f0f0; border: 1px solid #6a6a6a; border-radius: 2px;"
+        " selection-background-color: #0b5f6b; font-size: 8pt; }"
+        "QPlainTextEdit:focus { border-color: #00c8d2; }"));
     m_title->setTabChangesFocus(true);
     m_title->setGeometry(twipsRect(FieldLeft, FirstRow + row * RowStep, FieldWidth, RowHeight + RowStep));
     row += 2;
