@@ -4,6 +4,8 @@
 #include "convert/OutputNaming.h"
 #include "settings/OutputFolder.h"
 
+#include <QFile>
+
 #include <algorithm>
 
 namespace tonvera::cd {
@@ -34,7 +36,7 @@ lame::Mp3EncoderConfig buildEncoderConfig(const settings::EncoderValues& values)
 
 QString trackFilePath(const QString& folder, const QString& rowText, const QString& extension)
 {
-    return settings::joinFolder(folder, convert::safeFileStem(rowText) + extension);
+    return convert::OutputNamer(folder).firstName(rowText + extension, extension);
 }
 
 CdRunSummary startCdConvert(cdrom::Drive& drive, const std::vector<TrackRow>& rows, bool mp3,
@@ -55,6 +57,8 @@ CdRunSummary startCdConvert(cdrom::Drive& drive, const std::vector<TrackRow>& ro
     }
     const lame::Mp3EncoderConfig config = buildEncoderConfig(encoder);
     const std::vector<cdrom::Track>& tracks = drive.tracks();
+    const QString extension = mp3 ? QStringLiteral(".mp3") : QStringLiteral(".wav");
+    convert::OutputNamer namer(outputFolder);
     RipRun run;
     for (size_t i = 1; i <= rows.size() && !run.stop; ++i) {
         const TrackRow& row = rows[i - 1];
@@ -72,10 +76,32 @@ CdRunSummary startCdConvert(cdrom::Drive& drive, const std::vector<TrackRow>& ro
             ++summary.failed;
             continue;
         }
-        const QString path = trackFilePath(outputFolder, row.text, mp3 ? QStringLiteral(".mp3") : QStringLiteral(".wav"));
+        // The track is written under a temporary name and named when it is kept: a run that is killed or a
+        // track that fails leaves nothing under a final name, and no file of the folder is replaced.
+        const QString name = row.text + extension;
+        const QString temporary = namer.reserveTemporary(name, extension, &why);
+        if (temporary.isEmpty()) {
+            ui.showMessage(why, MessageKind::Plain);
+            ++summary.failed;
+            continue;
+        }
+        run.shownFile = namer.firstName(name, extension);
         uint32_t first = track.start;
-        const RipResult result = mp3 ? ripTrackToMp3(drive, path, first, track.end, config, run, ui)
-                                     : ripTrackToWav(drive, path, first, track.end, run, ui);
+        RipResult result = mp3 ? ripTrackToMp3(drive, temporary, first, track.end, config, run, ui)
+                               : ripTrackToWav(drive, temporary, first, track.end, run, ui);
+        if (result == RipResult::Failed) {
+            QFile::remove(temporary);
+        } else if (QFile::exists(temporary)) {   // a cancelled track the user chose to delete is gone already
+            const QString saved = namer.publish(temporary, name, extension, &why);
+            if (saved.isEmpty()) {
+                QFile::remove(temporary);
+                ui.showMessage(why, MessageKind::Plain);
+                result = RipResult::Failed;
+            } else {
+                summary.outputs << saved;
+                ui.trackSaved(saved);
+            }
+        }
         (result == RipResult::Complete ? summary.complete : summary.failed) += 1;
     }
     summary.stopped = run.stop;

@@ -8,6 +8,7 @@
 #include "settings/EncoderOptions.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -27,11 +28,14 @@ struct CdRunSummary {
     int complete = 0;
     int failed = 0;
     bool stopped = false;   // a Cancel ended the run
+    QStringList outputs;    // the files kept, under their final names
 };
 
 // Creates the output folder (last level only) when nothing has its name, and extracts every checked
 // row i (from 1) - the disc's i-th track - into MP3 files with the encoder values' configuration or into
-// WAV files, until a Cancel. A data track is refused with a message.
+// WAV files, until a Cancel. A data track is refused with a message. Each track is written under a
+// temporary name and gets the row's name ("Track 1.wav", or "Track 1 (2).wav" when that is taken) once
+// it is kept; a track that fails leaves nothing.
 CdRunSummary startCdConvert(cdrom::Drive& drive, const std::vector<TrackRow>& rows, bool mp3,
                             const settings::EncoderValues& encoder, const QString& outputFolder, RipObserver& ui);
 

@@ -26,6 +26,8 @@ public:
     // A track's extraction begins (the progress window is shown) and ends (it is unloaded).
     virtual void trackBegins(const QString& path) { (void)path; }
     virtual void trackEnds(RipResult result) { (void)result; }
+    // A finished (or kept) track got its final name in the output folder.
+    virtual void trackSaved(const QString& path) { (void)path; }
     // Polled after every block: the program is ending; the run stops after the next block without asking.
     virtual bool endRequested() { return false; }
     // Asked once when stopRequested() turns true during a track: delete the unfinished file?

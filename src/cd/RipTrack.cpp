@@ -76,7 +76,7 @@ LoopEnd extractFrames(const QString& status, const QString& path, uint32_t& firs
         remaining -= perRead;
         if (run.stop)
             return LoopEnd::Stopped;
-        run.currentFile = path;
+        run.currentFile = run.shownFile.isEmpty() ? path : run.shownFile;
         ui.status(status);
         ui.progress(double(count - remaining) / double(count));
         ui.letEventsRun();
@@ -102,7 +102,7 @@ void beginTrack(const QString& path, RipRun& run, RipObserver& ui)
 {
     run.stop = false;
     run.deleteUnfinished = false;
-    ui.trackBegins(path);
+    ui.trackBegins(run.shownFile.isEmpty() ? path : run.shownFile);
 }
 
 // The progress window is unloaded; this track's file goes when the user asked for it.
@@ -114,7 +114,10 @@ RipResult finishTrack(RipResult result, const QString& path, const RipRun& run, 
     return result;
 }
 
-QString statusText(const QString& path) { return QStringLiteral("Extracting track ") + path; }
+QString statusText(const QString& path, const RipRun& run)
+{
+    return QStringLiteral("Extracting track ") + (run.shownFile.isEmpty() ? path : run.shownFile);
+}
 
 void reportFileError(const QString& what, const QString& path, const RawFileWriter& file, RipObserver& ui)
 {
@@ -179,7 +182,7 @@ RipResult ripTrackToWav(cdrom::Drive& drive, const QString& path, uint32_t first
             written += frames * cdrom::FrameBytes;
             return true;
         };
-        loopEnd = extractFrames(statusText(path), path, first, end, buffer, writeBlock, run, ui);
+        loopEnd = extractFrames(statusText(path, run), path, first, end, buffer, writeBlock, run, ui);
     }
     if (written != declared)
         wrote(file.rewriteWavHeader(written));
@@ -195,7 +198,7 @@ RipResult ripTrackToMp3(cdrom::Drive& drive, const QString& path, uint32_t& firs
         return finishTrack(RipResult::Failed, path, run, ui);
 
     // Everything the fault guard's unwinding must not skip lives here, outside the guarded part.
-    const QString status = statusText(path);
+    const QString status = statusText(path, run);
     lame::Mp3Encoder encoder;
     RawFileWriter file;
     WriteCheck wrote(path, file, ui);

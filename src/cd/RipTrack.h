@@ -18,7 +18,8 @@ constexpr uint32_t FramesPerRead = 26;
 struct RipRun {
     bool stop = false;              // a Cancel ends the track in hand and the run
     bool deleteUnfinished = false;  // the cancelled track's unfinished file is to be deleted
-    QString currentFile;            // the file being extracted
+    QString currentFile;            // the file being extracted, as the user is shown it
+    QString shownFile;              // when set, the name shown for the file written (a temporary one)
 };
 
 // 44-byte header, then the frames. A file that ends early gets a header declaring what it holds.

@@ -11,6 +11,7 @@
 #include <QThread>
 #include <atomic>
 #include <cstdio>
+#include <system_error>
 #include <thread>
 
 namespace tonvera::cli {
@@ -121,6 +122,8 @@ int runConvert(const QStringList& args)
     RunProgress run(int(files.size()));
     std::atomic<int> next{0};
     std::atomic<int> failures{0};
+    QMutex keptLock;
+    QStringList kept;   // outputs cut short by an interruption
     auto worker = [&] {
         for (int i = next++; i < files.size() && !interrupted(); i = next++) {
             RunProgress::Slot slot(run, i);
@@ -129,18 +132,36 @@ int runConvert(const QStringList& args)
             if (outcome.status == FileOutcome::Failed) {
                 ++failures;
                 run.report(files[i], outcome.reason);
+            } else if (!outcome.warning.isEmpty()) {
+                ++failures;
+                run.report(files[i], outcome.warning + QStringLiteral("; kept as ") + outcome.output);
+            }
+            if (outcome.status == FileOutcome::Cancelled) {
+                QMutexLocker lock(&keptLock);
+                kept << outcome.output;
             }
         }
     };
+    // More workers than a few per core only compete for the cores; a worker the system cannot start is
+    // reported and the run goes on with those it has.
+    const int workers = qMin(qMin(jobs, int(files.size())), 4 * qMax(1, QThread::idealThreadCount()));
     std::vector<std::thread> threads;
-    for (int t = 1; t < qMin<int>(jobs, int(files.size())); ++t)
-        threads.emplace_back(worker);
+    for (int t = 1; t < workers; ++t) {
+        try {
+            threads.emplace_back(worker);
+        } catch (const std::system_error& e) {
+            std::fprintf(stderr, "tonvera-cli: cannot start more than %d worker(s): %s\n", t, e.what());
+            break;
+        }
+    }
     worker();
     for (std::thread& t : threads)
         t.join();
     run.finish();
     if (interrupted()) {
-        std::fprintf(stderr, "tonvera-cli: interrupted; the file in hand was kept as far as it was written\n");
+        std::fprintf(stderr, "tonvera-cli: interrupted; %s%s\n",
+                     kept.isEmpty() ? "no file was in hand" : "kept as far as written: ",
+                     qPrintable(kept.join(QStringLiteral(", "))));
         return ExitSomeFailed;
     }
     return failures > 0 ? ExitSomeFailed : ExitOk;

@@ -34,6 +34,11 @@ public:
         std::printf("%s: %s\n", qPrintable(m_path), words[int(result)]);
         std::fflush(stdout);
     }
+    void trackSaved(const QString& path) override
+    {
+        if (path != m_path)
+            std::printf("%s: saved as %s, the first name was taken\n", qPrintable(m_path), qPrintable(path));
+    }
     cd::DeleteAnswer askDeleteUnfinished(const QString& path) override
     {
         m_bar->finish();
@@ -111,6 +116,9 @@ int runRip(const QStringList& args)
             mp3 = value == "mp3";
         } else if (option == "--bitrate") {
             encoder.bitrateText = value;
+            if (!encoder.hasListedBitrate())
+                return usage(QStringLiteral("the bit rate is one of %1 kbit/s, not '%2'")
+                                 .arg(settings::bitrateEntries().join(QStringLiteral(", ")), value));
         } else if (option == "--quality") {
             const QStringList& entries = settings::qualityEntries();
             const auto entry = std::find_if(entries.begin(), entries.end(), [&](const QString& name) {

@@ -17,7 +17,12 @@ void onInterrupt(int)
 }
 } // namespace
 
-void installInterruptHandler() { std::signal(SIGINT, onInterrupt); }
+void installInterruptHandler()
+{
+    // Ctrl+C, a termination request and a closed terminal all stop the run as Cancel does.
+    for (int signo : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(signo, onInterrupt);
+}
 bool interrupted() { return g_interrupted.load(); }
 
 TerminalProgress::TerminalProgress(QString label)

@@ -1,5 +1,5 @@
 // A JobObserver for the terminal: one line "label [#####.....]  42 %" redrawn in place on a tty,
-// nothing but the final line elsewhere. Stops when SIGINT arrived (see installInterruptHandler).
+// nothing but the final line elsewhere. Stops when SIGINT, SIGTERM or SIGHUP arrived (installInterruptHandler).
 #pragma once
 #include "common/JobObserver.h"
 
@@ -7,7 +7,8 @@
 
 namespace tonvera::cli {
 
-// Ctrl+C asks running jobs to stop after their block in hand; a second Ctrl+C ends the program.
+// Ctrl+C (or SIGTERM, SIGHUP) asks running jobs to stop after their block in hand; a second one ends the
+// program at once, leaving any output in hand under its temporary name.
 void installInterruptHandler();
 bool interrupted();
 

@@ -47,7 +47,7 @@ QString ConversionList::fileName(int row) const { return QFileInfo(path(row)).fi
 
 namespace {
 
-FileOutcome failed(QString reason) { return {FileOutcome::Failed, QString(), std::move(reason)}; }
+FileOutcome failed(QString reason) { return {FileOutcome::Failed, QString(), std::move(reason), QString()}; }
 
 // The writer settings of the pass and of the target's own step.
 void setUpWriter(AudioFile& writer, const WriterSetup& setup, modes::Target target)
@@ -112,12 +112,20 @@ FileOutcome copyAudio(AudioFile& reader, AudioFile& writer, const QString& outpu
     }
     observer.progress(1.0);
     observer.progressText(QStringLiteral("Progress 100%"));
+    const int rate = reader.sampleRate();
+    const qint64 promised = qMax(length, reader.promisedLength());
     writer.close();  // deletes the output when it cannot be finished
     reader.close();
     if (writer.lastResult() < 0) {
         return failed(QStringLiteral("write error: %1").arg(writer.errorString()));
     }
-    return {stopped ? FileOutcome::Cancelled : FileOutcome::Converted, output, QString()};
+    FileOutcome outcome{stopped ? FileOutcome::Cancelled : FileOutcome::Converted, output, QString(), QString()};
+    // A length read from a header may be an estimate: only a clear shortfall is named.
+    const qint64 missing = promised - position;
+    if (!stopped && rate > 0 && missing > promised / 20 && missing > rate / 2)
+        outcome.warning = QStringLiteral("damaged or truncated: its header promises %1 s, %2 s could be read")
+                              .arg(double(promised) / rate, 0, 'f', 1).arg(double(position) / rate, 0, 'f', 1);
+    return outcome;
 }
 
 FileOutcome convertFile(const modes::FileMode& mode, const WriterSetup& setup, const QString& source,
@@ -138,10 +146,19 @@ FileOutcome convertFile(const modes::FileMode& mode, const WriterSetup& setup, c
     if (mode.target != modes::Target::Wma && !openSource())
         return failed(reader.errorString());
     QString why;
-    const QString output = namer.reserve(fileName, modes::targetExtension(mode.target), &why);
-    if (output.isEmpty())
+    const QString extension = modes::targetExtension(mode.target);
+    const QString temporary = namer.reserveTemporary(fileName, extension, &why);
+    if (temporary.isEmpty())
         return failed(why);
-    return withSourceTags(copyAudio(reader, writer, output, observer), source);
+    FileOutcome outcome = withSourceTags(copyAudio(reader, writer, temporary, observer), source);
+    if (outcome.status == FileOutcome::Failed)
+        return outcome;
+    outcome.output = namer.publish(temporary, fileName, extension, &why);
+    if (outcome.output.isEmpty()) {
+        QFile::remove(temporary);
+        return failed(why);
+    }
+    return outcome;
 }
 
 JobReport convertCheckedFiles(ConversionList& list, const std::function<QString()>& modeCode,
@@ -169,6 +186,8 @@ JobReport convertCheckedFiles(ConversionList& list, const std::function<QString(
                 report.failures.append({source, outcome.reason});
             else
                 report.outputs.append(outcome.output);
+            if (!outcome.warning.isEmpty())
+                report.warnings.append({source, outcome.warning});
         }
     }
     report.cancelled = observer.stopRequested();
@@ -177,13 +196,19 @@ JobReport convertCheckedFiles(ConversionList& list, const std::function<QString(
 
 QString failureMessage(const JobReport& report)
 {
-    if (report.failures.isEmpty())
-        return QString();
-    QString text = report.failures.size() == 1 ? QStringLiteral("1 file could not be converted:\n")
-                                               : QStringLiteral("%1 files could not be converted:\n")
-                                                     .arg(report.failures.size());
-    for (const FileFailure& f : report.failures)
-        text += QStringLiteral("%1: %2\n").arg(f.source, f.reason);
+    QString text;
+    if (!report.failures.isEmpty()) {
+        text = report.failures.size() == 1 ? QStringLiteral("1 file could not be converted:\n")
+                                           : QStringLiteral("%1 files could not be converted:\n")
+                                                 .arg(report.failures.size());
+        for (const FileFailure& f : report.failures)
+            text += QStringLiteral("%1: %2\n").arg(f.source, f.reason);
+    }
+    if (!report.warnings.isEmpty()) {
+        text += QStringLiteral("Converted as far as it could be read:\n");
+        for (const FileFailure& f : report.warnings)
+            text += QStringLiteral("%1: %2\n").arg(f.source, f.reason);
+    }
     return text;
 }
 

@@ -7,10 +7,11 @@
 // is checked when the pass reaches it, in list order, selecting it first. A stop request (Cancel) ends
 // the job before the next checked row; the file in hand ends after its block and is kept, finished.
 //
-// One file (convertFile): opens the source, reserves a fresh output path (OutputNaming.h: never an
-// existing file), writes it with the mode's writer settings, and closes both. A file that fails —
-// source unreadable, output not creatable, read or write error part-way — is reported in the outcome
-// with a reason and leaves no output behind. Safe to run on several threads at once with separate
+// One file (convertFile): opens the source, writes it under a temporary name with the mode's writer
+// settings, closes both, and gives the finished file its final name (OutputNaming.h: never an existing
+// file). A file that fails — source unreadable, output not creatable, read or write error part-way — is
+// reported in the outcome with a reason and leaves no output behind. A source that ends well before the
+// length its header promises is converted as far as it can be read, with a warning. Safe to run on several threads at once with separate
 // observers (tonvera-cli --jobs); the window runs it on its one thread.
 //
 // Progress (ConversionObserver): per file, status("Converting <path>", or "Converting File <path>"
@@ -62,6 +63,7 @@ struct FileOutcome {
     enum Status { Converted, Cancelled, Failed } status = Failed;
     QString output;    // the path written (kept for Converted and Cancelled), empty when Failed
     QString reason;    // why it failed
+    QString warning;   // what was wrong with a source that was converted as far as it could be read
 };
 
 // Converts source (whose file name, without folder, names the output) into the namer's folder.
@@ -69,7 +71,8 @@ FileOutcome convertFile(const modes::FileMode& mode, const WriterSetup& setup, c
                         const QString& fileName, OutputNamer& namer, ConversionObserver& observer);
 
 // The copy loop: reader open on the source; opens output on writer (already set up), copies block by
-// block with progress, closes both. On failure the output is deleted.
+// block with progress, closes both. On failure the output is deleted. A source that delivers less than
+// its length promises gets a warning in the outcome.
 FileOutcome copyAudio(AudioFile& reader, AudioFile& writer, const QString& output, ConversionObserver& observer);
 
 // What the job reads from a file list. Rows are 0-based; a row is read when the job reaches it.
@@ -110,6 +113,7 @@ struct FileFailure {
 struct JobReport {
     QStringList outputs;              // every file written (converted or cut short by Cancel)
     QVector<FileFailure> failures;    // files that could not be converted, in the order met
+    QVector<FileFailure> warnings;    // damaged or truncated sources, converted as far as they could be read
     bool cancelled = false;
 };
 
@@ -117,7 +121,7 @@ struct JobReport {
 JobReport convertCheckedFiles(ConversionList& list, const std::function<QString()>& modeCode,
                               const QString& outputFolder, ConversionObserver& observer);
 
-// One message listing the failures with their reasons; empty when there were none.
+// One message listing the failures and the warnings with their reasons; empty when there were none.
 QString failureMessage(const JobReport& report);
 
 } // namespace tonvera::convert

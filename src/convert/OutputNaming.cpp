@@ -6,7 +6,16 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+#endif
 
 namespace tonvera::convert {
 
@@ -39,22 +48,86 @@ bool createOutputFolder(const QString& folder, QString* why)
     return true;
 }
 
+namespace {
+
+// The stem of an output: the file name without its extension (the part after its last dot), made safe.
+QString stemOf(const QString& fileName)
+{
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return safeFileStem(dot > 0 ? fileName.left(dot) : fileName);
+}
+
+} // namespace
+
+bool moveWithoutReplacing(const QString& from, const QString& to, bool* taken, QString* why)
+{
+    *taken = false;
+#ifdef Q_OS_LINUX
+    const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);
+    int result = ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
+    if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        // A filesystem without the no-replace move: a hard link refuses a taken name just as well.
+        result = ::link(source.constData(), target.constData());
+        if (result == 0)
+            ::unlink(source.constData());
+    }
+    if (result == 0)
+        return true;
+    *taken = errno == EEXIST;
+    *why = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+#else
+    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) {
+        *taken = true;
+        *why = QStringLiteral("the name is taken");
+        return false;
+    }
+    QFile file(from);
+    if (file.rename(to))
+        return true;
+    *why = file.errorString();
+    return false;
+#endif
+}
+
 OutputNamer::OutputNamer(const QString& folder) : m_prefix(settings::joinFolder(folder, QString())) {}
 
-QString OutputNamer::reserve(const QString& fileName, const QString& extension, QString* why)
+QString OutputNamer::firstName(const QString& fileName, const QString& extension) const
 {
-    // The stem is the file name without its extension (the part after its last dot).
-    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
-    const QString stem = safeFileStem(dot > 0 ? fileName.left(dot) : fileName);
-    QMutexLocker lock(&m_mutex);
-    for (int n = 1; n < 10000; ++n) {
-        const QString path = m_prefix + stem + (n == 1 ? QString() : QStringLiteral(" (%1)").arg(n)) + extension;
+    return m_prefix + stemOf(fileName) + extension;
+}
+
+QString OutputNamer::reserveTemporary(const QString& fileName, const QString& extension, QString* why)
+{
+    const QString stem = stemOf(fileName).left(100);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString tag = QString::number(QRandomGenerator::global()->bounded(0x1000000), 36);
+        const QString path = m_prefix + QLatin1Char('.') + stem + QStringLiteral(".part-") + tag + extension;
         QFile file(path);
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))  // never over a file or a symbolic link
             return path;
         if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
-            continue;  // taken
-        *why = QStringLiteral("cannot create %1: %2").arg(path, file.errorString());
+            continue;
+        *why = QStringLiteral("cannot create a file in %1: %2").arg(m_prefix, file.errorString());
+        return QString();
+    }
+    *why = QStringLiteral("no free temporary name in %1").arg(m_prefix);
+    return QString();
+}
+
+QString OutputNamer::publish(const QString& temporary, const QString& fileName, const QString& extension,
+                             QString* why)
+{
+    const QString stem = stemOf(fileName);
+    for (int n = 1; n < 10000; ++n) {
+        const QString path = m_prefix + stem + (n == 1 ? QString() : QStringLiteral(" (%1)").arg(n)) + extension;
+        bool taken = false;
+        QString reason;
+        if (moveWithoutReplacing(temporary, path, &taken, &reason))
+            return path;
+        if (taken)
+            continue;
+        *why = QStringLiteral("cannot name the output %1: %2").arg(path, reason);
         return QString();
     }
     *why = QStringLiteral("no free output name for %1").arg(stem + extension);

@@ -1,12 +1,13 @@
 // Where converted files go, and under which names.
 //
-// Contract: an output never replaces an existing file. The name is the source's file name without
-// its extension plus the target's extension ("song.wma" -> "song.mp3"); when that path is taken — by
-// the user's own file, by an earlier output of the same run, or by the source itself — the first free
-// of "song (2).mp3", "song (3).mp3"... is used. A name cannot leave the output folder: path separators
+// Contract: an output is written under a temporary hidden name in the output folder and gets its final
+// name only when it is complete, so a run that is killed never leaves a part under a final name. The
+// final name never replaces an existing file: it is the source's file name without its extension plus
+// the target's extension ("song.wma" -> "song.mp3"); when that path is taken — by the user's own file
+// (a symbolic link included), by an earlier output, or by another process — the first free of
+// "song (2).mp3", "song (3).mp3"... is used. A name cannot leave the output folder: path separators
 // become "_", and a name that is empty or only dots becomes underscores ("Unknown" when empty).
 #pragma once
-#include <QMutex>
 #include <QString>
 
 namespace tonvera::convert {
@@ -18,17 +19,27 @@ QString safeFileStem(const QString& name);
 // ("cannot create folder ...: reason"), when it cannot be created or is not a folder.
 bool createOutputFolder(const QString& folder, QString* why);
 
-// Hands out output paths in one folder. reserve() creates the file empty and exclusively, so a path
-// handed out is taken for the rest of the run, also for other threads and processes. Thread-safe.
+// Hands out output paths in one folder. Thread-safe, and safe against other processes writing into
+// the same folder: every name is taken by an exclusive create or a move that refuses a taken name.
 class OutputNamer {
 public:
     explicit OutputNamer(const QString& folder);
-    // fileName: the source's file name (no folder); extension: ".mp3"... Empty, with why set, on failure.
-    QString reserve(const QString& fileName, const QString& extension, QString* why);
+    // A fresh hidden file for an output being written, ".<stem>.part-XXXXXX<extension>", created empty and
+    // exclusively. fileName: the source's file name (no folder); extension: ".mp3"... Empty, with why set,
+    // on failure.
+    QString reserveTemporary(const QString& fileName, const QString& extension, QString* why);
+    // Moves a finished temporary output to the first free final name for fileName and extension and
+    // returns that path. Empty, with why set, when it cannot (the temporary file is left as it is).
+    QString publish(const QString& temporary, const QString& fileName, const QString& extension, QString* why);
+    // The final name publish() tries first.
+    QString firstName(const QString& fileName, const QString& extension) const;
 
 private:
     QString m_prefix;
-    QMutex m_mutex;
 };
+
+// Moves from to to unless to exists (a file, a folder or a symbolic link); never replaces anything.
+// False, with why set to the system's reason, when the move cannot be made; taken is set when to exists.
+bool moveWithoutReplacing(const QString& from, const QString& to, bool* taken, QString* why);
 
 } // namespace tonvera::convert

@@ -14,7 +14,9 @@ FileOutcome withSourceTags(FileOutcome outcome, const QString& source)
     if (audioinfo::carryTags(source, outcome.output, &why))
         return outcome;
     QFile::remove(outcome.output);
-    return {FileOutcome::Failed, QString(), QStringLiteral("cannot write the tags: %1").arg(why)};
+    FileOutcome failed;
+    failed.reason = QStringLiteral("cannot write the tags: %1").arg(why);
+    return failed;
 }
 
 } // namespace tonvera::convert

@@ -6,7 +6,9 @@
 
 #include <QDir>
 
+#include <csignal>
 #include <cstring>
+#include <sys/resource.h>
 
 using namespace tonvera::cd;
 using tonvera::settings::EncoderValues;
@@ -217,14 +219,22 @@ TEST_F(CdRun, UnwritableOutputIsReportedPerTrackAndNothingIsClaimed)
     EXPECT_TRUE(ui.messages.first().contains("cannot create folder")) << ui.messages.first().toStdString();
     EXPECT_TRUE(ui.percents.empty());
 
-    // A track whose file cannot be opened is reported and skipped; the next one is extracted.
-    ASSERT_TRUE(QDir().mkpath(path("out/Track 1.wav")));
+    // The folder's own files keep their bytes: a taken name and a symbolic link are never written
+    // through; the tracks take the next free names, and nothing temporary is left.
+    ASSERT_TRUE(QDir().mkpath(path("out")));
+    ASSERT_TRUE(testtools::writeFile(path("out/Track 1.wav"), "mine"));
+    ASSERT_TRUE(testtools::writeFile(path("target"), "target"));
+    ASSERT_TRUE(QFile::link(path("target"), path("out/Track 2.wav")));
     RecordingObserver perTrack;
     const CdRunSummary second = startCdConvert(drive, rows(2, {1, 2}), false, {}, path("out"), perTrack);
-    EXPECT_EQ(second.failed, 1);
-    EXPECT_EQ(second.complete, 1);
-    EXPECT_EQ(perTrack.messages.size(), 1);
-    EXPECT_TRUE(QFileInfo(path("out/Track 2.wav")).isFile());
+    EXPECT_EQ(second.failed, 0);
+    EXPECT_EQ(second.complete, 2);
+    EXPECT_EQ(second.outputs, (QStringList{path("out/Track 1 (2).wav"), path("out/Track 2 (2).wav")}));
+    EXPECT_EQ(testtools::readFile(path("out/Track 1.wav")), "mine");
+    EXPECT_EQ(testtools::readFile(path("target")), "target");
+    EXPECT_EQ(perTrack.tracks, (QStringList{path("out/Track 1.wav"), path("out/Track 2.wav")}));
+    EXPECT_EQ(QDir(path("out")).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 4);
+    EXPECT_EQ(testtools::readFile(path("out/Track 2 (2).wav")).mid(44), testtools::counterFrames(30, 30));
 
     RecordingObserver noFolder;
     EXPECT_EQ(startCdConvert(drive, rows(2, {1}), false, {}, QString(), noFolder).failed, 1);
@@ -233,4 +243,31 @@ TEST_F(CdRun, UnwritableOutputIsReportedPerTrackAndNothingIsClaimed)
     RecordingObserver tooMany;
     EXPECT_EQ(startCdConvert(drive, rows(3, {3}), false, {}, dir.path(), tooMany).failed, 1);
     EXPECT_EQ(tooMany.messages, QStringList{"Track 3 is not on the disc."});
+}
+
+// A track that cannot be written to the end (here a file size limit stands in for a full disk) leaves
+// nothing: no part of it, and no empty files for the tracks after it.
+TEST_F(CdRun, ATrackThatFailsLeavesNothing)
+{
+    openDisc({100, 100}, FrameContent::Counter);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);   // a write past the limit fails with EFBIG instead
+    rlimit small = old;
+    small.rlim_cur = 100 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    for (const bool mp3 : {false, true}) {
+        RecordingObserver full;
+        const QString out = path(mp3 ? "mp3" : "wav");
+        const CdRunSummary summary = startCdConvert(drive, rows(2, {1, 2}), mp3,
+            mp3 ? EncoderValues{9, "320", false, false, false, false} : EncoderValues{}, out, full);
+        EXPECT_EQ(summary.failed, mp3 ? 0 : 2) << mp3;
+        if (!mp3) {
+            EXPECT_TRUE(full.messages.value(0).contains("File too large")) << full.messages.value(0).toStdString();
+        }
+        for (const QString& name : QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            EXPECT_TRUE(summary.outputs.contains(out + "/" + name)) << "left behind: " << name.toStdString();
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
 }

@@ -5,6 +5,8 @@
 #include "cd/FaultGuard.h"
 #include "support/Tools.h"
 
+#include <QDir>
+
 using namespace tonvera::cd;
 namespace settings = tonvera::settings;
 using testtools::FrameContent;
@@ -200,5 +202,6 @@ TEST_F(Extraction, FaultInsideAnMp3ExtractionEndsThatTrackAndTheRunGoesOn)
     const testtools::ProbeInfo second = testtools::probe(path("Track 2.mp3"));
     EXPECT_EQ(second.codec, "mp3");
     EXPECT_NEAR(second.durationSec, 0.8, 0.06);
-    EXPECT_EQ(testtools::probe(path("Track 1.mp3")).codec, "mp3");   // the frames encoded before the fault
+    EXPECT_FALSE(QFile::exists(path("Track 1.mp3"))) << "a failed track leaves nothing";
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.mp3"}, QDir::Files | QDir::Hidden).size(), 1);
 }

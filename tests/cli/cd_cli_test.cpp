@@ -66,13 +66,15 @@ TEST(CliCd, UsageErrorsAndFailures)
 
     ASSERT_TRUE(QDir().mkpath(dir.filePath("out/Track 2.wav")));
     const ToolResult trackBlocked = run(tonveraCliPath(), {"rip", "--image", cue, "--format", "wav", "--out", dir.filePath("out")});
-    EXPECT_EQ(trackBlocked.exitCode, 1);
-    EXPECT_TRUE(trackBlocked.err.contains("Could not open")) << trackBlocked.err.toStdString();
-    EXPECT_TRUE(trackBlocked.out.contains("Track 2.wav: failed"));
+    EXPECT_EQ(trackBlocked.exitCode, 0) << "a taken name gives way to the next free one";
+    EXPECT_TRUE(trackBlocked.out.contains(("saved as " + dir.filePath("out/Track 2 (2).wav")).toUtf8())) << trackBlocked.out.toStdString();
+    EXPECT_TRUE(QFileInfo(dir.filePath("out/Track 2.wav")).isDir());
 
-    const ToolResult badRate = run(tonveraCliPath(), {"rip", "--image", cue, "--bitrate", "150", "--out", dir.path()});
-    EXPECT_EQ(badRate.exitCode, 1);
-    EXPECT_TRUE(badRate.err.contains("Critical error... Invalid format parameters"));
+    for (const char* rate : {"150", "abc", "7"}) {
+        const ToolResult badRate = run(tonveraCliPath(), {"rip", "--image", cue, "--bitrate", rate, "--out", dir.path()});
+        EXPECT_EQ(badRate.exitCode, 2) << rate;
+        EXPECT_TRUE(badRate.err.contains("bit rate")) << badRate.err.toStdString();
+    }
 
     EXPECT_EQ(run(tonveraCliPath(), {"rip", "--image", cue, "--tracks", "5", "--out", dir.path()}).exitCode, 1);
     EXPECT_EQ(run(tonveraCliPath(), {"rip", "--image", dir.filePath("none.cue"), "--out", dir.path()}).exitCode, 1);

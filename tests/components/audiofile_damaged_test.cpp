@@ -82,3 +82,35 @@ TEST(AudioFileDamaged, DamagedFilesFailAtOpenOrEndCleanly)
         EXPECT_EQ(file.seekFrame(100000000), file.seekFrame(100000000));
     }
 }
+
+// Headers that claim what no real file holds are refused as damaged before anything is allocated for
+// them; a file of zeros named .mp3 is refused without being read whole.
+TEST(AudioFileDamaged, CraftedHeadersAreRefusedAsDamaged)
+{
+    QTemporaryDir dir;
+    const QByteArray wav = testtools::readFile(makeClip(dir.path(), {"good.wav", 44100, 2, 440, 1.0}));
+    const auto withField = [&](int at, quint32 value, int bytes) {
+        QByteArray crafted = wav;
+        for (int i = 0; i < bytes; ++i)
+            crafted[at + i] = char(value >> (8 * i));
+        return crafted;
+    };
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"rate.wav", withField(24, 1000000000u, 4)},   // 1 GHz
+        {"channels.wav", withField(22, 1000, 2)},       // a thousand channels
+    };
+    for (const auto& [name, bytes] : cases) {
+        AudioFile file;
+        file.openRead(writeBytes(dir.filePath(name), bytes));
+        EXPECT_LT(file.lastResult(), 0) << name;
+        EXPECT_TRUE(file.errorString().contains("damaged") || file.lastResult() == AudioFile::ErrorUnsupported)
+            << name << ": " << file.errorString().toStdString();
+    }
+    QFile zeros(dir.filePath("zeros.mp3"));
+    ASSERT_TRUE(zeros.open(QIODevice::WriteOnly) && zeros.resize(64 * 1024 * 1024));
+    zeros.close();
+    AudioFile file;
+    file.openRead(zeros.fileName());
+    EXPECT_EQ(file.lastResult(), AudioFile::ErrorCorrupt);
+    EXPECT_TRUE(file.errorString().contains("not an MP3 file")) << file.errorString().toStdString();
+}

@@ -164,7 +164,7 @@ TEST(ConversionJob, WriteErrorPartWayRemovesTheOutput)
     // A file size limit makes writes fail part-way, as a full disk does: in a block, or when the
     // writer finishes the file, depending on how much the format's writer holds back.
     std::signal(SIGXFSZ, SIG_IGN);
-    for (const char* mode : {"MP3TOWAV", "WAVTOMP3", "WAVTOOGG", "WAVTOWMA"}) {
+    for (const char* mode : {"MP3TOWAV", "WAVTOMP3", "WAVTOOGG", "WAVTOWMA", "WAVTOVOX"}) {
         const QString out = dir.filePath(mode);
         ASSERT_TRUE(QDir().mkdir(out));
         rlimit old{};
@@ -177,8 +177,10 @@ TEST(ConversionJob, WriteErrorPartWayRemovesTheOutput)
         const JobReport report = runJob(list, mode, out, r);
         setrlimit(RLIMIT_FSIZE, &old);
         ASSERT_EQ(report.failures.size(), 1) << mode;
-        EXPECT_TRUE(report.failures[0].reason.contains("write")) << mode << ": " << report.failures[0].reason.toStdString();
-        EXPECT_TRUE(filesIn(out).isEmpty()) << mode << ": a half-written output was left behind";
+        // Every writer names the system's reason.
+        EXPECT_TRUE(report.failures[0].reason.contains("File too large")) << mode << ": " << report.failures[0].reason.toStdString();
+        EXPECT_TRUE(QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty())
+            << mode << ": a half-written output was left behind";
     }
 }
 
@@ -213,8 +215,12 @@ TEST(ConversionJob, OutputsNeverReplaceFilesAndStayInTheFolder)
         EXPECT_EQ(safeFileStem(in), QString(expected)) << in;
     OutputNamer namer(out);
     QString why;
-    EXPECT_EQ(namer.reserve("../escape.wav", ".mp3", &why), out + "/.._escape.mp3");
-    EXPECT_EQ(namer.reserve("...", ".mp3", &why), out + "/__.mp3");
+    const QString temporary = namer.reserveTemporary("../escape.wav", ".mp3", &why);
+    EXPECT_TRUE(QFileInfo(temporary).fileName().startsWith(".")) << "hidden while it is written";
+    EXPECT_EQ(QFileInfo(temporary).absolutePath(), out);
+    EXPECT_EQ(namer.publish(temporary, "../escape.wav", ".mp3", &why), out + "/.._escape.mp3");
+    EXPECT_FALSE(QFile::exists(temporary));
+    EXPECT_EQ(namer.firstName("...", ".mp3"), out + "/__.mp3");
 }
 
 TEST(ConversionJob, OutputFolderAndProgressText)

@@ -37,6 +37,8 @@ public:
     virtual StreamFormat fileFormat() const = 0;   // as stored
     virtual int channels() const = 0;              // delivered: 1 or 2
     virtual qint64 length() const = 0;             // frames; see AudioFile.h for exactness
+    // The frames the file's header promises, which a damaged or truncated file does not hold.
+    virtual qint64 promisedLength() const { return length(); }
     // Fills out with at most frames frames (interleaved); returns the frames given, 0 at the end.
     // A decoding error ends the data: 0 is returned and error() tells it.
     virtual qint64 read(qint16* out, qint64 frames) = 0;
@@ -69,8 +71,12 @@ public:
     bool writeAt(qint64 offset, const void* data, size_t size);  // over bytes already written
     bool close();      // true when everything reached the file
     void abandon();    // closes without caring about the result
+    // The system's reason for the last failure ("No space left on device").
+    QString errorString() const { return m_error; }
 private:
+    bool noteFailure();
     std::FILE* m_file = nullptr;
+    QString m_error;
 };
 
 using MakeReader = std::unique_ptr<AudioReader> (*)();

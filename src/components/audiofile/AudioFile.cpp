@@ -32,10 +32,26 @@ void AudioFile::openRead(const QString& fileName)
         fail(ErrorCorrupt, QStringLiteral("the file is empty"));
         return;
     }
+    {
+        // The system's own reason (too many open files, no permission...) rather than a guess later.
+        QFile probe(fileName);
+        if (!probe.open(QIODevice::ReadOnly)) {
+            fail(ErrorNotFound, QStringLiteral("cannot open the file: %1").arg(probe.errorString()));
+            return;
+        }
+    }
     for (MakeReader makeReader : readersFor(fileName)) {
         std::unique_ptr<AudioReader> reader = makeReader();
         const OpenOutcome outcome = reader->open(fileName);
         if (outcome.kind == OpenOutcome::Opened) {
+            // The callers' blocks grow with the rate and the channels: a header claiming what no real
+            // file holds is damaged, not an invitation to allocate gigabytes.
+            const StreamFormat format = reader->fileFormat();
+            if (format.rate < 1 || format.rate > MaxSampleRate || format.channels < 1 || format.channels > MaxChannels) {
+                fail(ErrorCorrupt, QStringLiteral("damaged header: it claims %1 Hz and %2 channel(s)")
+                                       .arg(format.rate).arg(format.channels));
+                return;
+            }
             m_reader = std::move(reader);
             succeed();
             return;
@@ -223,6 +239,7 @@ void AudioFile::discard()
 }
 
 qint64 AudioFile::length() const { return m_reader ? m_reader->length() : 0; }
+qint64 AudioFile::promisedLength() const { return m_reader ? m_reader->promisedLength() : 0; }
 int AudioFile::fileSampleRate() const { return m_reader ? m_reader->fileFormat().rate : 0; }
 int AudioFile::fileChannels() const { return m_reader ? m_reader->fileFormat().channels : 0; }
 int AudioFile::sampleRate() const { return fileSampleRate(); }

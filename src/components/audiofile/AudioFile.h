@@ -52,6 +52,10 @@ public:
         ErrorDecode = -8,        // data could not be decoded part-way through a file
     };
 
+    // The largest rate and channel count a file may claim; a header beyond them is taken as damaged.
+    static constexpr int MaxSampleRate = 768000;
+    static constexpr int MaxChannels = 64;
+
     explicit AudioFile(QObject* parent = nullptr);
     ~AudioFile() override;
 
@@ -80,6 +84,7 @@ public:
 
     // After a successful OpenRead.
     qint64 length() const;          // frames per channel
+    qint64 promisedLength() const;  // frames the header promises; more than length() for a truncated file
     int fileSampleRate() const;
     int fileChannels() const;
     int sampleRate() const;         // of the samples delivered (the file's own rate)

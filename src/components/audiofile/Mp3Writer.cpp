@@ -30,7 +30,7 @@ public:
             return false;
         }
         if (!m_out.open(path)) {
-            *why = QStringLiteral("cannot create the file");
+            *why = QStringLiteral("cannot create the file: %1").arg(m_out.errorString());
             return false;
         }
         return true;
@@ -46,7 +46,7 @@ public:
             return false;
         }
         if (!m_out.write(m_buffer.data(), m_buffer.size())) {
-            *why = QStringLiteral("cannot write the file");
+            *why = QStringLiteral("cannot write the file: %1").arg(m_out.errorString());
             return false;
         }
         return true;
@@ -63,7 +63,7 @@ public:
         ok = m_out.close() && ok;
         m_encoder.close();
         if (!ok)
-            *why = QStringLiteral("cannot write the file");
+            *why = QStringLiteral("cannot write the file: %1").arg(m_out.errorString());
         return ok;
     }
 

@@ -44,7 +44,7 @@ public:
         ogg_stream_init(&m_stream, int(QRandomGenerator::global()->generate() & 0x7fffffff));
         m_encoderReady = true;
         if (!m_out.open(path)) {
-            *why = QStringLiteral("cannot create the file");
+            *why = QStringLiteral("cannot create the file: %1").arg(m_out.errorString());
             return false;
         }
         ogg_packet header, comments, codebooks;
@@ -55,7 +55,7 @@ public:
         ogg_page page;
         while (ogg_stream_flush(&m_stream, &page) != 0)
             if (!writePage(page)) {
-                *why = QStringLiteral("cannot write the file");
+                *why = QStringLiteral("cannot write the file: %1").arg(m_out.errorString());
                 return false;
             }
         return true;
@@ -73,7 +73,7 @@ public:
                     buffer[c][i] = samples[i * m_format.channels + c] / 32768.0f;
             vorbis_analysis_wrote(&m_dsp, chunk);
             if (!drain()) {
-                *why = QStringLiteral("cannot write the file");
+                *why = QStringLiteral("cannot write the file: %1").arg(m_out.errorString());
                 return false;
             }
             samples += qint64(chunk) * m_format.channels;
@@ -88,7 +88,7 @@ public:
         const bool ok = drain() && m_out.close();
         release();
         if (!ok)
-            *why = QStringLiteral("cannot write the file");
+            *why = QStringLiteral("cannot write the file: %1").arg(m_out.errorString());
         return ok;
     }
 

@@ -12,6 +12,34 @@ namespace tonvera::audiofile {
 
 namespace {
 
+// The frames a WAV file's data chunk declares, read from its RIFF chunks; -1 when they cannot be read.
+qint64 declaredWavFrames(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray head = file.read(1 << 20);
+    const auto le = [&](qsizetype at, int bytes) {
+        quint32 v = 0;
+        for (int i = bytes - 1; i >= 0; --i)
+            v = v << 8 | uchar(head[at + i]);
+        return v;
+    };
+    if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE")
+        return -1;
+    quint32 blockAlign = 0;
+    for (qsizetype at = 12; at + 8 <= head.size();) {
+        const QByteArray id = head.mid(at, 4);
+        const quint32 size = le(at + 4, 4);
+        if (id == "fmt " && at + 8 + 14 <= head.size())
+            blockAlign = le(at + 8 + 12, 2);
+        if (id == "data")
+            return blockAlign > 0 ? qint64(size / blockAlign) : -1;
+        at += 8 + qsizetype(size) + (size & 1);
+    }
+    return -1;
+}
+
 class SndfileReader : public AudioReader {
 public:
     explicit SndfileReader(bool vox) : m_vox(vox) {}
@@ -51,6 +79,7 @@ public:
         const int subtype = info.format & SF_FORMAT_SUBMASK;
         m_float = subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
         m_info = info;
+        m_promised = m_vox ? info.frames : qMax<qint64>(info.frames, declaredWavFrames(path));
         return OpenOutcome::opened();
     }
 
@@ -58,6 +87,7 @@ public:
     StreamFormat fileFormat() const override { return {m_info.samplerate, m_info.channels}; }
     int channels() const override { return m_info.channels; }
     qint64 length() const override { return m_info.frames; }
+    qint64 promisedLength() const override { return m_promised; }
 
     qint64 read(qint16* out, qint64 frames) override
     {
@@ -109,6 +139,7 @@ private:
     qint64 m_position = 0;
     SNDFILE* m_file = nullptr;
     SF_INFO m_info{};
+    qint64 m_promised = 0;   // frames the header declares
     QString m_error;
 };
 

@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 #include <sndfile.h>
 
@@ -70,10 +72,13 @@ public:
             return false;
         }
         const bool writeOk = sf_error(m_file) == SF_ERR_NO_ERROR;
+        const QString reason = QString::fromUtf8(sf_strerror(m_file));
+        errno = 0;
         const int closed = sf_close(m_file);
         m_file = nullptr;
         if (!writeOk || closed != 0) {
-            *why = QStringLiteral("cannot write the file");
+            *why = QStringLiteral("cannot write the file: %1")
+                       .arg(!writeOk ? reason : QString::fromLocal8Bit(std::strerror(errno ? errno : EIO)));
             return false;
         }
         return true;

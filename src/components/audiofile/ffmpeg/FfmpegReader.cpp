@@ -64,6 +64,54 @@ qint64 mp3TaggedLength(const QString& path)
     return qMax<qint64>(0, frames * samplesPerFrame - delay - padding);
 }
 
+// True when the first 256 KB after an ID3v2 tag hold two MPEG audio frame headers in a row (a frame
+// followed by the next one where its length says). FFmpeg's MPEG parser buffers what it cannot sync on,
+// so a large file of anything else named .mp3 would otherwise be read whole into memory.
+bool startsWithMpegFrames(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true;   // the real open reports why
+    QByteArray head = file.read(10);
+    qint64 start = 0;
+    if (head.size() == 10 && head.startsWith("ID3")) {
+        const auto b = reinterpret_cast<const uchar*>(head.constData());
+        start = 10 + ((b[6] & 0x7f) << 21 | (b[7] & 0x7f) << 14 | (b[8] & 0x7f) << 7 | (b[9] & 0x7f));
+    }
+    if (!file.seek(start))
+        return false;
+    const QByteArray data = file.read(256 * 1024);
+    const auto* d = reinterpret_cast<const uchar*>(data.constData());
+    // The length of the frame whose header starts at i, or 0 when no valid layer III/II/I header is there.
+    const auto frameLength = [&](qsizetype i) -> int {
+        if (i + 4 > data.size() || d[i] != 0xff || (d[i + 1] & 0xe0) != 0xe0)
+            return 0;
+        const int version = (d[i + 1] >> 3) & 3, layer = (d[i + 1] >> 1) & 3;
+        const int rateIndex = (d[i + 2] >> 2) & 3, bitrateIndex = d[i + 2] >> 4, padding = (d[i + 2] >> 1) & 1;
+        if (version == 1 || layer == 0 || rateIndex == 3 || bitrateIndex == 0 || bitrateIndex == 15)
+            return 0;
+        static constexpr int v1l3[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+        static constexpr int v1l2[] = {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384};
+        static constexpr int v1l1[] = {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448};
+        static constexpr int v2l1[] = {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256};
+        static constexpr int v2l23[] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
+        static constexpr int rates[] = {44100, 48000, 32000};
+        const bool mpeg1 = version == 3;
+        const int rate = rates[rateIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
+        const int kbps = mpeg1 ? (layer == 3 ? v1l1 : layer == 2 ? v1l2 : v1l3)[bitrateIndex]
+                               : (layer == 3 ? v2l1 : v2l23)[bitrateIndex];
+        if (layer == 3)
+            return (12 * kbps * 1000 / rate + padding) * 4;
+        return (layer == 1 && !mpeg1 ? 72 : 144) * kbps * 1000 / rate + padding;
+    };
+    for (qsizetype i = 0; i + 4 <= data.size(); ++i) {
+        const int length = frameLength(i);
+        if (length > 0 && (i + length + 4 > data.size() || frameLength(i + length) > 0))
+            return true;
+    }
+    return false;
+}
+
 QString nameOfFormat(const AVFormatContext* format, AVCodecID codec)
 {
     switch (codec) {
@@ -225,6 +273,8 @@ private:
         m_finished = false;
         m_error.clear();
         const QByteArray file = QFile::encodeName(m_path);
+        if (m_path.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive) && !startsWithMpegFrames(m_path))
+            return OpenOutcome::failed(AudioFile::ErrorCorrupt, QStringLiteral("not an MP3 file: no MPEG audio frames at its start"));
         int result = avformat_open_input(&m_format, file.constData(), nullptr, nullptr);
         if (result < 0) {
             return OpenOutcome::failed(result == AVERROR(ENOENT) || result == AVERROR(EACCES)

@@ -51,8 +51,8 @@ public:
         }
         stream->time_base = m_codec->time_base;
         m_stream = stream;
-        if (avio_open(&m_container->pb, file.constData(), AVIO_FLAG_WRITE) < 0) {
-            *why = QStringLiteral("cannot create the file");
+        if (const int result = avio_open(&m_container->pb, file.constData(), AVIO_FLAG_WRITE); result < 0) {
+            *why = QStringLiteral("cannot create the file: %1").arg(errorText(result));
             return false;
         }
         if (avformat_write_header(m_container, nullptr) < 0) {
@@ -106,10 +106,12 @@ public:
             ok = sendFrame(m_frame);
         }
         ok = ok && sendFrame(nullptr) && av_write_trailer(m_container) == 0;
-        ok = avio_closep(&m_container->pb) == 0 && ok;
+        const int ioError = m_container->pb ? m_container->pb->error : 0;
+        const int closed = avio_closep(&m_container->pb);
+        ok = closed == 0 && ok;
         release();
         if (!ok)
-            *why = QStringLiteral("cannot write the file");
+            *why = QStringLiteral("cannot write the file: %1").arg(errorText(ioError < 0 ? ioError : closed));
         return ok;
     }
 
@@ -123,8 +125,19 @@ public:
 private:
     bool fail(QString* why)
     {
-        *why = QStringLiteral("cannot write the file");
+        const int ioError = m_container && m_container->pb ? m_container->pb->error : 0;
+        *why = QStringLiteral("cannot write the file: %1").arg(errorText(ioError));
         return false;
+    }
+
+    // FFmpeg's words for an error code; the system's for an I/O error.
+    static QString errorText(int code)
+    {
+        if (code >= 0)
+            return QStringLiteral("the encoder failed");
+        char text[AV_ERROR_MAX_STRING_SIZE] = {};
+        av_strerror(code, text, sizeof text);
+        return QString::fromUtf8(text);
     }
 
     // Encodes one frame (null: drains the encoder) and writes every packet out.

@@ -1,0 +1,127 @@
+// tonvera-cli stopped by signals, as real child processes: a termination request stops a run as Cancel
+// does and names what it kept; whatever is killed outright stays under its hidden temporary name.
+#include "support/Clips.h"
+#include "support/DiscImage.h"
+#include "support/Tools.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace testtools;
+
+namespace {
+
+QStringList visibleFiles(const QString& dir) { return QDir(dir).entryList(QDir::Files); }
+QStringList hiddenFiles(const QString& dir)
+{
+    QStringList hidden;
+    for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
+        if (name.startsWith('.'))
+            hidden << name;
+    return hidden;
+}
+
+// Starts tonvera-cli with args, waits until an output is being written into out and stops the process
+// there (SIGSTOP), so that a signal sent next meets it in the middle of the file however fast it runs.
+void startWriting(QProcess& process, const QStringList& args, const QString& out)
+{
+    process.start(tonveraCliPath(), args);
+    ASSERT_TRUE(process.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hiddenFiles(out).isEmpty() || process.state() == QProcess::NotRunning; },
+                                60000));
+    ::kill(pid_t(process.processId()), SIGSTOP);
+    ASSERT_EQ(process.state(), QProcess::Running) << "the run ended before an output was started";
+}
+
+// Sends signo to the stopped process and lets it go on.
+void signalStopped(QProcess& process, int signo)
+{
+    ::kill(pid_t(process.processId()), signo);
+    ::kill(pid_t(process.processId()), SIGCONT);
+}
+
+} // namespace
+
+TEST(CliSignals, TerminationStopsAConversionAndKeepsTheFileInHandUnderItsName)
+{
+    QTemporaryDir dir;
+    const QString source = makeClip(dir.path(), {"long.wav", 44100, 2, 440, 240.0});
+    ASSERT_FALSE(source.isEmpty());
+    for (const int signo : {SIGTERM, SIGHUP, SIGINT}) {
+        const QString out = dir.filePath(QStringLiteral("out%1").arg(signo));
+        QProcess process;
+        startWriting(process, {"convert", "--mode", "WAVTOMP3", "--jobs", "1", "--out", out, source}, out);
+        signalStopped(process, signo);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << signo;
+        EXPECT_EQ(process.exitCode(), 1) << signo;
+        const QByteArray err = process.readAllStandardError();
+        EXPECT_TRUE(err.contains(("kept as far as written: " + out + "/long.mp3").toUtf8())) << err.toStdString();
+        EXPECT_EQ(visibleFiles(out), QStringList{"long.mp3"});
+        EXPECT_TRUE(hiddenFiles(out).isEmpty());
+        const ProbeInfo info = probe(out + "/long.mp3");
+        EXPECT_EQ(info.codec, "mp3");
+        EXPECT_GT(info.durationSec, 0.5);
+        EXPECT_LT(info.durationSec, 235);
+    }
+}
+
+TEST(CliSignals, AKilledRunLeavesNothingUnderAFinalName)
+{
+    QTemporaryDir dir;
+    const QString source = makeClip(dir.path(), {"long.wav", 44100, 2, 440, 240.0});
+    const QString cue = writeCueBin(dir.path(), "disc", {75 * 240}, FrameContent::Tones);
+    const std::pair<const char*, QStringList> runs[] = {
+        {"convert", {"convert", "--mode", "WAVTOOGG", "--out", dir.filePath("convert"), source}},
+        {"rip", {"rip", "--image", cue, "--format", "wav", "--out", dir.filePath("rip")}},
+    };
+    for (const auto& [name, args] : runs) {
+        const QString out = dir.filePath(name);
+        QProcess process;
+        startWriting(process, args, out);
+        process.kill();
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_TRUE(visibleFiles(out).isEmpty()) << name;
+        EXPECT_EQ(hiddenFiles(out).size(), 1) << name << ": the part stays under its temporary name";
+    }
+}
+
+TEST(CliSignals, TerminatedRipKeepsTheTrackWithATrueHeader)
+{
+    QTemporaryDir dir;
+    const QString cue = writeCueBin(dir.path(), "disc", {75 * 600}, FrameContent::Counter);
+    const QString out = dir.filePath("out");
+    QProcess process;
+    startWriting(process, {"rip", "--image", cue, "--format", "wav", "--out", out}, out);
+    signalStopped(process, SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 1);
+    ASSERT_EQ(visibleFiles(out), QStringList{"Track 1.wav"});
+    const QByteArray wav = readFile(out + "/Track 1.wav");
+    ASSERT_GT(wav.size(), 44);
+    const auto le32 = [&](int at) {
+        return quint32(uchar(wav[at])) | quint32(uchar(wav[at + 1])) << 8 | quint32(uchar(wav[at + 2])) << 16
+             | quint32(uchar(wav[at + 3])) << 24;
+    };
+    EXPECT_EQ(le32(40), quint32(wav.size() - 44)) << "the header says what the file holds";
+    EXPECT_EQ(le32(4), quint32(wav.size() - 8));
+    EXPECT_LT(wav.size(), 75 * 600 * 2352);
+}
+
+TEST(CliSignals, ATruncatedSourceIsConvertedWithAWarning)
+{
+    QTemporaryDir dir;
+    const QByteArray whole = readFile(makeClip(dir.path(), {"whole.wav", 44100, 2, 440, 4.0}));
+    const QString cut = dir.filePath("cut.wav");
+    ASSERT_TRUE(writeFile(cut, whole.left(44 + (whole.size() - 44) / 2)));   // the header still says 4 s
+    const ToolResult r = run(tonveraCliPath(), {"convert", "--mode", "WAVTOMP3", "--out", dir.filePath("out"), cut});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("cut.wav: damaged or truncated: its header promises 4.0 s, 2.0 s could be read"))
+        << r.err.toStdString();
+    EXPECT_NEAR(probe(dir.filePath("out/cut.mp3")).durationSec, 2.0, 0.1) << "what could be read is kept";
+}
