@@ -140,6 +140,14 @@ TEST(TagFile, ReplacingKeepsPermissionsAndLeavesNoTemporaryFile)
     ::stat(QFile::encodeName(path).constData(), &st);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"p.mp3"});
+
+    // Through a symbolic link: the file it leads to gets the tag, the link stays a link.
+    const QString link = dir.filePath("link.mp3");
+    ASSERT_TRUE(QFile::link(path, link));
+    set.title = "Through the link";
+    ASSERT_TRUE(file.write(link, set)) << file.errorString().toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(mutagenTags(path)["title"].toString(), "Through the link");
 }
 
 TEST(TagFile, FailedWritesLeaveTheFileByteIdentical)

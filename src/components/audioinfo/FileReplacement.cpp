@@ -19,7 +19,13 @@ namespace tonvera::audioinfo {
 bool FileReplacement::replace(const QString& path, const char* data, qint64 size)
 {
     m_error.clear();
-    const QFileInfo old(path);
+    // A symbolic link keeps pointing at the file it names: the file it leads to is the one replaced.
+    const QFileInfo named(path);
+    const QFileInfo old(named.isSymLink() ? named.canonicalFilePath() : path);
+    if (old.filePath().isEmpty()) {
+        m_error = QStringLiteral("the link leads to no file");
+        return false;
+    }
     // A hidden name in the same folder; QTemporaryFile removes it again unless it is renamed.
     QTemporaryFile fresh(old.absolutePath() + QStringLiteral("/.") + old.fileName() + QStringLiteral(".XXXXXX"));
     if (!fresh.open()) {

@@ -4,6 +4,7 @@
 // new file is then renamed over the old one, which the system does in one step. Any failure before the
 // rename removes the new file and leaves the old one as it was. After a crash the name holds either the
 // old or the new contents, each whole (the folder entry itself is left to the system to write back).
+// A symbolic link is followed: the file it leads to is replaced and the link stays.
 #pragma once
 #include <QString>
 
