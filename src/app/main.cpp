@@ -6,6 +6,7 @@
 //                                                sets the output folder for this run only
 #include "app/MainWindow.h"
 #include "app/Screenshots.h"
+#include "app/TerminationSignals.h"
 #include "convert/ui/ConversionProgressWindow.h"
 #include "settings/AppState.h"
 #include "settings/ui/OptionsWindow.h"
@@ -111,9 +112,11 @@ int main(int argc, char** argv)
         return 2;
     }
     app::MainWindow window(state);
+    app::TerminationSignals termination;
+    QObject::connect(&termination, &app::TerminationSignals::terminationRequested, &window,
+                     &app::MainWindow::exitProgram);
     window.startUp(!request);
     window.show();
-    if (request)
-        return runConversion(*request, window);
-    return app.exec();
+    const int result = request ? runConversion(*request, window) : app.exec();
+    return termination.received() ? 1 : result;
 }
