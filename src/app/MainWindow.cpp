@@ -7,6 +7,7 @@
 #include "widgets/Twips.h"
 #include "app/NoDriveDialog.h"
 #include "tools/player/ui/MediaPlayerWindow.h"
+#include "tools/tags/ui/TagEditorWindow.h"
 #include "tools/transform/ui/TransformWindow.h"
 #include "cd/ui/CdPlayerWindow.h"
 #include "cd/ui/NoAudioCdDialog.h"
@@ -157,7 +158,7 @@ void MainWindow::buildToolbar()
     onBoth(m_optionsIcon, m_optionsWords, [this] { showOptions(); closeFormatMenus(); });
     onBoth(m_checkAllIcon, m_checkAllWords, [this] { checkAll(); closeFormatMenus(); });
     onBoth(m_uncheckAllIcon, m_uncheckAllWords, [this] { uncheckAll(); closeFormatMenus(); });
-    onBoth(m_tagsIcon, m_tagsWords, [this] { /* tag editor frmID3v2, modal */ closeFormatMenus(); });
+    onBoth(m_tagsIcon, m_tagsWords, [this] { openTagEditor(); });
     // Audio Transform: the main window hides, the workbench shows (not modal, without owner); the
     // workbench's Close brings the main window back. Format menus stay open.
     onBoth(m_transformIcon, m_transformWords, [this] { openTransform(); });
@@ -413,6 +414,13 @@ void MainWindow::openPlayer()
         player::MediaPlayerWindow window(selectedFile(), this);
         widgets::showModal(&window);
     }
+    closeFormatMenus();
+}
+
+void MainWindow::openTagEditor()
+{
+    tags::TagEditorWindow editor(selectedFile(), this);
+    widgets::showModal(&editor);
     closeFormatMenus();
 }
 

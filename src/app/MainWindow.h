@@ -96,6 +96,9 @@ public:
     // when the track list is empty), in a file mode the media player on the selected file (nothing
     // with an empty file list); modal. Then closes the format menus.
     void openPlayer();
+    // The tag editor on the selected file of the file list (its path box empty without one); modal.
+    // Then closes the format menus.
+    void openTagEditor();
     // Audio Transform: hides the main window and shows the workbench, which brings it back when closed.
     void openTransform();
     // The workbench once it has been opened, or null.

@@ -53,10 +53,10 @@ void MainWindow::buildMenus()
     m_fileMenu->addSeparator()->setObjectName(QStringLiteral("dash2"));
     m_convertNowAction = addEntry(m_fileMenu, "mnuConvertNow", tr("Convert"), QKeySequence(Qt::CTRL | Qt::Key_C));
 
-    // play, mnuPlay: OpenPlayer (play then closes the format menus); Help: the help file, then
-    // CloseFormatMenus; mnuEdit: the tag editor. Connected as those land.
+    // play, mnuPlay: the player of the mode; mnuEdit: the tag editor; Help: the help, then closeFormatMenus.
     connect(m_cdPlayerAction, &QAction::triggered, this, &MainWindow::openPlayer);   // ends with closeFormatMenus
     connect(m_playAction, &QAction::triggered, this, &MainWindow::openPlayer);
+    connect(m_editInfoAction, &QAction::triggered, this, &MainWindow::openTagEditor);
     connect(m_optionsAction, &QAction::triggered, this, &MainWindow::showOptions); // format menus stay open
     connect(m_helpAction, &QAction::triggered, this, &MainWindow::closeFormatMenus);
     connect(m_renameAction, &QAction::triggered, this, &MainWindow::renameTrack);

@@ -1,6 +1,7 @@
 #include "cd/CdConvert.h"
 
 #include "cd/RipTrack.h"
+#include "components/audioinfo/TagFile.h"
 #include "convert/OutputNaming.h"
 #include "settings/OutputFolder.h"
 
@@ -92,6 +93,14 @@ CdRunSummary startCdConvert(cdrom::Drive& drive, const std::vector<TrackRow>& ro
         if (result == RipResult::Failed) {
             QFile::remove(temporary);
         } else if (QFile::exists(temporary)) {   // a cancelled track the user chose to delete is gone already
+            // The track's number and the disc's count, with the disc's CD-Text where it has any.
+            const cdrom::DiscText disc = drive.discText(), text = drive.trackText(track.number);
+            QString tagWhy;
+            if (!audioinfo::writeRipTags(temporary, {track.number, int(tracks.size()), text.title,
+                                                     text.performer.isEmpty() ? disc.performer : text.performer,
+                                                     disc.title}, &tagWhy))
+                ui.showMessage(QStringLiteral("The tag of %1 could not be written: %2").arg(run.shownFile, tagWhy),
+                               MessageKind::Plain);
             const QString saved = namer.publish(temporary, name, extension, &why);
             if (saved.isEmpty()) {
                 QFile::remove(temporary);

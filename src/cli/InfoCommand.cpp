@@ -1,8 +1,11 @@
-// tonvera-cli info [--json] FILE...: what AudioFile and AudioInformation see in each file.
+// tonvera-cli info [--json] FILE...: format, length and tags of audio files, read from their headers and
+// tags without decoding audio (the decoder answers only for formats the header readers do not know).
 #include "cli/CliCommand.h"
 #include "components/audiofile/AudioFile.h"
 #include "components/audioinfo/AudioInformation.h"
 #include "components/audioinfo/LengthText.h"
+#include "components/audioinfo/StreamInfo.h"
+#include "components/audioinfo/TagFile.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,26 +18,50 @@ namespace {
 
 QJsonObject describe(const QString& path)
 {
-    AudioFile reader;
-    reader.openRead(path);
-    AudioInformation info;
-    const bool tagsRead = reader.lastResult() >= 0 && info.load(path);
+    audioinfo::StreamInfo stream;
+    audioinfo::StreamInfoReader streamReader;
+    QString error;
+    if (!streamReader.read(path, stream)) {
+        error = streamReader.errorString();
+        if (stream.container == audioinfo::Container::Unknown) {
+            AudioFile decoder;
+            decoder.openRead(path);
+            if (decoder.lastResult() >= 0) {
+                error.clear();
+                stream.formatName = decoder.formatName();
+                stream.sampleRate = decoder.sampleRate();
+                stream.channels = decoder.channels();
+                stream.frames = decoder.length();
+                stream.durationMs = decoder.length() * 1000 / qMax(1, decoder.sampleRate());
+            } else {
+                error = decoder.errorString();
+            }
+        }
+    }
+    audioinfo::TagSet tags;
+    if (error.isEmpty())
+        audioinfo::TagFile().read(path, tags);
+    const int genre = AudioInformation::genreIndex(tags.genre);
     QJsonObject o{{"path", path},
-                  {"format", reader.formatName()},
-                  {"sampleRate", reader.sampleRate()},
-                  {"channels", reader.channels()},
-                  {"frames", reader.length()},
-                  {"durationMs", tagsRead ? info.durationMs() : 0},
-                  {"title", info.title()},
-                  {"artist", info.artist()},
-                  {"album", info.album()},
-                  {"genre", AudioInformation::genreName(info.genre())},
-                  {"copyright", info.copyright()},
-                  {"comment", info.comment()},
-                  {"composer", info.composer()},
-                  {"url", info.url()},
-                  {"encodedBy", info.encodedBy()},
-                  {"error", reader.lastResult() < 0 ? reader.errorString() : QString()}};
+                  {"format", stream.formatName},
+                  {"sampleRate", stream.sampleRate},
+                  {"channels", stream.channels},
+                  {"frames", stream.frames},
+                  {"durationMs", stream.durationMs},
+                  {"title", tags.title},
+                  {"artist", tags.artist},
+                  {"album", tags.album},
+                  {"genre", genre >= 0 ? AudioInformation::genreName(genre) : tags.genre},
+                  {"year", tags.year},
+                  {"track", tags.track},
+                  {"trackTotal", tags.trackTotal},
+                  {"copyright", tags.copyright},
+                  {"comment", tags.comment},
+                  {"composer", tags.composer},
+                  {"url", tags.url},
+                  {"encodedBy", tags.encodedBy},
+                  {"cover", tags.cover.isNull() ? QString() : tags.cover.mimeType},
+                  {"error", error}};
     return o;
 }
 
@@ -50,11 +77,15 @@ void printText(const QJsonObject& o)
     std::printf("  length:      %lld frames, %s\n", qint64(o["frames"].toDouble()),
                 qPrintable(lengthText(qint64(o["durationMs"].toDouble()))));
     const char* fields[][2] = {{"title", "Title"},         {"artist", "Artist"},   {"album", "Album"},
-                               {"genre", "Genre"},         {"copyright", "Copyright"}, {"comment", "Comment"},
-                               {"composer", "Composer"},   {"url", "URL"},         {"encodedBy", "Encoded by"}};
+                               {"genre", "Genre"},         {"year", "Year"},       {"copyright", "Copyright"},
+                               {"comment", "Comment"},     {"composer", "Composer"}, {"url", "URL"},
+                               {"encodedBy", "Encoded by"}, {"cover", "Cover"}};
     for (const auto& f : fields)
         if (!o[f[0]].toString().isEmpty())
             std::printf("  %-12s %s\n", (QByteArray(f[1]) + ":").constData(), qPrintable(o[f[0]].toString()));
+    if (o["track"].toInt() > 0)
+        std::printf("  %-12s %d%s\n", "Track:", o["track"].toInt(),
+                    o["trackTotal"].toInt() > 0 ? qPrintable(QStringLiteral(" of %1").arg(o["trackTotal"].toInt())) : "");
 }
 
 int runInfo(const QStringList& args)

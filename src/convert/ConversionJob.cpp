@@ -1,6 +1,7 @@
 #include "convert/ConversionJob.h"
 
 #include "components/audiofile/AudioFile.h"
+#include "convert/TagCarrying.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -149,7 +150,7 @@ FileOutcome convertFile(const modes::FileMode& mode, const WriterSetup& setup, c
     const QString temporary = namer.reserveTemporary(fileName, extension, &why);
     if (temporary.isEmpty())
         return failed(why);
-    FileOutcome outcome = copyAudio(reader, writer, temporary, observer);
+    FileOutcome outcome = withSourceTags(copyAudio(reader, writer, temporary, observer), source);
     if (outcome.status == FileOutcome::Failed)
         return outcome;
     outcome.output = namer.publish(temporary, fileName, extension, &why);

@@ -94,7 +94,7 @@ TEST_F(MainWindowCd, F6AndF5ExtractTheCheckedTracks)
     EXPECT_TRUE(testtools::child<QCheckBox>(form, "Check4")->isChecked());
     EXPECT_FALSE(testtools::child<QCheckBox>(form, "optMP3")->isChecked());
     EXPECT_EQ(QDir(out).entryList(QDir::Files, QDir::Name), QStringList({"Track 1.wav", "Track 3.wav"}));
-    EXPECT_TRUE(readFile(out + "/Track 3.wav").mid(44) == counterFrames(75, 60));
+    EXPECT_TRUE(testtools::wavData(testtools::readFile(out + "/Track 3.wav")) == counterFrames(75, 60));
 
     testtools::child<QComboBox>(*form.optionsWindow(), "cmbBitrate")->setCurrentText("128kbps");   // read as it stands at Start Convert
     form.activateWindow();   // the last progress window had the focus
@@ -195,4 +195,17 @@ TEST_F(MainWindowCd, ThePlayerCommandsOpenThePlayerOfTheMode)
     form.addDroppedFiles({QUrl::fromLocalFile(dir.filePath("a.wav"))});
     testtools::child<QTreeWidget>(form, "lvConvert")->topLevelItem(0)->setSelected(true);
     viaEach("frmMP3Player");
+}
+
+// The Tag Editor icon, its text image and Ctrl+E open the tag editor modally, in any mode.
+TEST_F(MainWindowCd, TheTagEditorCommandsOpenTheEditor)
+{
+    for (const char* how : {"Image6", "Label10", "mnuEdit"}) {
+        modals.clear();
+        if (QString(how) == "mnuEdit")
+            testtools::child<QAction>(form, how)->trigger();
+        else
+            QTest::mouseClick(testtools::child<tonvera::widgets::ImageButton>(form, how), Qt::LeftButton);
+        EXPECT_EQ(modals, QStringList{"frmID3v2"}) << how;
+    }
 }

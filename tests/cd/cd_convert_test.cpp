@@ -172,8 +172,8 @@ TEST_F(CdRun, CheckedRowsBecomeFilesFromTheirTocEntries)
     EXPECT_EQ(summary.failed, 0);
     EXPECT_FALSE(summary.stopped);
     EXPECT_EQ(QDir(out).entryList(QDir::Files, QDir::Name), QStringList({"My Song.wav", "Track 1.wav"}));
-    EXPECT_TRUE(testtools::readFile(out + "/Track 1.wav").mid(44) == testtools::counterFrames(0, 30));
-    EXPECT_TRUE(testtools::readFile(out + "/My Song.wav").mid(44) == testtools::counterFrames(70, 50));   // entries 3 and 4
+    EXPECT_TRUE(testtools::wavData(testtools::readFile(out + "/Track 1.wav")) == testtools::counterFrames(0, 30));
+    EXPECT_TRUE(testtools::wavData(testtools::readFile(out + "/My Song.wav")) == testtools::counterFrames(70, 50));   // entries 3 and 4
 }
 
 TEST_F(CdRun, LastTrackEndsAtTheLeadOutAndMp3FollowsTheFlag)
@@ -234,7 +234,7 @@ TEST_F(CdRun, UnwritableOutputIsReportedPerTrackAndNothingIsClaimed)
     EXPECT_EQ(testtools::readFile(path("target")), "target");
     EXPECT_EQ(perTrack.tracks, (QStringList{path("out/Track 1.wav"), path("out/Track 2.wav")}));
     EXPECT_EQ(QDir(path("out")).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 4);
-    EXPECT_EQ(testtools::readFile(path("out/Track 2 (2).wav")).mid(44), testtools::counterFrames(30, 30));
+    EXPECT_EQ(testtools::wavData(testtools::readFile(path("out/Track 2 (2).wav"))), testtools::counterFrames(30, 30));
 
     RecordingObserver noFolder;
     EXPECT_EQ(startCdConvert(drive, rows(2, {1}), false, {}, QString(), noFolder).failed, 1);

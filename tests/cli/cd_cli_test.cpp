@@ -32,7 +32,7 @@ TEST(CliCd, RipsChosenTracksToWavAndMp3)
     const ToolResult wav = run(tonveraCliPath(), {"rip", "--image", cue, "--tracks", "1,3-4", "--format", "wav", "--out", out});
     EXPECT_EQ(wav.exitCode, 0) << wav.err.toStdString();
     EXPECT_EQ(QDir(out).entryList(QDir::Files, QDir::Name), QStringList({"Track 1.wav", "Track 3.wav", "Track 4.wav"}));
-    EXPECT_TRUE(readFile(out + "/Track 3.wav").mid(44) == counterFrames(90, 60));
+    EXPECT_TRUE(testtools::wavData(testtools::readFile(out + "/Track 3.wav")) == counterFrames(90, 60));
     EXPECT_TRUE(wav.out.contains("Track 4.wav: extracted"));
 
     const QString tones = writeCueBin(dir.path(), "tones", {75, 150}, FrameContent::Tones);

@@ -108,9 +108,14 @@ TEST(CliSignals, TerminatedRipKeepsTheTrackWithATrueHeader)
         return quint32(uchar(wav[at])) | quint32(uchar(wav[at + 1])) << 8 | quint32(uchar(wav[at + 2])) << 16
              | quint32(uchar(wav[at + 3])) << 24;
     };
-    EXPECT_EQ(le32(40), quint32(wav.size() - 44)) << "the header says what the file holds";
+    // The header says what the file holds: the data chunk's size is the frames written, the RIFF size
+    // covers the file (with the track's tag chunk after the data).
+    const QByteArray data = wavData(wav);
+    EXPECT_EQ(le32(40), quint32(data.size()));
+    EXPECT_EQ(data.size() % 2352, 0);
+    EXPECT_GT(data.size(), 0);
+    EXPECT_LT(data.size(), 75 * 600 * 2352);
     EXPECT_EQ(le32(4), quint32(wav.size() - 8));
-    EXPECT_LT(wav.size(), 75 * 600 * 2352);
 }
 
 TEST(CliSignals, ATruncatedSourceIsConvertedWithAWarning)

@@ -56,6 +56,23 @@ QString writeCueBin(const QString& dir, const QString& name, const std::vector<u
     return cue.fileName();
 }
 
+QByteArray wavData(const QByteArray& wav)
+{
+    const auto le32 = [&](qsizetype at) {
+        return quint32(uchar(wav[at])) | quint32(uchar(wav[at + 1])) << 8 | quint32(uchar(wav[at + 2])) << 16
+             | quint32(uchar(wav[at + 3])) << 24;
+    };
+    if (wav.size() < 12 || !wav.startsWith("RIFF") || wav.mid(8, 4) != "WAVE")
+        return {};
+    for (qsizetype at = 12; at + 8 <= wav.size();) {
+        const quint32 size = le32(at + 4);
+        if (wav.mid(at, 4) == "data")
+            return wav.mid(at + 8, qsizetype(size));
+        at += 8 + qsizetype(size) + (size & 1);
+    }
+    return {};
+}
+
 int useDiscImages(const QStringList& paths)
 {
     qputenv("TONVERA_DISC_IMAGES", paths.join(':').toUtf8());

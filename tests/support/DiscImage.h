@@ -20,6 +20,10 @@ inline double toneHz(int track) { return 500.0 * track; }
 // The bytes of frames [first, first + count) of a disc made with FrameContent::Counter.
 QByteArray counterFrames(uint32_t first, uint32_t count);
 
+// The payload of a WAV file's data chunk (other chunks, such as a ripped track's tag, are passed over);
+// empty when the bytes are no WAV file.
+QByteArray wavData(const QByteArray& wav);
+
 // Writes dir/name.bin and dir/name.cue, one audio track per entry of trackFrames (lengths in frames),
 // the first at frame 0. Returns the CUE file's path.
 QString writeCueBin(const QString& dir, const QString& name, const std::vector<uint32_t>& trackFrames,

@@ -1,9 +1,8 @@
 // AudioInformation: the playing time and the tag of an audio file (MP3, WAV, Ogg Vorbis, WMA, VOX).
 //
-// Tags: MP3 and WAV carry an ID3v2 tag (written as ID3v2.3, which every player reads); Ogg Vorbis its
-// Vorbis comments (TITLE, ARTIST, ALBUM, GENRE, COPYRIGHT, COMMENT, COMPOSER, URL, ENCODEDBY); WMA its
-// ASF attributes (Title, Author, WM/AlbumTitle, WM/Genre, Copyright, Description, WM/Composer,
-// WM/UserWebURL, WM/EncodedBy). VOX has no tag: its fields read empty and WriteTag fails.
+// The playing time comes from the file's headers (StreamInfo.h), no audio is decoded; the tag through
+// TagFile (TagFile.h: which tag each format gets, and how a write keeps the file whole). VOX has no
+// tag: its fields read empty and writeTag fails.
 // Genre is an index into the 148-entry ID3v1 genre table (GenreName); -1 when the tag has no genre
 // or one outside that table. Fields not touched by WriteTag stay as they are in the file.
 #pragma once
@@ -15,13 +14,15 @@ class AudioInformation {
 public:
     static constexpr int GenreCount = 148;
     static QString genreName(int index);  // empty outside 0..147
+    static int genreIndex(const QString& name);  // the table's index of a name (or "17"); -1 when not in it
 
     // Reads the playing time and the tag; false (fields empty, Duration 0) when the file cannot be read.
     bool load(const QString& path);
     qint64 durationMs() const { return m_durationMs; }  // milliseconds
     QString errorString() const { return m_lastError; }
 
-    // Writes the fields into path's tag; false (with LastError) when it cannot.
+    // Writes the nine fields into path's tag (its other fields, year, track and cover, stay); false (with
+    // errorString) when it cannot, and the file is then unchanged.
     bool writeTag(const QString& path);
 
     QString title() const { return m_title; }

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# bench/tags.sh: file information and tag writing on 1000 MP3 files, tonvera-cli side by side with mutagen.
+#
+#   info:  tonvera-cli info --json on 1000 VBR MP3 files, each with an ID3v2 tag and a 40 KiB cover, against
+#          a Python script that reads the same lengths and tags with mutagen and prints them as JSON
+#   write: tonvera-cli tag --title ... writing five fields into the 1000 files, against mid3v2 (mutagen's
+#          tool) writing the same fields; both start from the same untouched copies every round
+#   BENCH_REPEAT=N  rounds, ours and the peer alternately, the fastest of each counted (default 3)
+#
+# Prints wall and CPU seconds and the ratios ours / peer; the goal (at most 1.0) is on wall time.
+set -euo pipefail
+top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+repeat="${BENCH_REPEAT:-3}"
+cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$top/build" -j2 --target tonvera-cli >/dev/null
+cli="$top/build/src/tonvera-cli"
+py=/usr/bin/python3
+work="$(mktemp -d "${TMPDIR:-/tmp}/tonvera-tags-bench.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+
+echo "Making 1000 tagged VBR MP3 files with covers in $work ..."
+mkdir -p "$work/pristine"
+for i in 0 1 2 3 4 5 6 7 8 9; do
+  sox -n -r 44100 -c 2 -b 16 "$work/t$i.wav" synth $((20 + i * 3)) pinknoise sine $((300 + i * 40)) vol 0.4
+  lame --quiet -V 2 "$work/t$i.wav" "$work/t$i.mp3"
+done
+sox -n -r 44100 -c 1 -b 16 "$work/noise.wav" synth 1 whitenoise
+$py - "$work" <<'PY'
+import os, shutil, sys
+from mutagen.id3 import ID3, APIC, TALB, TCON, TIT2, TPE1, TRCK
+work = sys.argv[1]
+cover = os.urandom(40 * 1024)  # stands for a JPEG of that size; readers pass the bytes through
+for n in range(1000):
+    path = os.path.join(work, "pristine", "song %04d.mp3" % n)
+    shutil.copyfile(os.path.join(work, "t%d.mp3" % (n % 10)), path)
+    tags = ID3()
+    tags.add(TIT2(encoding=1, text="Title %d" % n))
+    tags.add(TPE1(encoding=1, text="Artist %d" % (n % 37)))
+    tags.add(TALB(encoding=1, text="Album %d" % (n % 91)))
+    tags.add(TCON(encoding=1, text="Rock"))
+    tags.add(TRCK(encoding=1, text="%d/20" % (n % 20 + 1)))
+    tags.add(APIC(encoding=1, mime="image/jpeg", type=3, desc="", data=cover))
+    tags.save(path, v2_version=3)
+PY
+cat > "$work/mutagen_info.py" <<'PY'
+import json, sys
+import mutagen
+out = []
+for path in sys.argv[1:]:
+    f = mutagen.File(path)
+    t = f.tags
+    def text(frame):
+        return str(t[frame].text[0]) if t is not None and frame in t else ""
+    out.append({"path": path, "sampleRate": f.info.sample_rate, "channels": f.info.channels,
+                "durationMs": int(f.info.length * 1000), "title": text("TIT2"), "artist": text("TPE1"),
+                "album": text("TALB"), "genre": text("TCON"), "track": text("TRCK")})
+print(json.dumps(out, indent=4))
+PY
+files=("$work"/pristine/*.mp3)
+
+# run WORKDIR CMD...: restores the files (not timed), then times CMD; prints "wall cpu".
+run() {
+  rm -rf "$work/files"; cp -r "$work/pristine" "$work/files"; sync
+  local args=() a
+  for a in "${@:2}"; do [ "$a" = FILES ] && args+=("$work"/files/*.mp3) || args+=("$a"); done
+  if ! /usr/bin/time -f "%e %U %S" -o "$work/time.txt" "${args[@]}" >"$work/out.txt" 2>"$work/err.txt"; then
+    echo "failed: ${*:2}" >&2; cat "$work/err.txt" >&2; exit 1
+  fi
+  awk '{print $1, $2 + $3}' "$work/time.txt"
+}
+
+pair() {  # pair LABEL GOAL -- OURS... -- PEER...
+  local label="$1" goal="$2"; shift 3
+  local ours=() peer=()
+  while [ "$1" != "--" ]; do ours+=("$1"); shift; done
+  shift; peer=("$@")
+  local ow="" oc="" pw="" pc="" w c
+  for _ in $(seq "$repeat"); do
+    read -r w c < <(run x "${ours[@]}")
+    if [ -z "$ow" ] || awk "BEGIN{exit !($w < $ow)}"; then ow=$w; oc=$c; fi
+    read -r w c < <(run x "${peer[@]}")
+    if [ -z "$pw" ] || awk "BEGIN{exit !($w < $pw)}"; then pw=$w; pc=$c; fi
+  done
+  awk -v l="$label" -v ow="$ow" -v pw="$pw" -v oc="$oc" -v pc="$pc" -v g="$goal" \
+    'BEGIN { r = ow / pw; printf "%-40s %7.2f %7.2f %6.3f  %-4s %-4s %7.2f %7.2f %6.3f\n",
+             l, ow, pw, r, g, (r <= g ? "ok" : "SLOW"), oc, pc, (pc > 0 ? oc / pc : 0) }'
+}
+
+printf "\n%-40s %7s %7s %6s  %-4s %-4s %7s %7s %6s\n" "pair (ours vs peer), 1000 MP3 files" "wall" "peer" "ratio" \
+  "goal" "" "cpu" "peer" "ratio"
+pair "info --json vs mutagen script" 1.0 -- "$cli" info --json FILES -- $py "$work/mutagen_info.py" FILES
+pair "tag (5 fields) vs mid3v2" 1.0 -- "$cli" tag --title "New Title" --artist "New Artist" --album "New Album" \
+  --genre Jazz --comment "A comment" FILES \
+  -- /usr/bin/mid3v2 -t "New Title" -a "New Artist" -A "New Album" -g Jazz -c "A comment" FILES

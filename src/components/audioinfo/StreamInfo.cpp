@@ -1,0 +1,450 @@
+#include "components/audioinfo/StreamInfo.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <taglib/asffile.h>
+#include <taglib/mpcfile.h>
+#include <taglib/tfilestream.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace tonvera::audioinfo {
+
+Container containerOf(const QString& path)
+{
+    const QString ext = QFileInfo(path).suffix().toLower();
+    if (ext == "mp3" || ext == "mp2" || ext == "mpeg")
+        return Container::Mp3;
+    if (ext == "wav")
+        return Container::Wav;
+    if (ext == "ogg")
+        return Container::Ogg;
+    if (ext == "wma" || ext == "asf")
+        return Container::Wma;
+    if (ext == "mpc" || ext == "mp+")
+        return Container::Mpc;
+    if (ext == "vox")
+        return Container::Vox;
+    return Container::Unknown;
+}
+
+namespace {
+
+quint32 be32(const uchar* p) { return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3]; }
+quint32 le32(const uchar* p) { return quint32(p[3]) << 24 | quint32(p[2]) << 16 | quint32(p[1]) << 8 | p[0]; }
+quint16 le16(const uchar* p) { return quint16(p[1] << 8 | p[0]); }
+
+// ---- MPEG audio ----
+
+struct FrameHeader {
+    int version = 0;        // 1, 2, or 25 (MPEG 2.5)
+    int layer = 0;          // 1..3
+    int bitRateKbps = 0;
+    int sampleRate = 0;
+    int channels = 0;
+    int samplesPerFrame = 0;
+    int bytes = 0;          // the whole frame, header included
+};
+
+// Parses the four bytes at p as a frame header; false for anything that cannot start a frame (free-format
+// streams are not read).
+bool parseFrameHeader(const uchar* p, FrameHeader& h)
+{
+    if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0)
+        return false;
+    const int versionBits = (p[1] >> 3) & 3, layerBits = (p[1] >> 1) & 3;
+    const int rateIndex = p[2] >> 4, srIndex = (p[2] >> 2) & 3, padding = (p[2] >> 1) & 1;
+    if (versionBits == 1 || layerBits == 0 || rateIndex == 0 || rateIndex == 15 || srIndex == 3)
+        return false;
+    static const int rates[2][3][15] = {
+        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
+        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
+    static const int sampleRates[3] = {44100, 48000, 32000};
+    h.version = versionBits == 3 ? 1 : versionBits == 2 ? 2 : 25;
+    h.layer = 4 - layerBits;
+    h.bitRateKbps = rates[h.version == 1 ? 0 : 1][h.layer - 1][rateIndex];
+    h.sampleRate = sampleRates[srIndex] / (h.version == 1 ? 1 : h.version == 2 ? 2 : 4);
+    h.channels = (p[3] >> 6) == 3 ? 1 : 2;
+    if (h.layer == 1) {
+        h.samplesPerFrame = 384;
+        h.bytes = (12000 * h.bitRateKbps / h.sampleRate + padding) * 4;
+    } else {
+        h.samplesPerFrame = h.layer == 3 && h.version != 1 ? 576 : 1152;
+        h.bytes = (h.samplesPerFrame / 8) * 1000 * h.bitRateKbps / h.sampleRate + padding;
+    }
+    return h.bytes >= 4;
+}
+
+// The part of an MP3 file between its leading ID3v2 tags and its trailing ID3v1 / APE tags.
+struct AudioSpan {
+    qint64 start = 0;
+    qint64 end = 0;
+};
+
+AudioSpan mp3Span(QFile& file)
+{
+    const qint64 size = file.size();
+    AudioSpan span{0, size};
+    uchar head[10];
+    while (file.seek(span.start) && file.read(reinterpret_cast<char*>(head), 10) == 10 && head[0] == 'I'
+           && head[1] == 'D' && head[2] == '3') {
+        const qint64 body = qint64(head[6] & 0x7F) << 21 | (head[7] & 0x7F) << 14 | (head[8] & 0x7F) << 7 | (head[9] & 0x7F);
+        span.start += 10 + body + ((head[5] & 0x10) ? 10 : 0);
+    }
+    uchar tail[32];
+    if (size >= span.start + 128 && file.seek(size - 128) && file.read(reinterpret_cast<char*>(tail), 3) == 3
+        && tail[0] == 'T' && tail[1] == 'A' && tail[2] == 'G')
+        span.end -= 128;
+    if (span.end - 32 >= span.start && file.seek(span.end - 32) && file.read(reinterpret_cast<char*>(tail), 32) == 32
+        && QByteArray::fromRawData(reinterpret_cast<char*>(tail), 8) == "APETAGEX") {
+        const qint64 tagBytes = le32(tail + 12) + ((le32(tail + 20) & 0x80000000u) ? 32 : 0);
+        if (tagBytes <= span.end - span.start)
+            span.end -= tagBytes;
+    }
+    span.start = qMin(span.start, span.end);
+    return span;
+}
+
+// Frames counted by walking the headers of the whole stream (VBR without an info tag). Past a damaged
+// stretch the walk looks ahead for the next header.
+qint64 scanFrames(QFile& file, const AudioSpan& span, qint64 first)
+{
+    uchar* map = file.map(span.start, span.end - span.start);
+    if (!map)
+        return -1;
+    const qint64 size = span.end - span.start;
+    qint64 pos = first - span.start, samples = 0;
+    FrameHeader h;
+    while (pos + 4 <= size) {
+        if (parseFrameHeader(map + pos, h) && pos + h.bytes <= size) {
+            samples += h.samplesPerFrame;
+            pos += h.bytes;
+        } else {
+            ++pos;
+        }
+    }
+    file.unmap(map);
+    return samples;
+}
+
+bool readMp3(QFile& file, StreamInfo& info, QString& error)
+{
+    const AudioSpan span = mp3Span(file);
+    // The first frame: a header whose successor is where its length says (or the stream ends there).
+    constexpr qint64 Window = 64 * 1024;
+    file.seek(span.start);
+    const QByteArray head = file.read(qMin(Window, span.end - span.start));
+    const auto* p = reinterpret_cast<const uchar*>(head.constData());
+    const qint64 n = head.size();
+    FrameHeader h;
+    qint64 at = -1;
+    for (qint64 i = 0; i + 4 <= n; ++i) {
+        if (!parseFrameHeader(p + i, h))
+            continue;
+        FrameHeader next;
+        if (i + h.bytes + 4 <= n ? parseFrameHeader(p + i + h.bytes, next) && next.sampleRate == h.sampleRate
+                                 : span.start + i + h.bytes >= span.end - 4) {
+            at = i;
+            break;
+        }
+    }
+    if (at < 0) {
+        error = QStringLiteral("not an MPEG audio file (no frame header found)");
+        return false;
+    }
+    info.sampleRate = h.sampleRate;
+    info.channels = h.channels;
+    const qint64 first = span.start + at;
+
+    // Xing/Info (and LAME) or VBRI inside the first frame.
+    const int sideInfo = h.version == 1 ? (h.channels == 1 ? 17 : 32) : (h.channels == 1 ? 9 : 17);
+    const qint64 xing = at + 4 + sideInfo;
+    qint64 samples = -1;
+    qint64 audioBytes = span.end - first;
+    if (h.layer == 3 && xing + 8 <= n && (head.mid(xing, 4) == "Xing" || head.mid(xing, 4) == "Info")) {
+        const quint32 flags = be32(p + xing + 4);
+        qint64 q = xing + 8;
+        qint64 frames = -1;
+        if ((flags & 1) && q + 4 <= n) {
+            frames = be32(p + q);
+            q += 4;
+        }
+        if ((flags & 2) && q + 4 <= n) {
+            audioBytes = be32(p + q);
+            q += 4;
+        }
+        q += (flags & 4) ? 100 : 0;
+        q += (flags & 8) ? 4 : 0;
+        if (frames >= 0) {
+            samples = frames * h.samplesPerFrame;
+            // The LAME extension: 9 bytes of encoder name, 12 more, then 12 bits of delay and 12 of padding.
+            if (q + 24 <= n && (head.mid(q, 4) == "LAME" || head.mid(q, 4) == "Lavf" || head.mid(q, 4) == "Lavc")) {
+                const uchar* d = p + q + 21;
+                const int delay = d[0] << 4 | d[1] >> 4, padding = (d[1] & 0x0F) << 8 | d[2];
+                samples = qMax<qint64>(0, samples - delay - padding);
+            }
+        }
+    } else if (at + 36 + 18 <= n && head.mid(at + 36, 4) == "VBRI") {
+        audioBytes = be32(p + at + 36 + 10);
+        samples = qint64(be32(p + at + 36 + 14)) * h.samplesPerFrame;
+    }
+    if (samples < 0) {
+        // No info tag: a constant bit rate (the opening frames agree) gives the count from the bytes.
+        bool constant = true;
+        qint64 q = at;
+        int seen = 0;
+        FrameHeader f;
+        while (seen < 12 && q + 4 <= n && parseFrameHeader(p + q, f)) {
+            constant = constant && f.bitRateKbps == h.bitRateKbps;
+            q += f.bytes;
+            ++seen;
+        }
+        if (constant && (seen >= 12 || q + 4 > n)) {
+            const double frameBytes = double(h.samplesPerFrame) / 8.0 * 1000.0 * h.bitRateKbps / h.sampleRate;
+            samples = qint64(double(span.end - first) / frameBytes + 0.5) * h.samplesPerFrame;
+        } else {
+            samples = scanFrames(file, span, first);
+            if (samples < 0) {
+                error = file.errorString();
+                return false;
+            }
+        }
+    }
+    info.frames = samples;
+    info.formatName = QStringLiteral("MP3");
+    if (samples > 0)
+        info.bitRateKbps = int(double(audioBytes) * 8.0 * h.sampleRate / double(samples) / 1000.0 + 0.5);
+    return true;
+}
+
+// ---- WAV ----
+
+bool readWav(QFile& file, StreamInfo& info, QString& error)
+{
+    uchar riff[12];
+    if (file.read(reinterpret_cast<char*>(riff), 12) != 12 || memcmp(riff, "RIFF", 4) != 0 || memcmp(riff + 8, "WAVE", 4) != 0) {
+        error = QStringLiteral("not a WAV file (no RIFF WAVE header)");
+        return false;
+    }
+    const qint64 size = file.size();
+    qint64 pos = 12, dataBytes = -1, factFrames = -1;
+    int format = 0, blockAlign = 0;
+    quint32 byteRate = 0;
+    while (pos + 8 <= size) {
+        uchar chunk[8];
+        if (!file.seek(pos) || file.read(reinterpret_cast<char*>(chunk), 8) != 8)
+            break;
+        const qint64 length = le32(chunk + 4);
+        if (memcmp(chunk, "fmt ", 4) == 0 && length >= 16) {
+            uchar fmt[16];
+            if (file.read(reinterpret_cast<char*>(fmt), 16) != 16)
+                break;
+            format = le16(fmt);
+            info.channels = le16(fmt + 2);
+            info.sampleRate = int(le32(fmt + 4));
+            byteRate = le32(fmt + 8);
+            blockAlign = le16(fmt + 12);
+        } else if (memcmp(chunk, "fact", 4) == 0 && length >= 4) {
+            uchar fact[4];
+            if (file.read(reinterpret_cast<char*>(fact), 4) == 4)
+                factFrames = le32(fact);
+        } else if (memcmp(chunk, "data", 4) == 0) {
+            dataBytes = qMin(length, size - pos - 8);  // a header that claims more than the file holds
+            if (format != 0)
+                break;
+        }
+        pos += 8 + length + (length & 1);
+    }
+    if (format == 0 || dataBytes < 0 || info.sampleRate <= 0 || info.channels <= 0 || blockAlign <= 0) {
+        error = QStringLiteral("damaged WAV file (no usable \"fmt \" or \"data\" chunk)");
+        return false;
+    }
+    const bool linear = format == 1 || format == 3 || format == 0xFFFE;
+    if (linear || factFrames < 0)
+        info.frames = linear || byteRate == 0 ? dataBytes / blockAlign
+                                              : qint64(double(dataBytes) * info.sampleRate / byteRate);
+    else
+        info.frames = factFrames;
+    info.bitRateKbps = int(byteRate * 8 / 1000);
+    info.formatName = QStringLiteral("WAV");
+    return true;
+}
+
+// ---- Ogg Vorbis ----
+
+bool readOgg(QFile& file, StreamInfo& info, QString& error)
+{
+    const QByteArray head = file.read(4096);
+    const auto* p = reinterpret_cast<const uchar*>(head.constData());
+    // First page: 27-byte header, the segment table, then the identification packet.
+    if (head.size() < 28 || !head.startsWith("OggS") || head.size() < 27 + p[26] + 30) {
+        error = QStringLiteral("not an Ogg file");
+        return false;
+    }
+    const quint32 serial = le32(p + 14);
+    const qint64 packet = 27 + p[26];
+    if (head.mid(packet, 7) != QByteArray("\x01vorbis", 7)) {
+        error = QStringLiteral("not an Ogg Vorbis file");
+        return false;
+    }
+    info.channels = p[packet + 11];
+    info.sampleRate = int(le32(p + packet + 12));
+    const int nominal = int(le32(p + packet + 20));
+    // Last page of this stream: search backwards from the end for a page header with its serial.
+    const qint64 size = file.size();
+    qint64 granule = -1;
+    for (qint64 back = 64 * 1024; granule < 0; back *= 4) {
+        const qint64 from = qMax<qint64>(0, size - back);
+        file.seek(from);
+        const QByteArray tail = file.read(size - from);
+        const auto* t = reinterpret_cast<const uchar*>(tail.constData());
+        for (qint64 i = tail.size() - 27; i >= 0; --i) {
+            if (t[i] == 'O' && memcmp(t + i, "OggS", 4) == 0 && le32(t + i + 14) == serial) {
+                const qint64 g = qint64(le32(t + i + 6)) | qint64(le32(t + i + 10)) << 32;
+                if (g >= 0) {
+                    granule = g;
+                    break;
+                }
+            }
+        }
+        if (from == 0)
+            break;
+    }
+    if (info.sampleRate <= 0 || info.channels <= 0 || granule < 0) {
+        error = QStringLiteral("damaged Ogg Vorbis file");
+        return false;
+    }
+    info.frames = granule;
+    info.bitRateKbps = nominal > 0 ? nominal / 1000 : 0;
+    info.formatName = QStringLiteral("Ogg Vorbis");
+    return true;
+}
+
+// ---- WMA and MPC through TagLib's header readers ----
+
+bool readWithTagLib(const QString& path, Container container, StreamInfo& info, QString& error)
+{
+    const QByteArray name = QFile::encodeName(path);
+    TagLib::FileStream stream(name.constData(), true);
+    if (!stream.isOpen()) {
+        error = QStringLiteral("cannot open the file");
+        return false;
+    }
+    std::unique_ptr<TagLib::File> file;
+    if (container == Container::Wma)
+        file = std::make_unique<TagLib::ASF::File>(&stream, true, TagLib::AudioProperties::Fast);
+    else
+        file = std::make_unique<TagLib::MPC::File>(&stream, true, TagLib::AudioProperties::Fast);
+    const TagLib::AudioProperties* props = file->isValid() ? file->audioProperties() : nullptr;
+    if (!props || props->sampleRate() <= 0) {
+        error = container == Container::Wma ? QStringLiteral("not a WMA file") : QStringLiteral("not an MPC file");
+        return false;
+    }
+    info.sampleRate = props->sampleRate();
+    info.channels = props->channels();
+    info.frames = qint64(props->lengthInMilliseconds()) * info.sampleRate / 1000;
+    info.bitRateKbps = props->bitrate();
+    info.formatName = container == Container::Wma ? QStringLiteral("WMA") : QStringLiteral("MPC");
+    return true;
+}
+
+} // namespace
+
+bool StreamInfoReader::read(const QString& path, StreamInfo& info)
+{
+    info = StreamInfo();
+    m_error.clear();
+    info.container = containerOf(path);
+    QFile file(path);
+    if (!QFileInfo(path).isFile()) {
+        m_error = QStringLiteral("no such file");
+        return false;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_error = file.errorString();
+        return false;
+    }
+    bool ok = false;
+    switch (info.container) {
+    case Container::Mp3: ok = readMp3(file, info, m_error); break;
+    case Container::Wav: ok = readWav(file, info, m_error); break;
+    case Container::Ogg: ok = readOgg(file, info, m_error); break;
+    case Container::Wma:
+    case Container::Mpc:
+        file.close();
+        ok = readWithTagLib(path, info.container, info, m_error);
+        break;
+    case Container::Vox:
+        info.sampleRate = 8000;
+        info.channels = 1;
+        info.frames = file.size() * 2;
+        info.bitRateKbps = 32;
+        info.formatName = QStringLiteral("VOX");
+        ok = true;
+        break;
+    case Container::Unknown: m_error = QStringLiteral("not a format this program reads"); break;
+    }
+    if (!ok) {
+        const Container c = info.container;
+        info = StreamInfo();
+        info.container = c;
+        return false;
+    }
+    info.durationMs = info.sampleRate > 0 ? info.frames * 1000 / info.sampleRate : 0;
+    return true;
+}
+
+QVector<qint64> readDurations(const QStringList& paths, const std::function<void(int, int)>& progress, int threads)
+{
+    const int total = int(paths.size());
+    QVector<qint64> result(total, -1);
+    if (threads <= 0)
+        threads = qMax(1, QThread::idealThreadCount());
+    threads = qMin(threads, qMax(1, total));
+    std::atomic<int> next{0};
+    std::atomic<int> done{0};
+    std::mutex mutex;
+    std::condition_variable finished;
+    auto work = [&] {
+        StreamInfoReader reader;
+        StreamInfo info;
+        for (int i = next++; i < total; i = next++) {
+            result[i] = reader.read(paths[i], info) ? info.durationMs : -1;
+            if (++done == total) {
+                std::lock_guard<std::mutex> lock(mutex);
+                finished.notify_all();
+            }
+        }
+    };
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back(work);
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (done < total) {
+            finished.wait_for(lock, std::chrono::milliseconds(50), [&] { return done >= total; });
+            if (progress && done < total) {
+                lock.unlock();
+                progress(done, total);
+                lock.lock();
+            }
+        }
+    }
+    for (std::thread& w : workers)
+        w.join();
+    if (progress)
+        progress(total, total);
+    return result;
+}
+
+} // namespace tonvera::audioinfo

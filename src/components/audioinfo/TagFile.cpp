@@ -1,0 +1,586 @@
+#include "components/audioinfo/TagFile.h"
+
+#include "components/audioinfo/FileReplacement.h"
+#include "components/audioinfo/StreamInfo.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <taglib/apefile.h>
+#include <taglib/apetag.h>
+#include <taglib/asffile.h>
+#include <taglib/attachedpictureframe.h>
+#include <taglib/flacpicture.h>
+#include <taglib/id3v1tag.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/infotag.h>
+#include <taglib/mpcfile.h>
+#include <taglib/mpegfile.h>
+#include <taglib/tbytevectorstream.h>
+#include <taglib/tfilestream.h>
+#include <taglib/tpropertymap.h>
+#include <taglib/urllinkframe.h>
+#include <taglib/vorbisfile.h>
+#include <taglib/wavfile.h>
+#include <taglib/xiphcomment.h>
+
+#include <memory>
+#include <vector>
+
+namespace tonvera::audioinfo {
+
+bool TagSet::isEmpty() const { return *this == TagSet(); }
+
+namespace {
+
+TagLib::String toTag(const QString& s) { return TagLib::String(s.toStdString(), TagLib::String::UTF8); }
+QString fromTag(const TagLib::String& s) { return QString::fromStdString(s.to8Bit(true)); }
+TagLib::ByteVector toBytes(const QByteArray& b) { return TagLib::ByteVector(b.constData(), uint(b.size())); }
+QByteArray fromBytes(const TagLib::ByteVector& b) { return QByteArray(b.data(), int(b.size())); }
+
+// Larger files are not tagged in Replace mode: the new file is built in memory.
+constexpr qint64 MaxReplaceBytes = qint64(2) << 30;
+
+const char* const asfUrl = "WM/UserWebURL";
+const char* const asfPicture = "WM/Picture";
+const char* const apeCover = "Cover Art (Front)";
+
+QString mimeOf(const Picture& p)
+{
+    if (!p.mimeType.isEmpty())
+        return p.mimeType;
+    if (p.data.startsWith("\x89PNG"))
+        return QStringLiteral("image/png");
+    if (p.data.startsWith("GIF8"))
+        return QStringLiteral("image/gif");
+    return QStringLiteral("image/jpeg");
+}
+
+std::unique_ptr<TagLib::File> openTagFile(Container c, TagLib::IOStream* stream)
+{
+    switch (c) {
+    case Container::Mp3:
+        return std::make_unique<TagLib::MPEG::File>(stream, TagLib::ID3v2::FrameFactory::instance(), false);
+    case Container::Wav: return std::make_unique<TagLib::RIFF::WAV::File>(stream, false);
+    case Container::Ogg: return std::make_unique<TagLib::Ogg::Vorbis::File>(stream, false);
+    case Container::Wma: return std::make_unique<TagLib::ASF::File>(stream, false);
+    case Container::Mpc: return std::make_unique<TagLib::MPC::File>(stream, false);
+    case Container::Vox:
+    case Container::Unknown: break;
+    }
+    return nullptr;
+}
+
+// "3/12" -> 3 and 12; "7" -> 7 and total unchanged.
+void splitTrack(const QString& text, int& track, int& total)
+{
+    const QStringList parts = text.split(QLatin1Char('/'));
+    track = parts.value(0).trimmed().toInt();
+    if (parts.size() > 1)
+        total = parts.value(1).trimmed().toInt();
+}
+
+// ---- pictures, per tag kind ----
+
+// A tag's pictures as (picture, marked front cover) in their order; the cover is the first so marked,
+// else the first picture.
+using PictureList = std::vector<std::pair<Picture, bool>>;
+Picture chooseCover(const PictureList& pictures)
+{
+    for (const auto& [picture, front] : pictures)
+        if (front)
+            return picture;
+    return pictures.empty() ? Picture() : pictures.front().first;
+}
+
+// A new picture of any of TagLib's kinds (they share these setters) that shows cover as the front cover.
+template <typename TagLibPicture, typename Type>
+void describeCover(TagLibPicture& picture, Type frontCover, const Picture& cover)
+{
+    picture.setType(frontCover);
+    picture.setMimeType(toTag(mimeOf(cover)));
+    picture.setDescription(toTag(cover.description));
+}
+
+Picture id3Cover(TagLib::ID3v2::Tag* tag)
+{
+    PictureList all;
+    for (TagLib::ID3v2::Frame* frame : tag->frameList("APIC"))
+        if (auto* apic = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame))
+            all.emplace_back(Picture{fromBytes(apic->picture()), fromTag(apic->mimeType()), fromTag(apic->description())},
+                             apic->type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover);
+    return chooseCover(all);
+}
+
+void setId3Cover(TagLib::ID3v2::Tag* tag, const Picture& cover)
+{
+    if (id3Cover(tag) == cover)
+        return;
+    const TagLib::ID3v2::FrameList frames = tag->frameList("APIC");
+    for (TagLib::ID3v2::Frame* frame : frames) {
+        auto* apic = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame);
+        if (apic && (apic->type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover || frames.size() == 1))
+            tag->removeFrame(frame);
+    }
+    if (cover.isNull())
+        return;
+    auto* apic = new TagLib::ID3v2::AttachedPictureFrame;
+    describeCover(*apic, TagLib::ID3v2::AttachedPictureFrame::FrontCover, cover);
+    apic->setPicture(toBytes(cover.data));
+    tag->addFrame(apic);
+}
+
+Picture xiphCover(TagLib::Ogg::XiphComment* tag)
+{
+    PictureList all;
+    for (TagLib::FLAC::Picture* pic : tag->pictureList())
+        all.emplace_back(Picture{fromBytes(pic->data()), fromTag(pic->mimeType()), fromTag(pic->description())},
+                         pic->type() == TagLib::FLAC::Picture::FrontCover);
+    return chooseCover(all);
+}
+
+void setXiphCover(TagLib::Ogg::XiphComment* tag, const Picture& cover)
+{
+    if (xiphCover(tag) == cover)
+        return;
+    // pictureList() hands out a copy that shares the comment's owning list: no copy may live while
+    // pictures are removed, or it would delete them a second time.
+    std::vector<TagLib::FLAC::Picture*> doomed;
+    {
+        const TagLib::List<TagLib::FLAC::Picture*> pictures = tag->pictureList();
+        for (TagLib::FLAC::Picture* pic : pictures)
+            if (pic->type() == TagLib::FLAC::Picture::FrontCover || pictures.size() == 1)
+                doomed.push_back(pic);
+    }
+    for (TagLib::FLAC::Picture* pic : doomed)
+        tag->removePicture(pic);
+    if (cover.isNull())
+        return;
+    auto* pic = new TagLib::FLAC::Picture;
+    describeCover(*pic, TagLib::FLAC::Picture::FrontCover, cover);
+    pic->setData(toBytes(cover.data));
+    tag->addPicture(pic);
+}
+
+Picture asfCover(TagLib::ASF::Tag* tag)
+{
+    PictureList all;
+    if (tag->attributeListMap().contains(asfPicture))
+        for (const TagLib::ASF::Attribute& a : tag->attributeListMap()[asfPicture])
+            if (const TagLib::ASF::Picture pic = a.toPicture(); pic.isValid())
+                all.emplace_back(Picture{fromBytes(pic.picture()), fromTag(pic.mimeType()), fromTag(pic.description())},
+                                 pic.type() == TagLib::ASF::Picture::FrontCover);
+    return chooseCover(all);
+}
+
+void setAsfCover(TagLib::ASF::Tag* tag, const Picture& cover)
+{
+    if (asfCover(tag) == cover)
+        return;
+    TagLib::ASF::AttributeList kept;
+    if (tag->attributeListMap().contains(asfPicture)) {
+        const TagLib::ASF::AttributeList all = tag->attributeListMap()[asfPicture];
+        for (const TagLib::ASF::Attribute& a : all)
+            if (a.toPicture().type() != TagLib::ASF::Picture::FrontCover && all.size() > 1)
+                kept.append(a);
+    }
+    if (!cover.isNull()) {
+        TagLib::ASF::Picture pic;
+        describeCover(pic, TagLib::ASF::Picture::FrontCover, cover);
+        pic.setPicture(toBytes(cover.data));
+        kept.append(TagLib::ASF::Attribute(pic));
+    }
+    if (kept.isEmpty())
+        tag->removeItem(asfPicture);
+    else
+        tag->setAttribute(asfPicture, kept);
+}
+
+// APEv2 binary item: a file name, a NUL, then the image.
+Picture apeCoverOf(TagLib::APE::Tag* tag)
+{
+    if (!tag->itemListMap().contains(apeCover))
+        return {};
+    const TagLib::ByteVector value = tag->itemListMap()[apeCover].binaryData();
+    const int nul = value.find('\0');
+    if (nul < 0)
+        return {};
+    return {fromBytes(value.mid(uint(nul) + 1)), QString(), fromTag(TagLib::String(value.mid(0, uint(nul))))};
+}
+
+void setApeCover(TagLib::APE::Tag* tag, const Picture& cover)
+{
+    Picture current = apeCoverOf(tag);
+    current.mimeType = cover.mimeType;
+    if (current == cover)
+        return;
+    tag->removeItem(apeCover);
+    if (cover.isNull())
+        return;
+    TagLib::ByteVector value = toBytes(cover.description.toUtf8());
+    value.append('\0');
+    value.append(toBytes(cover.data));
+    tag->setItem(apeCover, TagLib::APE::Item(apeCover, value, true));
+}
+
+// ---- text fields through TagLib's property maps ----
+
+struct Key {
+    const char* name;
+    QString TagSet::*field;
+};
+const Key textKeys[] = {{"TITLE", &TagSet::title},         {"ARTIST", &TagSet::artist},
+                        {"ALBUM", &TagSet::album},         {"GENRE", &TagSet::genre},
+                        {"DATE", &TagSet::year},           {"COMMENT", &TagSet::comment},
+                        {"COMPOSER", &TagSet::composer},   {"COPYRIGHT", &TagSet::copyright},
+                        {"URL", &TagSet::url},             {"ENCODEDBY", &TagSet::encodedBy}};
+
+void fromProperties(const TagLib::PropertyMap& map, TagSet& tags)
+{
+    for (const Key& k : textKeys)
+        if (map.contains(k.name) && !map[k.name].isEmpty())
+            tags.*k.field = fromTag(map[k.name].toString(" / "));
+    if (map.contains("TRACKNUMBER") && !map["TRACKNUMBER"].isEmpty())
+        splitTrack(fromTag(map["TRACKNUMBER"].front()), tags.track, tags.trackTotal);
+    for (const char* total : {"TRACKTOTAL", "TOTALTRACKS"})
+        if (map.contains(total) && !map[total].isEmpty())
+            tags.trackTotal = fromTag(map[total].front()).toInt();
+}
+
+// Puts tags into map. trackWithTotal writes "3/12" into TRACKNUMBER (ID3v2, APE); totalKey puts the
+// total into TRACKTOTAL instead (Vorbis comments); with neither the total has no place (ASF).
+void toProperties(const TagSet& tags, TagLib::PropertyMap& map, bool trackWithTotal, bool totalKey)
+{
+    auto put = [&](const char* key, const QString& value) {
+        if (value.isEmpty())
+            map.erase(key);
+        else
+            map.replace(key, TagLib::StringList(toTag(value)));
+    };
+    for (const Key& k : textKeys)
+        put(k.name, tags.*k.field);
+    QString track = tags.track > 0 ? QString::number(tags.track) : QString();
+    if (trackWithTotal && tags.track > 0 && tags.trackTotal > 0)
+        track += QStringLiteral("/%1").arg(tags.trackTotal);
+    put("TRACKNUMBER", track);
+    if (totalKey) {
+        map.erase("TOTALTRACKS");
+        put("TRACKTOTAL", tags.trackTotal > 0 ? QString::number(tags.trackTotal) : QString());
+    }
+}
+
+// RIFF INFO fields of a WAV file.
+const std::pair<const char*, QString TagSet::*> infoKeys[] = {
+    {"INAM", &TagSet::title}, {"IART", &TagSet::artist},  {"IPRD", &TagSet::album},   {"IGNR", &TagSet::genre},
+    {"ICRD", &TagSet::year},  {"ICMT", &TagSet::comment}, {"ICOP", &TagSet::copyright}, {"ITCH", &TagSet::encodedBy}};
+
+void readInfo(TagLib::RIFF::Info::Tag* info, TagSet& tags)
+{
+    for (const auto& [id, field] : infoKeys)
+        if ((tags.*field).isEmpty())
+            tags.*field = fromTag(info->fieldText(id));
+    if (tags.track == 0)
+        splitTrack(fromTag(info->fieldText("IPRT").isEmpty() ? info->fieldText("ITRK") : info->fieldText("IPRT")),
+                   tags.track, tags.trackTotal);
+}
+
+void writeInfo(TagLib::RIFF::Info::Tag* info, const TagSet& tags)
+{
+    for (const auto& [id, field] : infoKeys)
+        info->setFieldText(id, toTag(tags.*field));  // an empty text removes the field
+    info->setFieldText("IPRT", tags.track > 0 ? toTag(QString::number(tags.track)) : TagLib::String());
+    info->removeField("ITRK");
+}
+
+// The web address as a WXXX frame with an empty description, which other taggers (and TagLib's "URL"
+// property on reading) take as the file's URL; TagLib itself makes new ones with the description "URL".
+void emptyUrlDescriptions(TagLib::ID3v2::Tag* tag)
+{
+    for (TagLib::ID3v2::Frame* frame : tag->frameList("WXXX")) {
+        auto* wxxx = dynamic_cast<TagLib::ID3v2::UserUrlLinkFrame*>(frame);
+        if (wxxx && wxxx->description().upper() == "URL")
+            wxxx->setDescription(TagLib::String());
+    }
+}
+
+// The ID3v2 tag of an MP3 or WAV file: the text fields through the property map, URL and cover by hand.
+void putId3(TagLib::ID3v2::Tag* tag, TagLib::PropertyMap map, const TagSet& tags)
+{
+    toProperties(tags, map, true, false);
+    tag->setProperties(map);
+    emptyUrlDescriptions(tag);
+    setId3Cover(tag, tags.cover);
+}
+
+// ---- the whole tag of one opened file ----
+
+void readTags(TagLib::File* file, Container c, TagSet& tags)
+{
+    tags = TagSet();
+    switch (c) {
+    case Container::Mp3: {
+        auto* mpeg = static_cast<TagLib::MPEG::File*>(file);
+        fromProperties(file->properties(), tags);  // ID3v2, else APE, else ID3v1
+        if (mpeg->hasID3v2Tag())
+            tags.cover = id3Cover(mpeg->ID3v2Tag());
+        break;
+    }
+    case Container::Wav: {
+        auto* wav = static_cast<TagLib::RIFF::WAV::File*>(file);
+        if (wav->hasID3v2Tag()) {
+            fromProperties(wav->ID3v2Tag()->properties(), tags);
+            tags.cover = id3Cover(wav->ID3v2Tag());
+        }
+        if (wav->hasInfoTag())
+            readInfo(wav->InfoTag(), tags);
+        break;
+    }
+    case Container::Ogg: {
+        auto* ogg = static_cast<TagLib::Ogg::Vorbis::File*>(file);
+        fromProperties(ogg->tag()->properties(), tags);
+        tags.cover = xiphCover(ogg->tag());
+        break;
+    }
+    case Container::Wma: {
+        auto* asf = static_cast<TagLib::ASF::File*>(file);
+        fromProperties(asf->tag()->properties(), tags);
+        const auto& attributes = asf->tag()->attributeListMap();
+        if (attributes.contains(asfUrl) && !attributes[asfUrl].isEmpty())
+            tags.url = fromTag(attributes[asfUrl].front().toString());
+        tags.cover = asfCover(asf->tag());
+        break;
+    }
+    case Container::Mpc: {
+        auto* mpc = static_cast<TagLib::MPC::File*>(file);
+        fromProperties(file->properties(), tags);
+        if (mpc->hasAPETag())
+            tags.cover = apeCoverOf(mpc->APETag());
+        break;
+    }
+    case Container::Vox:
+    case Container::Unknown: break;
+    }
+}
+
+bool saveTags(TagLib::File* file, Container c, const TagSet& tags)
+{
+    switch (c) {
+    case Container::Mp3: {
+        auto* mpeg = static_cast<TagLib::MPEG::File*>(file);
+        TagLib::ID3v2::Tag* id3 = mpeg->ID3v2Tag(true);
+        TagLib::PropertyMap map = mpeg->hasID3v2Tag() ? id3->properties() : file->properties();
+        putId3(id3, map, tags);
+        toProperties(tags, map, true, false);
+        int kinds = TagLib::MPEG::File::ID3v2;
+        if (mpeg->hasID3v1Tag()) {  // an old ID3v1 tag is kept in step
+            mpeg->ID3v1Tag()->setProperties(map);
+            kinds |= TagLib::MPEG::File::ID3v1;
+        }
+        return mpeg->save(kinds, TagLib::File::StripNone, TagLib::ID3v2::v3, TagLib::File::DoNotDuplicate);
+    }
+    case Container::Wav: {
+        auto* wav = static_cast<TagLib::RIFF::WAV::File*>(file);
+        putId3(wav->ID3v2Tag(), wav->ID3v2Tag()->properties(), tags);
+        writeInfo(wav->InfoTag(), tags);
+        return wav->save(TagLib::RIFF::WAV::File::AllTags, TagLib::File::StripNone, TagLib::ID3v2::v3);
+    }
+    case Container::Ogg: {
+        auto* ogg = static_cast<TagLib::Ogg::Vorbis::File*>(file);
+        TagLib::PropertyMap map = ogg->tag()->properties();
+        toProperties(tags, map, false, true);
+        ogg->tag()->setProperties(map);
+        setXiphCover(ogg->tag(), tags.cover);
+        return ogg->save();
+    }
+    case Container::Wma: {
+        auto* asf = static_cast<TagLib::ASF::File*>(file);
+        TagLib::PropertyMap map = asf->tag()->properties();
+        toProperties(tags, map, false, false);
+        map.erase("URL");
+        asf->tag()->setProperties(map);
+        if (tags.url.isEmpty())
+            asf->tag()->removeItem(asfUrl);
+        else
+            asf->tag()->setAttribute(asfUrl, TagLib::ASF::Attribute(toTag(tags.url)));
+        setAsfCover(asf->tag(), tags.cover);
+        return asf->save();
+    }
+    case Container::Mpc: {
+        auto* mpc = static_cast<TagLib::MPC::File*>(file);
+        TagLib::APE::Tag* ape = mpc->APETag(true);
+        TagLib::PropertyMap map = ape->properties();
+        toProperties(tags, map, true, false);
+        ape->setProperties(map);
+        setApeCover(ape, tags.cover);
+        if (mpc->hasID3v1Tag())
+            mpc->ID3v1Tag()->setProperties(map);
+        return mpc->save();
+    }
+    case Container::Vox:
+    case Container::Unknown: break;
+    }
+    return false;
+}
+
+QString formatFailure(Container c)
+{
+    if (c == Container::Vox)
+        return QStringLiteral("VOX files hold no tags");
+    return QStringLiteral("not an audio file this program tags (MP3, WAV, Ogg Vorbis, WMA or MPC)");
+}
+
+} // namespace
+
+bool TagFile::canHoldTags(const QString& path)
+{
+    const Container c = containerOf(path);
+    return c != Container::Unknown && c != Container::Vox;
+}
+
+bool TagFile::read(const QString& path, TagSet& tags)
+{
+    tags = TagSet();
+    m_error.clear();
+    StreamInfoReader probe;
+    StreamInfo info;
+    if (!probe.read(path, info)) {
+        m_error = probe.errorString();
+        return false;
+    }
+    const Container c = info.container;
+    if (!canHoldTags(path))
+        return true;  // VOX: no tag, nothing to read
+    const QByteArray name = QFile::encodeName(path);
+    TagLib::FileStream stream(name.constData(), true);
+    if (!stream.isOpen()) {
+        m_error = QStringLiteral("cannot open the file");
+        return false;
+    }
+    const std::unique_ptr<TagLib::File> file = openTagFile(c, &stream);
+    if (!file || !file->isValid()) {
+        m_error = QStringLiteral("the file's tags cannot be read");
+        return false;
+    }
+    readTags(file.get(), c, tags);
+    return true;
+}
+
+bool TagFile::write(const QString& path, const TagSet& tags, WriteMode mode)
+{
+    m_error.clear();
+    const QFileInfo fi(path);
+    if (path.isEmpty() || !fi.exists()) {
+        m_error = QStringLiteral("no such file");
+        return false;
+    }
+    if (!fi.isFile()) {
+        m_error = QStringLiteral("not a file");
+        return false;
+    }
+    const Container c = containerOf(path);
+    if (!canHoldTags(path)) {
+        m_error = formatFailure(c);
+        return false;
+    }
+    StreamInfoReader probe;
+    StreamInfo before;
+    if (!probe.read(path, before)) {
+        m_error = QStringLiteral("not a readable audio file: %1").arg(probe.errorString());
+        return false;
+    }
+    // A file marked read-only stays so, also for a user (root) whom the system would let write it.
+    if (!fi.permission(QFile::WriteOwner) || !fi.isWritable()) {
+        m_error = QStringLiteral("the file is read-only");
+        return false;
+    }
+
+    if (mode == WriteMode::InPlace) {
+        const QByteArray name = QFile::encodeName(path);
+        TagLib::FileStream stream(name.constData(), false);
+        if (!stream.isOpen() || stream.readOnly()) {
+            m_error = QStringLiteral("cannot open the file for writing");
+            return false;
+        }
+        const std::unique_ptr<TagLib::File> file = openTagFile(c, &stream);
+        if (!file || !file->isValid() || !saveTags(file.get(), c, tags)) {
+            m_error = QStringLiteral("the tag could not be saved");
+            return false;
+        }
+        // An MP3 without a length header has an estimated length, which the tag's size moves a little;
+        // a write cut short by a full disk loses far more.
+        StreamInfo after;
+        const qint64 slack = before.frames / 50 + 4 * 1152;
+        if (!probe.read(path, after) || after.frames < before.frames - slack || after.frames > before.frames + slack) {
+            m_error = QStringLiteral("the file was damaged while its tag was written (is the disk full?)");
+            return false;
+        }
+        return true;
+    }
+
+    // Replace: build the new file in memory, then put it in the old one's place.
+    QFile in(path);
+    if (fi.size() > MaxReplaceBytes) {
+        m_error = QStringLiteral("the file is too large to be retagged safely (over 2 GiB)");
+        return false;
+    }
+    if (!in.open(QIODevice::ReadOnly)) {
+        m_error = in.errorString();
+        return false;
+    }
+    // Copied once out of a mapping of the file (no zero-filling, no read buffers).
+    const uchar* mapped = fi.size() > 0 ? in.map(0, fi.size()) : nullptr;
+    if (!mapped) {
+        m_error = QStringLiteral("cannot read the file: %1").arg(in.errorString());
+        return false;
+    }
+    const TagLib::ByteVector original(reinterpret_cast<const char*>(mapped), uint(fi.size()));
+    in.unmap(const_cast<uchar*>(mapped));
+    in.close();
+    TagLib::ByteVectorStream stream(original);
+    {
+        const std::unique_ptr<TagLib::File> file = openTagFile(c, &stream);
+        if (!file || !file->isValid() || !saveTags(file.get(), c, tags)) {
+            m_error = QStringLiteral("the tag could not be saved");
+            return false;
+        }
+    }
+    const TagLib::ByteVector& result = *stream.data();
+    if (result == original)
+        return true;  // the file already holds this tag
+    FileReplacement replacement;
+    if (!replacement.replace(path, result.data(), qint64(result.size()))) {
+        m_error = replacement.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool carryTags(const QString& source, const QString& target, QString* errorString)
+{
+    TagFile tagFile;
+    TagSet tags;
+    if (!TagFile::canHoldTags(target) || !tagFile.read(source, tags) || tags.isEmpty())
+        return true;
+    if (tagFile.write(target, tags, WriteMode::InPlace))
+        return true;
+    if (errorString)
+        *errorString = tagFile.errorString();
+    return false;
+}
+
+bool writeRipTags(const QString& path, const RipTrackTags& rip, QString* errorString)
+{
+    TagSet tags;
+    tags.track = rip.track;
+    tags.trackTotal = rip.trackTotal;
+    tags.title = rip.title;
+    tags.artist = rip.performer;
+    tags.album = rip.album;
+    TagFile tagFile;
+    if (tagFile.write(path, tags, WriteMode::InPlace))
+        return true;
+    if (errorString)
+        *errorString = tagFile.errorString();
+    return false;
+}
+
+} // namespace tonvera::audioinfo

@@ -1,0 +1,84 @@
+// TagFile: every field this program carries between audio files, read from one file and written into
+// another in that file's own tag format:
+//
+//   MP3        ID3v2.3 (TIT2 TPE1 TALB TCON TYER TRCK COMM TCOM TCOP WXXX TENC, APIC front cover)
+//   WAV        ID3v2.3 in an "id3 " chunk, and the same fields in the RIFF INFO list (INAM IART IPRD
+//              IGNR ICRD IPRT ICMT ICOP ITCH; INFO has no place for composer, URL or cover)
+//   Ogg        Vorbis comments (TITLE ARTIST ALBUM GENRE DATE TRACKNUMBER TRACKTOTAL COMMENT COMPOSER
+//              COPYRIGHT URL ENCODEDBY, the cover as METADATA_BLOCK_PICTURE)
+//   WMA        ASF attributes (Title Author WM/AlbumTitle WM/Genre WM/Year WM/TrackNumber Description
+//              WM/Composer Copyright WM/UserWebURL WM/EncodedBy, WM/Picture)
+//   MPC        an APEv2 tag (Title Artist Album Genre Year Track Comment Composer Copyright URL EncodedBy)
+//   VOX        none: reading gives an empty set, writing fails.
+//
+// ID3v2.3 rather than 2.4: Windows Explorer, Windows Media Player, many car and portable players and older
+// iTunes read only 2.3, while everything that reads 2.4 also reads 2.3.
+//
+// Writing never damages the file: in Replace mode the whole new file is built in memory, written beside
+// the old one under a temporary name, flushed to the disk, given the old file's permissions and owner, and
+// renamed over it, so an interrupted or failed write leaves the old file whole; when the new bytes equal
+// the old ones nothing is written at all. The audio data is not touched. InPlace mode edits the file where
+// it lies; it is for a file this program has just made and not yet handed over (a conversion output).
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+namespace tonvera::audioinfo {
+
+struct Picture {
+    QByteArray data;        // the image file's bytes (JPEG, PNG...)
+    QString mimeType;       // "image/jpeg"; empty: guessed from the data when written
+    QString description;
+    bool isNull() const { return data.isEmpty(); }
+    bool operator==(const Picture&) const = default;
+};
+
+// Empty texts and zero numbers are fields the tag does not have.
+struct TagSet {
+    QString title, artist, album;
+    QString genre;          // a name ("Rock"), also one outside the ID3v1 table
+    QString year;           // as the tag holds it, usually four digits
+    int track = 0;          // track number, from 1
+    int trackTotal = 0;     // tracks of the album or disc
+    QString comment, composer, copyright, url, encodedBy;
+    Picture cover;          // the front cover (or the first picture when none is marked front cover)
+    bool isEmpty() const;
+    bool operator==(const TagSet&) const = default;
+};
+
+enum class WriteMode { Replace, InPlace };
+
+class TagFile {
+public:
+    // True when path is of a format that holds a tag this class writes (not VOX, not unknown).
+    static bool canHoldTags(const QString& path);
+
+    // Reads path's tag into tags. A file without a tag gives an empty set and true; false (errorString)
+    // when the file is missing, unreadable or not audio of the format its extension names.
+    bool read(const QString& path, TagSet& tags);
+
+    // Makes path's tag hold tags: every field of TagSet is set, or removed when empty; frames and fields
+    // of other kinds stay. False (errorString) when the file is missing, read-only, not audio, of a format
+    // without tags, or cannot be written (a full disk); the file is then unchanged.
+    bool write(const QString& path, const TagSet& tags, WriteMode mode = WriteMode::Replace);
+
+    QString errorString() const { return m_error; }
+
+private:
+    QString m_error;
+};
+
+// Copies source's tag into target (a finished conversion output, written in place); a source without tags,
+// or a target format without them (VOX), is not an error. False (errorString) when target cannot be written.
+bool carryTags(const QString& source, const QString& target, QString* errorString = nullptr);
+
+// The tag of a track ripped from a CD into path (MP3 or WAV, written in place): its number and the
+// disc's track count, and the CD-Text title, performer and album where the disc has them (empty otherwise).
+struct RipTrackTags {
+    int track = 0;
+    int trackTotal = 0;
+    QString title, performer, album;
+};
+bool writeRipTags(const QString& path, const RipTrackTags& rip, QString* errorString = nullptr);
+
+} // namespace tonvera::audioinfo

@@ -1,0 +1,113 @@
+// Tags survive conversion: an MP3 with every field and a cover converted to Ogg, WMA, WAV and MP3, and
+// each of those back to MP3, checked by mutagen; VOX takes none; CD rips get track number and total.
+#include "TagTestSupport.h"
+#include "components/audioinfo/TagFile.h"
+#include "convert/ConversionJob.h"
+#include "convert/Modes.h"
+#include "support/Clips.h"
+#include "support/Tools.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace testtools;
+using namespace tagtest;
+using namespace tonvera::convert;
+
+namespace {
+
+QString convert(const QString& modeCode, const QString& source, const QString& folder)
+{
+    const auto* mode = std::find_if(tonvera::modes::FileModes.begin(), tonvera::modes::FileModes.end(),
+                                    [&](const tonvera::modes::FileMode& m) { return modeCode == m.code; });
+    EXPECT_NE(mode, tonvera::modes::FileModes.end()) << modeCode.toStdString();
+    OutputNamer namer(folder);
+    ConversionObserver quiet;
+    const FileOutcome outcome = convertFile(*mode, passSetup(*mode), source, QFileInfo(source).fileName(), namer, quiet);
+    EXPECT_EQ(outcome.status, FileOutcome::Converted) << outcome.reason.toStdString();
+    return outcome.output;
+}
+
+void expectSourceTags(const QString& path, bool withTrackTotal)
+{
+    SCOPED_TRACE(path.toStdString());
+    const QJsonObject m = mutagenTags(path);
+    EXPECT_EQ(m["title"].toString(), sourceTitle);
+    EXPECT_EQ(m["artist"].toString(), sourceArtist);
+    EXPECT_EQ(m["album"].toString(), sourceAlbum);
+    EXPECT_EQ(m["genre"].toString(), "Rock");
+    EXPECT_EQ(m["year"].toString(), "2024");
+    EXPECT_EQ(m["track"].toString(), withTrackTotal ? "3/12" : "3");
+    EXPECT_EQ(m["comment"].toString(), sourceComment);
+    EXPECT_EQ(m["composer"].toString(), "Composer");
+    EXPECT_EQ(m["copyright"].toString(), "2024 Someone");
+    EXPECT_EQ(m["url"].toString(), "https://example.org/x");
+    EXPECT_EQ(m["encodedby"].toString(), "Encoder");
+    EXPECT_EQ(m["cover_sha1"].toString().toLatin1(), sha1Hex(coverJpeg()));
+}
+
+} // namespace
+
+TEST(TagCarrying, EveryFieldAndTheCoverSurviveEveryTargetAndBack)
+{
+    QTemporaryDir dir;
+    const QString source = makeTaggedMp3(dir.path(), "song.mp3");
+    expectSourceTags(source, true);
+    const std::pair<const char*, const char*> there[] = {
+        {"MP3TOOGG", "OGGTOMP3"}, {"MP3TOWMA", "WMATOMP3"}, {"MP3TOWAV", "WAVTOMP3"}};
+    for (const auto& [out, back] : there) {
+        SCOPED_TRACE(out);
+        const QString folder = dir.filePath(out);
+        QDir().mkpath(folder);
+        const QString converted = convert(out, source, folder);
+        // ID3v2 writes "3/12"; Vorbis comments keep the total apart (TRACKTOTAL), ASF has none.
+        const bool id3 = QString(out) == "MP3TOWAV";
+        expectSourceTags(converted, id3);
+        if (QString(out) == "MP3TOOGG") {
+            EXPECT_EQ(mutagenTags(converted)["tracktotal"].toString(), "12");
+        }
+        if (QString(out) == "MP3TOWAV") {
+            EXPECT_EQ(mutagenTags(converted)["riff_info"].toObject()["INAM"].toString(), sourceTitle);
+        }
+        EXPECT_NEAR(probe(converted).durationSec, 1.5, 0.1);
+
+        const QString folderBack = dir.filePath(QString(back));
+        QDir().mkpath(folderBack);
+        expectSourceTags(convert(back, converted, folderBack), QString(out) != "MP3TOWMA");
+    }
+}
+
+TEST(TagCarrying, VoxTakesNoTagAndUntaggedSourcesGiveUntaggedOutputs)
+{
+    QTemporaryDir dir;
+    const QString vox = convert("MP3TOVOX", makeTaggedMp3(dir.path(), "song.mp3"), dir.path());
+    EXPECT_TRUE(vox.endsWith(".vox"));
+    const QString plain = makeClip(dir.path(), {"plain.wav"});
+    const QString mp3 = convert("WAVTOMP3", plain, dir.path());
+    tonvera::audioinfo::TagSet tags;
+    ASSERT_TRUE(tonvera::audioinfo::TagFile().read(mp3, tags));
+    EXPECT_TRUE(tags.isEmpty());
+}
+
+TEST(TagCarrying, RippedTracksGetTheirNumberTotalAndCdText)
+{
+    QTemporaryDir dir;
+    for (const QString name : {"Track 2.wav", "Track 2.mp3"}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = makeClip(dir.path(), {name});
+        const QByteArray audio = audioChecksum(path);
+        QString why;
+        ASSERT_TRUE(tonvera::audioinfo::writeRipTags(path, {2, 11, "Sëcond", "Perfórmer", "Disc"}, &why))
+            << why.toStdString();
+        const QJsonObject m = mutagenTags(path);
+        EXPECT_EQ(m["track"].toString(), "2/11");
+        EXPECT_EQ(m["title"].toString(), "Sëcond");
+        EXPECT_EQ(m["artist"].toString(), "Perfórmer");
+        EXPECT_EQ(m["album"].toString(), "Disc");
+        EXPECT_EQ(audioChecksum(path), audio);
+    }
+    QString why;
+    EXPECT_FALSE(tonvera::audioinfo::writeRipTags(dir.filePath("missing.wav"), {1, 1, {}, {}, {}}, &why));
+    EXPECT_FALSE(why.isEmpty());
+}
