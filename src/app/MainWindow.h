@@ -29,6 +29,7 @@ namespace tonvera::cd { class CdRunWindows; }
 namespace tonvera::app {
 
 class FormatMenu;
+class HelpWindow;
 
 class MainWindow : public widgets::BorderlessWindow {
     Q_OBJECT
@@ -91,6 +92,12 @@ public:
     // A drive was chosen in the drive list: the track list is refilled from the disc in it.
     void driveChosen();
 
+    // The help window (created on first use, owned by the main window, not modal): on page (a page name
+    // of HelpWindow::showPage; empty: the contents), or on its keyword index search.
+    void showHelp(const QString& page = {});
+    void showHelpSearch();
+    HelpWindow* helpWindow() const;  // null until the help was first shown
+
     // Exit: closes the format menus now and ends the program about 300 ms later.
     void exitProgram();
     void minimize();
@@ -125,6 +132,7 @@ private:
     cdrom::Drive m_drive;   // the drive chosen in the drive list, with its table of contents
     std::array<QPointer<FormatMenu>, 4> m_menus;
     QPointer<convert::ConversionProgressWindow> m_progress;
+    QPointer<HelpWindow> m_help;
     AudioInformation m_info;
     settings::OptionsWindow* m_options = nullptr;
     cd::CdRunWindows* m_cdRun = nullptr;   // the windows of the CD run going on, or null
