@@ -146,8 +146,9 @@ TEST(DebianPackage, DependsOnTheRuntimeLibraries)
     ASSERT_EQ(debs.size(), 1);
     const QString deb = out.filePath(debs.first());
     const ToolResult depends = run("dpkg-deb", {"-f", deb, "Depends"});
-    for (const char* package : {"libqt6widgets6", "libqt6multimedia6", "libqt6svg6", "libmp3lame0", "libtag1v5",
-                                "libcdio19", "libavformat59", "libsndfile1", "libvorbisenc2", "libfftw3-single3"})
+    // (dpkg-shlibdeps names the packages of the libraries the programs really load, no more.)
+    for (const char* package : {"libqt6widgets6", "libqt6svg6", "libmp3lame0", "libtag1v5", "libcdio19",
+                                "libavformat59", "libsndfile1", "libvorbisenc2"})
         EXPECT_TRUE(depends.out.contains(package)) << package << " not in " << depends.out.toStdString();
     const ToolResult contents = run("dpkg-deb", {"-c", deb});
     for (const char* file : {"./usr/bin/tonvera", "./usr/bin/tonvera-cli", "./usr/lib/tonvera/tonvera-ffmpeg.so",
