@@ -7,6 +7,7 @@
 #include "widgets/Twips.h"
 #include "app/NoDriveDialog.h"
 #include "app/HelpWindow.h"
+#include "tools/transform/ui/TransformWindow.h"
 #include "convert/OutputNaming.h"
 #include "convert/ui/ConversionProgressWindow.h"
 #include "settings/ui/OptionsWindow.h"
@@ -155,7 +156,9 @@ void MainWindow::buildToolbar()
     onBoth(m_checkAllIcon, m_checkAllWords, [this] { checkAll(); closeFormatMenus(); });
     onBoth(m_uncheckAllIcon, m_uncheckAllWords, [this] { uncheckAll(); closeFormatMenus(); });
     onBoth(m_tagsIcon, m_tagsWords, [this] { /* tag editor frmID3v2, modal */ closeFormatMenus(); });
-    // Image17, Image16: hide MainWindow, then show the transform workbench (format menus stay open).
+    // Audio Transform: the main window hides, the workbench shows (not modal, without owner); the
+    // workbench's Close brings the main window back. Format menus stay open.
+    onBoth(m_transformIcon, m_transformWords, [this] { openTransform(); });
     onBoth(m_playerIcon, m_playerWords, [this] { /* OpenPlayer */ closeFormatMenus(); });
     onBoth(m_aboutIcon, m_aboutWords, [this] {
         AboutWindow window(this);
@@ -408,6 +411,23 @@ void MainWindow::exitProgram()
     endTimer->start();
     closeFormatMenus();
 }
+
+void MainWindow::openTransform()
+{
+    if (!m_transform) {
+        m_transform = new transform::TransformWindow();
+        m_transform->setAttribute(Qt::WA_DeleteOnClose, false);
+        connect(m_transform, &transform::TransformWindow::closed, this, [this] {
+            show();
+            activateWindow();
+        });
+        connect(this, &QObject::destroyed, m_transform, &QObject::deleteLater);
+    }
+    hide();
+    m_transform->present();
+}
+
+transform::TransformWindow* MainWindow::transformWindow() const { return m_transform.data(); }
 
 void MainWindow::minimize()
 {

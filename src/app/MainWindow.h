@@ -25,6 +25,7 @@ class OptionsWindow;
 }
 namespace tonvera::convert { class ConversionProgressWindow; }
 namespace tonvera::cd { class CdRunWindows; }
+namespace tonvera::transform { class TransformWindow; }
 
 namespace tonvera::app {
 
@@ -98,6 +99,11 @@ public:
     void showHelpSearch();
     HelpWindow* helpWindow() const;  // null until the help was first shown
 
+    // Audio Transform: hides the main window and shows the workbench, which brings it back when closed.
+    void openTransform();
+    // The workbench once it has been opened, or null.
+    transform::TransformWindow* transformWindow() const;
+
     // Exit: closes the format menus now and ends the program about 300 ms later.
     void exitProgram();
     void minimize();
@@ -136,6 +142,7 @@ private:
     AudioInformation m_info;
     settings::OptionsWindow* m_options = nullptr;
     cd::CdRunWindows* m_cdRun = nullptr;   // the windows of the CD run going on, or null
+    QPointer<transform::TransformWindow> m_transform;   // without owner: the main window hides meanwhile
     bool m_ending = false;
     bool m_unloading = false;
 

@@ -14,6 +14,7 @@
 #include "settings/ui/OptionsWindow.h"
 #include "cd/ui/DeleteUnfinishedQuestion.h"
 #include "cd/ui/RipProgressWindow.h"
+#include "tools/transform/ui/TransformWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -43,6 +44,7 @@ std::vector<std::function<QWidget*(QWidget* mainWindow)>> windows(settings::AppS
         [](QWidget* main) { return new settings::FolderChooser(main); },
         [](QWidget* main) { return new cd::RipProgressWindow(main); },
         [](QWidget* main) { return new cd::DeleteUnfinishedQuestion(main); },
+        [](QWidget*) { return new tonvera::transform::TransformWindow(); },
     };
 }
 

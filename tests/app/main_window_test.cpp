@@ -2,6 +2,7 @@
 #include "app/MainWindow.h"
 #include "app/FormatMenu.h"
 #include "app/AboutWindow.h"
+#include "tools/transform/ui/TransformWindow.h"
 #include "widgets/Modal.h"
 #include "widgets/WindowDrag.h"
 #include "widgets/Twips.h"
@@ -312,4 +313,21 @@ TEST_F(MainWindowTest, WithoutADriveStartUpShowsTheMissingComponentsWindow)
     EXPECT_TRUE(form.selectFirstDrive());
     EXPECT_EQ(testtools::child<QComboBox>(form, "DriveList")->currentIndex(), 0);
     EXPECT_EQ(shownWindows.size(), 1);
+}
+
+TEST_F(MainWindowTest, AudioTransformHidesTheMainWindowUntilTheWorkbenchCloses)
+{
+    for (const char* image : {"Image17", "Image16"}) {
+        QTest::mouseClick(testtools::child<tonvera::widgets::ImageButton>(form, image), Qt::LeftButton);
+        EXPECT_FALSE(form.isVisible()) << image;
+        QWidget* workbench = form.transformWindow();
+        ASSERT_TRUE(workbench);
+        EXPECT_EQ(workbench->objectName(), "frmTransform");
+        EXPECT_TRUE(workbench->isVisible());
+        EXPECT_EQ(workbench->parentWidget(), nullptr) << "the workbench has no owner";
+        QTest::mouseClick(testtools::child<tonvera::widgets::ImageButton>(workbench, "Image13"), Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_FALSE(workbench->isVisible());
+        EXPECT_TRUE(form.isVisible()) << image;
+    }
 }

@@ -1,0 +1,30 @@
+// One step of the workbench: a new WAV file beside the input (16-bit stereo at the input's rate, a mono
+// input widened) holding the input's frames before the selection unchanged, the selection through one
+// effect, and the frames after it unchanged. The audio streams through in blocks; the effect's memory
+// is bounded (see components/transform/Effect.h), so any length of input runs in the same memory.
+//
+// The output is written under a hidden temporary name in the output's folder and takes its real name
+// only once it is complete, so a failed or stopped step leaves neither a half-written file nor a
+// damaged earlier output of the same name.
+#pragma once
+#include "common/JobObserver.h"
+#include "components/transform/EffectTable.h"
+
+#include <QString>
+
+namespace tonvera::transform {
+
+struct StepJob {
+    QString inputPath;
+    QString outputPath;
+    int startPercent = 0;        // the selection, as the sliders give it (0 to 100)
+    int endPercent = 100;
+    const EffectInfo* effect = nullptr;
+    EffectSettings settings;
+};
+
+// Runs the step. Progress goes to observer (0 to 1 over the step); events run after every block; a stop
+// request ends the step without an output. On failure returns false and says why (for the user).
+bool runEffectStep(const StepJob& job, JobObserver& observer, QString* why);
+
+} // namespace tonvera::transform

@@ -1,0 +1,105 @@
+// The effects workbench without its window: the input file, the selection, the parameters and check
+// boxes of every step, and the run of a tab's checked steps with its event log. The window keeps this
+// object up to date as the user changes its controls; tonvera-cli and the tests drive it directly.
+#pragma once
+#include "common/JobObserver.h"
+#include "components/transform/EffectTable.h"
+#include "tools/transform/StepNaming.h"
+
+#include <QHash>
+#include <QString>
+#include <QVector>
+
+namespace tonvera::transform {
+
+// The tabs of the workbench, in order.
+enum Tab { AmplitudeTab = 0, DelayTab, FilterTab, EqualizerTab, OtherTab, FftFilterTab, TabCount };
+
+// One step of a tab: the effect it runs, the check box that enables it (empty: always runs) and the
+// effect whose parameters it takes (Phaser takes Delay's, Expander the Compressor's).
+struct TabStep {
+    QString step;
+    QString check;
+    QString paramsOf;
+};
+// The steps of a tab in the order they run.
+const QVector<TabStep>& stepsOfTab(int tab);
+
+// The pictures of the event log.
+enum class LogPicture { Step = 1, StartEnd = 2, Failed = 3 };
+
+struct LogRow {
+    LogPicture picture = LogPicture::Step;
+    QString time;        // "hh:mm:ss", 24-hour clock
+    QString operation;   // "Start transform", a step name, "End transform"
+    QString file;        // the output's file name, "-", or for a failed step what went wrong
+};
+
+// What the window or the command line sees of a run.
+class RunObserver : public JobObserver {
+public:
+    // A row was appended to the log (the step's row comes before its file is written).
+    virtual void logRow(const LogRow& row) = 0;
+};
+
+class Workbench {
+public:
+    Workbench();
+
+    // The input: any path (its content is looked at when a run starts).
+    void setInputPath(const QString& path);
+    QString inputPath() const { return m_inputPath; }
+    QString inputFolder() const { return m_input.folder; }
+    QString inputBase() const { return m_input.base; }
+
+    // The selection in percent of the input's length (the position sliders).
+    void setSelection(int startPercent, int endPercent);
+    int startPercent() const { return m_start; }
+    int endPercent() const { return m_end; }
+
+    // Parameters of each effect of the table (by name), starting at their defaults.
+    const EffectSettings& settings(const QString& effect) const;
+    void setValue(const QString& effect, const QString& key, double value);
+    void setCurve(const QVector<CurvePoint>& curve);   // the FFT filter's curve
+
+    // Check boxes by name (chInvert, ...), all checked at first.
+    void setChecked(const QString& check, bool checked);
+    bool isChecked(const QString& check) const;
+
+    // The path a step writes: beside the input, or in outFolder when it is not empty.
+    QString outputPathFor(const QString& step, const QString& outFolder = {}) const;
+
+    enum class RunResult {
+        Done,          // the run went through; failed steps are in the log
+        NoInput,       // no input chosen, or no file at inputPath: "Input File Isn't Exist: "
+        BadFormat,     // the input is not audio we read: "Input File Format Isn't Correct: "
+        Busy,          // a run is already going on
+    };
+    // Runs the checked steps of tab. Rows and progress go to observer.
+    RunResult runTab(int tab, RunObserver& observer);
+    // Runs one step by name (any case) into outFolder (beside the input when empty); the log gets its
+    // row, and a failed row when it fails. Returns whether its file was written.
+    bool runStep(const QString& step, RunObserver& observer, const QString& outFolder = {}, QString* why = nullptr);
+    bool isRunning() const { return m_running; }
+    // Whether a run could start on the input now: Done, NoInput or BadFormat.
+    RunResult checkInput() const;
+
+    // The messages of the two refusals, as the window shows them.
+    static QString messageFor(RunResult result, const QString& inputPath);
+
+private:
+    static LogRow row(LogPicture picture, const QString& operation, const QString& file);
+    // A step on the input and selection a run started with (a run reads them once, at its start).
+    bool runOne(const QString& step, RunObserver& observer, const QString& inputPath, const InputName& input,
+                int start, int end, const QString& outFolder, QString* why);
+
+    QString m_inputPath;
+    InputName m_input;
+    int m_start = 10;
+    int m_end = 90;
+    QHash<QString, EffectSettings> m_settings;
+    QHash<QString, bool> m_unchecked;
+    bool m_running = false;
+};
+
+} // namespace tonvera::transform

@@ -1,0 +1,611 @@
+#include "tools/transform/ui/TransformWindow.h"
+
+#include "tools/transform/ui/CurveDisplay.h"
+#include "tools/transform/ui/UpDown.h"
+#include "widgets/Modal.h"
+#include "widgets/Twips.h"
+#include "widgets/WindowDrag.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <charconv>
+
+namespace tonvera::transform {
+
+using widgets::ImageButton;
+using widgets::TextPicture;
+using widgets::twips;
+using widgets::twipsRect;
+using widgets::Words;
+
+// A numeric parameter's controls: caption, box, spinner and unit, and the effect parameter it sets.
+struct TransformWindow::ParamRow {
+    const char* caption;
+    const char* spinner;
+    const char* box;
+    const char* effect;
+    const char* key;
+    const char* unit;            // shown beside the box; empty for none
+    bool editableBox = false;    // the DeleteSilence boxes take typed values
+};
+
+struct TransformWindow::FrameSpec {
+    const char* caption;
+    QVector<QPair<const char*, const char*>> checks;   // object name, caption
+    QVector<ParamRow> rows;
+};
+
+// Reports a run into the window: log rows, the progress bar, and window events between blocks.
+class TransformWindow::RunView : public RunObserver {
+public:
+    explicit RunView(TransformWindow& window) : m_window(window) {}
+    void logRow(const LogRow& row) override
+    {
+        m_window.addLogRow(row);
+        if (row.operation == QLatin1String("Start transform"))
+            m_window.m_progress->show();
+        m_window.m_log->repaint();
+    }
+    void progress(double fraction) override { m_window.m_progress->setValue(int(fraction * 100)); }
+    void letEventsRun() override { QCoreApplication::processEvents(); }
+
+private:
+    TransformWindow& m_window;
+};
+
+namespace {
+
+constexpr int WindowWidth = 10800;
+
+// A tab's page: black ground like the window, and a drag surface.
+QWidget* newPage()
+{
+    auto* page = new QWidget;
+    page->setAutoFillBackground(true);
+    QPalette pal = page->palette();
+    pal.setColor(QPalette::Window, widgets::Black);
+    page->setPalette(pal);
+    widgets::addDragSurface(page);
+    return page;
+}
+constexpr int WindowHeight = 8790;
+
+TextPicture* picture(QWidget* parent, const QString& name, const QString& text, Words kind, const QRect& place,
+                     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
+{
+    auto* p = new TextPicture(name, text, kind, parent, align);
+    p->setGeometry(place);
+    widgets::addDragSurface(p);
+    return p;
+}
+
+// A framed group with its caption at the top; a drag surface.
+QFrame* captionedFrame(QWidget* parent, const QString& name, const QString& caption, const QRect& place)
+{
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(name);
+    frame->setGeometry(place);
+    frame->setFrameShape(QFrame::Box);
+    QPalette pal = frame->palette();
+    pal.setColor(QPalette::WindowText, QColor(0x50, 0x50, 0x50));
+    frame->setPalette(pal);
+    widgets::addDragSurface(frame);
+    picture(frame, name + QStringLiteral("Caption"), caption, Words::Heading, QRect(6, 2, place.width() - 12, 18));
+    return frame;
+}
+
+// The three pictures of the event log: an arrow (a step), a filled circle in a ring (start and end),
+// a red circle with a white cross (a step that failed).
+QIcon logPicture(LogPicture kind)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    switch (kind) {
+    case LogPicture::Step:
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x00, 0xD0, 0x60));
+        p.drawPolygon(QPolygon({QPoint(2, 5), QPoint(8, 5), QPoint(8, 1), QPoint(15, 8), QPoint(8, 15), QPoint(8, 11), QPoint(2, 11)}));
+        break;
+    case LogPicture::StartEnd:
+        p.setPen(QPen(QColor(0x40, 0xA0, 0xFF), 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x40, 0xA0, 0xFF));
+        p.drawEllipse(QRectF(4.5, 4.5, 7, 7));
+        break;
+    case LogPicture::Failed:
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xE0, 0x20, 0x20));
+        p.drawEllipse(QRectF(0.5, 0.5, 15, 15));
+        p.setPen(QPen(Qt::white, 2));
+        p.drawLine(QPointF(5, 5), QPointF(11, 11));
+        p.drawLine(QPointF(11, 5), QPointF(5, 11));
+        break;
+    }
+    return QIcon(pixmap);
+}
+
+QSlider* positionSlider(QWidget* parent, const QString& name, int value, const QRect& place)
+{
+    auto* slider = new QSlider(Qt::Horizontal, parent);
+    slider->setObjectName(name);
+    slider->setRange(0, 100);
+    slider->setSingleStep(1);
+    slider->setPageStep(5);
+    slider->setTickInterval(5);
+    slider->setTickPosition(QSlider::TicksBelow);
+    slider->setValue(value);
+    slider->setGeometry(place);
+    return slider;
+}
+
+} // namespace
+
+QString mousePositionText(float x, const QString& xUnit, float y, const QString& yUnit)
+{
+    const auto shortest = [](float v) {
+        char buffer[32];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+        return QString::fromLatin1(buffer, int(result.ptr - buffer));
+    };
+    return shortest(x) + xUnit + QStringLiteral("-->") + shortest(y) + yUnit;
+}
+
+TransformWindow::TransformWindow(QWidget* parent)
+    : BorderlessWindow(QStringLiteral("frmTransform"), WindowWidth, WindowHeight, parent)
+{
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
+    setWindowTitle(tr("Audio Transform"));
+    setStyleSheet(widgets::controlsStyleSheet());
+    buildTitleStrip();
+    buildInputAndSelection();
+    buildRunAndLog();
+    buildTabs();
+    widgets::confineDragToSurfaces(this);
+    centreOn(nullptr);
+}
+
+TransformWindow::~TransformWindow() = default;
+
+void TransformWindow::buildTitleStrip()
+{
+    QFrame* strip = addTitleStrip(tr("Audio Transform"), true, QStringLiteral("Frame1(0)"), QStringLiteral("Image12"));
+    titlePicture()->setIcon(QStringLiteral(":/icons/transform.svg"));
+    titlePicture()->setGeometry(twips(120), 0, twips(4200), strip->height());
+    const int side = strip->height() - twips(120), top = twips(60);
+    auto* minimizeIcon = new ImageButton(QStringLiteral("ImgTopMinimize2"), tr("Minimize"), strip, QStringLiteral(":/chrome/minimize.svg"));
+    minimizeIcon->setGeometry(closeImage()->x() - side - twips(75), top, side, side);
+    auto* minimizeWords = new ImageButton(QStringLiteral("ImgMinimizeTop1"), tr("Minimize"), strip, {}, tr("Minimize"), Words::Label);
+    minimizeWords->setGeometry(minimizeIcon->x() - twips(900), top, twips(870), side);
+    auto* help = new ImageButton(QStringLiteral("ImgHelpTop"), tr("Help"), strip, {}, tr("Help"), Words::Label);
+    help->setGeometry(minimizeWords->x() - twips(600), top, twips(570), side);
+    connect(minimizeIcon, &QAbstractButton::clicked, this, &QWidget::showMinimized);
+    connect(minimizeWords, &QAbstractButton::clicked, this, &QWidget::showMinimized);
+    connect(help, &QAbstractButton::clicked, this, &TransformWindow::helpRequested);
+    widgets::confineDragToSurfaces(strip);
+}
+
+void TransformWindow::buildInputAndSelection()
+{
+    QFrame* input = captionedFrame(this, QStringLiteral("Frame15"), tr("Input WAV File"), twipsRect(120, 510, 10560, 720));
+    m_inputBox = new QLineEdit(tr("Enter Input WAV file (*.wav)"), input);
+    m_inputBox->setObjectName(QStringLiteral("Text1"));
+    m_inputBox->setReadOnly(true);
+    m_inputBox->setGeometry(twipsRect(90, 330, 9630, 315));
+    m_inputBox->setAccessibleName(tr("Input WAV File"));
+    m_openFile = widgets::framedImageButton(input, QStringLiteral("OpenFileFrame"), twipsRect(9810, 330, 660, 315),
+                                            QStringLiteral("OpenFile"), tr("Choose the input WAV file"), QStringLiteral("..."));
+    connect(m_openFile, &QAbstractButton::clicked, this, &TransformWindow::chooseInputFile);
+    widgets::confineDragToSurfaces(input);
+
+    QFrame* start = captionedFrame(this, QStringLiteral("Frame10"), tr("Start Position"), twipsRect(120, 1290, 5220, 750));
+    m_startSlider = positionSlider(start, QStringLiteral("slStartPos"), 10, twipsRect(90, 315, 5040, 390));
+    QFrame* end = captionedFrame(this, QStringLiteral("Frame11"), tr("End Position"), twipsRect(5460, 1290, 5220, 750));
+    m_endSlider = positionSlider(end, QStringLiteral("slEndPos"), 90, twipsRect(90, 315, 5040, 390));
+    m_startSlider->setAccessibleName(tr("Start Position"));
+    m_endSlider->setAccessibleName(tr("End Position"));
+    // The end is kept behind the start; the start may be left beyond the end (a run then writes nothing).
+    connect(m_endSlider, &QSlider::valueChanged, this, [this](int value) {
+        if (value < m_startSlider->value())
+            m_endSlider->setValue(m_startSlider->value());
+        m_bench.setSelection(m_startSlider->value(), m_endSlider->value());
+    });
+    connect(m_startSlider, &QSlider::valueChanged, this,
+            [this](int value) { m_bench.setSelection(value, m_endSlider->value()); });
+    m_bench.setSelection(10, 90);
+    widgets::confineDragToSurfaces(start);
+    widgets::confineDragToSurfaces(end);
+}
+
+void TransformWindow::buildRunAndLog()
+{
+    m_transformButton = widgets::framedImageButton(this, QStringLiteral("cmdTransformFrame"), twipsRect(120, 2160, 3000, 540),
+                                                   QStringLiteral("cmdTransform"), tr("Apply the checked effects of the shown tab"),
+                                                   tr("Transform Now !"));
+    // Not the window's default image: Enter in a box must not write files.
+    connect(m_transformButton, &QAbstractButton::clicked, this, &TransformWindow::runTransform);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("ProgressBar1"));
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    m_progress->setTextVisible(false);
+    m_progress->setGeometry(twipsRect(120, 2850, 3000, 240));
+    m_progress->hide();
+
+    QFrame* events = captionedFrame(this, QStringLiteral("Frame12"), tr("Events"), twipsRect(3240, 2100, 7440, 2100));
+    m_log = new QTreeWidget(events);
+    m_log->setObjectName(QStringLiteral("ListView1"));
+    m_log->setGeometry(twipsRect(90, 300, 7260, 1710));
+    m_log->setColumnCount(4);
+    m_log->setHeaderLabels({tr("Res"), tr("Time"), tr("Operation"), tr("File")});
+    m_log->setRootIsDecorated(false);
+    m_log->setUniformRowHeights(true);
+    m_log->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_log->setColumnWidth(0, 34);
+    m_log->setColumnWidth(1, 64);
+    m_log->setColumnWidth(2, 120);
+    m_log->header()->setStretchLastSection(true);
+    m_log->setAccessibleName(tr("Events"));
+    widgets::confineDragToSurfaces(events);
+}
+
+void TransformWindow::buildTabs()
+{
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("SSTab1"));
+    m_tabs->setGeometry(twipsRect(120, 4290, 10560, 4380));
+    m_tabs->setStyleSheet(QStringLiteral("QRadioButton { color: #E0E0E0; }"));
+
+    const QVector<FrameSpec> amplitude{
+        {"Simple", {{"chInvert", "Invert"}, {"chReverse", "Reverse"}, {"chSilence", "Silence"}}, {}},
+        {"Amplify", {{"chAmplify", "Amplify "}}, {{"", "udAmplValue", "txtAmplValue", "Amplify", "gain", "dB"}}},
+        {"Normalize", {{"chNormalize", "Normalize"}}, {{"", "udNormalize", "txtNormalize", "Normalize", "level", "%"}}},
+        {"Fade",
+         {{"chFade", "Fade"}},
+         {{"Left:", "udFadeInit", "txtFadeInit", "Fade", "left", "%"}, {"Right:", "udFadeFin", "txtFadeFin", "Fade", "right", "%"}}},
+        {"Vibrato",
+         {{"chVibrato", "Vibrato"}},
+         {{"Freq:", "udVibratoFreq", "txtVibratoFreq", "Vibrato", "freq", "Hz"},
+          {"Depth:", "udVibratoDepth", "txtVibratoDepth", "Vibrato", "depth", "%"}}},
+        {"Compressor/Expander",
+         {{"chCompressor", "Comp/Expander"}},
+         {{"Threshold:", "udCompressorThr", "txtCompressorThr", "Compressor", "threshold", "dB"},
+          {"Rate:", "udCompressorRate", "txtCompressorRate", "Compressor", "rate", "%"},
+          {"RMSTime:", "udCompressorRMS", "txtCompressorRMS", "Compressor", "rmstime", "ms"}}},
+    };
+    const QVector<FrameSpec> delay{
+        {"Delay/Phaser",
+         {{"chDelayPhaser", "Delay/Phaser"}, {"chDelay", "Delay"}, {"chPhaser", "Phaser"}},
+         {{"Delay:", "udDelayDelay", "txtDelayDelay", "Delay", "delay", ""},
+          {"Depth:", "udDelayDepth", "txtDelayDepth", "Delay", "depth", ""},
+          {"Decay:", "udDelayDecay", "txtDelayDecay", "Delay", "decay", ""}}},
+        {"Flanger",
+         {{"chFlanger", "Flanger"}},
+         {{"DelayRate:", "udFlangerDelay", "txtFlangerDelay", "Flanger", "delayrate", ""},
+          {"Depth:", "udFlangerDepth", "txtFlangerDepth", "Flanger", "depth", ""},
+          {"Decay:", "udFlangerDecay", "txtFlangerDecay", "Flanger", "decay", ""},
+          {"SwDepth:", "udFlangerSwDepth", "txtFlangerSwDepth", "Flanger", "swdepth", ""},
+          {"SwRate:", "udFlangerSwRate", "txtFlangerSwRate", "Flanger", "swrate", ""}}},
+        {"Reverb",
+         {{"chReverb", "Reverb"}},
+         {{"Delay:", "udReverbDelay", "txtReverbDelay", "Reverb", "delay", ""},
+          {"Depth:", "udReverbDepth", "txtReverbDepth", "Reverb", "depth", ""},
+          {"Decay:", "udReverbDecay", "txtReverbDecay", "Reverb", "decay", ""},
+          {"Rate:", "udReverbRate", "txtReverbRate", "Reverb", "rate", ""}}},
+    };
+    QVector<FrameSpec> filter;
+    struct FilterNames {
+        const char *frame, *check, *caption, *effect, *second, *secondKey;
+    };
+    static const FilterNames filters[] = {
+        {"LowPass Filter", "chLowPass", "LowPass", "LowPass", "Steep", "steep"},
+        {"HighPass Filter", "chHighPass", "HighPass", "HighPass", "Steep", "steep"},
+        {"BandPass Filter", "chBandPass", "BandPass", "BandPass", "Steep", "steep"},
+        {"Notch Filter", "chNotch", "Notch", "Notch", "Steep", "steep"},
+        {"LowShelf Filter", "chLowShelf", "LowShelf", "LowShelf", "Gain", "gain"},
+        {"HighShelf Filter", "chHighShelf", "HighShelf", "HighShelf", "Gain", "gain"},
+    };
+    // Spinner and box names follow the effect: udLowPassFreq / txtLowPassFreq, udLowShelfGain / txtLowShelfGain.
+    QList<QByteArray> names;   // keeps the built names alive while the tabs are built
+    names.reserve(4 * int(std::size(filters)));
+    for (const FilterNames& f : filters) {
+        const auto keep = [&names](const QString& s) { names << s.toLatin1(); return names.last().constData(); };
+        filter.push_back({f.frame,
+                          {{f.check, f.caption}},
+                          {{"Freq:", keep(QStringLiteral("ud%1Freq").arg(f.effect)), keep(QStringLiteral("txt%1Freq").arg(f.effect)),
+                            f.effect, "freq", ""},
+                           {keep(QStringLiteral("%1:").arg(f.second)), keep(QStringLiteral("ud%1%2").arg(f.effect, f.second)),
+                            keep(QStringLiteral("txt%1%2").arg(f.effect, f.second)), f.effect, f.secondKey, ""}}});
+    }
+    const QVector<FrameSpec> other{
+        {"Resample", {{"chResample", "Resample"}}, {{"Rate:", "udResampleVal", "txtResampleVal", "Resample", "rate", "%"}}},
+        {"AddNoise", {{"chAddNoise", "AddNoise"}}, {{"Level:", "udNoiseLevel", "txtNoiseLevel", "AddNoise", "level", "dB"}}},
+        {"Envelope", {{"chEnvelope", "Envelope"}}, {}},
+        {"DeleteSilence",
+         {{"chDeleteSilence", "DeleteSilence"}},
+         {{"Level:", "udDeleteSilenceLevel", "txtDeleteSilenceLevel", "DeleteSilence", "level", "dB", true},
+          {"Time:", "udDeleteSilenceTime", "txtDeleteSilenceTime", "DeleteSilence", "time", "", true}}},
+        {"MixArray",
+         {{"chMixArray", "MixArray"}},
+         {{"Streight:", "udMixNorm", "txtMixNorm", "MixArray", "streight", "%"},
+          {"Reverse:", "udMixRevrs", "txtMixRevrs", "MixArray", "reverse", "%"}}},
+        {"Trim Left/Right",
+         {{"chTrim", "Trim"}},
+         {{"Level:", "udTrimLevel", "txtTrimLevel", "Trim", "level", "dB"}, {"Fade:", "udTrimFadeTime", "txtTrimFadeTime", "Trim", "fade", ""}}},
+        {"MixStereo",
+         {{"chMixStereo", "MixStereo"}},
+         {{"Left:", "udMixStereoLeft", "txtMixStereoLeft", "MixStereoChannels", "left", "%"},
+          {"Right:", "udMixStereoRight", "txtMixStereoRight", "MixStereoChannels", "right", "%"}}},
+    };
+
+    m_tabs->addTab(buildParameterTab(amplitude), tr("Amplitude"));
+    m_tabs->addTab(buildParameterTab(delay), QStringLiteral("Delay "));
+    m_tabs->addTab(buildParameterTab(filter), tr("Filter"));
+    m_tabs->addTab(buildEqualizerTab(), tr("Equalizer"));
+    m_tabs->addTab(buildParameterTab(other), tr("Other"));
+    m_tabs->addTab(buildFftTab(), tr("FFT Filter"));
+    m_tabs->setCurrentIndex(EqualizerTab);
+}
+
+QWidget* TransformWindow::buildParameterTab(const QVector<FrameSpec>& frames)
+{
+    QWidget* page = newPage();
+    constexpr int columnWidth = 170, frameWidth = 166, usableHeight = 262;
+    int column = 0, y = 4;
+    for (const FrameSpec& spec : frames) {
+        const int height = 22 + int(spec.checks.size()) * 22 + int(spec.rows.size()) * 24 + 6;
+        if (y > 4 && y + height > usableHeight) {
+            ++column;
+            y = 4;
+        }
+        auto* frame = captionedFrame(page, QString(), QString::fromLatin1(spec.caption), QRect(4 + column * columnWidth, y, frameWidth, height));
+        y += height + 4;
+        int rowTop = 22;
+        for (const auto& [name, caption] : spec.checks) {
+            auto* box = new QCheckBox(QString::fromLatin1(caption), frame);
+            box->setObjectName(QString::fromLatin1(name));
+            box->setChecked(true);
+            box->setGeometry(6, rowTop, frameWidth - 12, 20);
+            const QString check = QString::fromLatin1(name);
+            connect(box, &QCheckBox::toggled, this, [this, check](bool on) { m_bench.setChecked(check, on); });
+            rowTop += 22;
+        }
+        for (const ParamRow& row : spec.rows) {
+            const EffectInfo* effect = findEffect(QString::fromLatin1(row.effect));
+            const ParamInfo& param = effect->params[effect->paramIndex(QString::fromLatin1(row.key))];
+            const QString caption = QString::fromLatin1(row.caption);
+            picture(frame, QString(), caption, Words::Label, QRect(6, rowTop, 66, 22));
+            auto* box = new QLineEdit(frame);
+            box->setObjectName(QString::fromLatin1(row.box));
+            box->setGeometry(72, rowTop, 48, 22);
+            box->setReadOnly(!row.editableBox);
+            box->setAccessibleName(caption.isEmpty() ? QString::fromLatin1(spec.caption) : caption);
+            auto* spinner = new UpDown(QString::fromLatin1(row.spinner), int(param.minimum), int(param.maximum), int(param.step),
+                                       int(param.defaultValue), frame);
+            spinner->setGeometry(121, rowTop, 16, 22);
+            spinner->setAccessibleName(box->accessibleName());
+            box->setText(QString::number(spinner->value()));
+            if (*row.unit)
+                picture(frame, QString(), QString::fromLatin1(row.unit), Words::Label, QRect(140, rowTop, 24, 22));
+            const QString effectName = effect->name, key = param.key;
+            // Every box follows its spinner; what the effects read is the spinner's value.
+            connect(spinner, &UpDown::valueChanged, this, [this, box, effectName, key](int value) {
+                box->setText(QString::number(value));
+                m_bench.setValue(effectName, key, value);
+            });
+            if (row.editableBox) {
+                // A typed value goes to the spinner (kept in its range); the box then shows what the spinner holds.
+                connect(box, &QLineEdit::editingFinished, this, [box, spinner] {
+                    bool ok = false;
+                    const int typed = box->text().trimmed().toInt(&ok);
+                    if (ok)
+                        spinner->setValue(typed);
+                    box->setText(QString::number(spinner->value()));
+                });
+            }
+            rowTop += 24;
+        }
+        widgets::confineDragToSurfaces(frame);
+    }
+    widgets::confineDragToSurfaces(page);
+    return page;
+}
+
+QWidget* TransformWindow::buildEqualizerTab()
+{
+    QWidget* page = newPage();
+    picture(page, QStringLiteral("lblEQTop"), QStringLiteral("20 dB "), Words::Label, QRect(6, 10, 50, 18), Qt::AlignRight | Qt::AlignVCenter);
+    picture(page, QStringLiteral("lblEQMiddle"), QStringLiteral("0 dB"), Words::Label, QRect(6, 110, 50, 18), Qt::AlignRight | Qt::AlignVCenter);
+    picture(page, QStringLiteral("lblEQBottom"), QStringLiteral("-20 dB"), Words::Label, QRect(6, 210, 50, 18), Qt::AlignRight | Qt::AlignVCenter);
+    const EffectInfo* eq = findEffect(QStringLiteral("Equalizer"));
+    for (int i = 0; i < 12; ++i) {
+        const int hz = EqualizerBandHz[i];
+        auto* slider = new QSlider(Qt::Vertical, page);
+        slider->setObjectName(QStringLiteral("sldEQ(%1)").arg(i));
+        slider->setRange(-20, 20);
+        slider->setSingleStep(1);
+        slider->setPageStep(5);
+        slider->setTickInterval(5);
+        slider->setTickPosition(QSlider::TicksBothSides);
+        slider->setInvertedAppearance(true);   // the minimum at the top: a band's gain is the negated value
+        slider->setInvertedControls(true);
+        slider->setValue(0);
+        slider->setProperty("Tag", QString::number(hz));
+        slider->setGeometry(66 + i * 52, 8, 30, 222);
+        const QString label = hz >= 1000 ? QStringLiteral("%1 kHz").arg(hz / 1000) : QStringLiteral("%1 Hz").arg(hz);
+        slider->setAccessibleName(label);
+        picture(page, QString(), label, Words::Label, QRect(56 + i * 52, 234, 50, 18), Qt::AlignCenter);
+        const QString key = eq->params[i].key;
+        connect(slider, &QSlider::valueChanged, this, [this, key](int value) { m_bench.setValue(QStringLiteral("Equalizer"), key, -value); });
+    }
+    widgets::confineDragToSurfaces(page);
+    return page;
+}
+
+QWidget* TransformWindow::buildFftTab()
+{
+    QWidget* page = newPage();
+    auto* check = new QCheckBox(tr("FFTFilter"), page);
+    check->setObjectName(QStringLiteral("chFFTFilter"));
+    check->setChecked(true);
+    check->setGeometry(6, 4, 120, 20);
+    connect(check, &QCheckBox::toggled, this, [this](bool on) { m_bench.setChecked(QStringLiteral("chFFTFilter"), on); });
+
+    m_display = new CurveDisplay(page);
+    m_display->setGeometry(6, 26, 430, 236);
+    connect(m_display, &CurveDisplay::curveChanged, this, [this] { m_bench.setCurve(m_display->filterCurve()); });
+    m_bench.setCurve(m_display->filterCurve());
+
+    const auto frame = [page](const QString& caption, const QRect& place) { return captionedFrame(page, QString(), caption, place); };
+    const auto option = [](QWidget* parent, QButtonGroup* group, const char* name, const QString& caption, int id, int top, bool on) {
+        auto* button = new QRadioButton(caption, parent);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setGeometry(6, top, 110, 19);
+        button->setChecked(on);
+        group->addButton(button, id);
+    };
+
+    QFrame* spline = frame(QStringLiteral("SplineType"), QRect(442, 4, 126, 86));
+    auto* splineGroup = new QButtonGroup(spline);
+    option(spline, splineGroup, "ostNone", QStringLiteral("stNone"), 0, 20, false);
+    option(spline, splineGroup, "ostOne", QStringLiteral("stOne"), 1, 40, true);
+    option(spline, splineGroup, "ostTwo", QStringLiteral("stTwo"), 2, 60, false);
+    connect(splineGroup, &QButtonGroup::idClicked, this, [this](int id) { m_display->setSplineType(SplineType(id)); });
+
+    QFrame* visible = frame(QStringLiteral("Visible"), QRect(442, 94, 126, 106));
+    struct Flag {
+        const char* name;
+        bool on;
+        void (CurveDisplay::*set)(bool);
+    } flags[] = {{"chLogScale", false, &CurveDisplay::setLogScale},
+                 {"chGridVisible", true, &CurveDisplay::setGridVisible},
+                 {"chScaleXVisible", true, &CurveDisplay::setScaleXVisible},
+                 {"chScaleYVisible", true, &CurveDisplay::setScaleYVisible}};
+    for (int i = 0; i < 4; ++i) {
+        auto* box = new QCheckBox(QString::fromLatin1(flags[i].name + 2), visible);
+        box->setObjectName(QString::fromLatin1(flags[i].name));
+        box->setChecked(flags[i].on);
+        box->setGeometry(6, 20 + i * 20, 116, 19);
+        connect(box, &QCheckBox::toggled, m_display, flags[i].set);
+    }
+
+    QFrame* position = frame(QStringLiteral("MousePosition"), QRect(442, 204, 126, 58));
+    m_mousePosition = picture(position, QStringLiteral("lMousePos"), QStringLiteral("0"), Words::Label, QRect(4, 22, 118, 30), Qt::AlignCenter);
+    connect(m_display, &CurveDisplay::displayMouseMove, this, [this](int x, int y) {
+        m_mousePosition->setText(mousePositionText(m_display->xValueAt(x), m_display->xUnit(), m_display->yValueAt(y), m_display->yUnit()));
+    });
+
+    QFrame* border = frame(QStringLiteral("BorderStyle"), QRect(572, 4, 126, 106));
+    auto* borderGroup = new QButtonGroup(border);
+    option(border, borderGroup, "obNone", QStringLiteral("bNone"), 0, 20, true);
+    option(border, borderGroup, "obSingle", QStringLiteral("bSingle"), 1, 40, false);
+    option(border, borderGroup, "obLowered", QStringLiteral("bLowered"), 2, 60, false);
+    option(border, borderGroup, "obRaised", QStringLiteral("bRaised"), 3, 80, false);
+    connect(borderGroup, &QButtonGroup::idClicked, m_display, &CurveDisplay::setBorderStyle);
+
+    QFrame* steepness = frame(QStringLiteral("SplineSteepnes"), QRect(572, 114, 126, 58));
+    auto* steep = new QSlider(Qt::Horizontal, steepness);
+    steep->setObjectName(QStringLiteral("sSplineSteepnes"));
+    steep->setRange(2, 64);
+    steep->setValue(32);
+    steep->setSingleStep(1);
+    steep->setPageStep(5);
+    steep->setTickInterval(2);
+    steep->setTickPosition(QSlider::TicksBelow);
+    steep->setGeometry(6, 24, 114, 28);
+    steep->setAccessibleName(QStringLiteral("SplineSteepnes"));
+    connect(steep, &QSlider::valueChanged, m_display, &CurveDisplay::setSplineSteepness);
+
+    QFrame* size = frame(QStringLiteral("LineArraySize"), QRect(572, 176, 126, 58));
+    auto* sizes = new QComboBox(size);
+    sizes->setObjectName(QStringLiteral("cbLineArraySize"));
+    sizes->addItems({QStringLiteral("128"), QStringLiteral("512"), QStringLiteral("2048"), QStringLiteral("16384")});
+    sizes->setCurrentIndex(1);
+    sizes->setGeometry(6, 24, 114, 24);
+    sizes->setAccessibleName(QStringLiteral("LineArraySize"));
+
+    for (QFrame* f : {spline, visible, position, border, steepness, size})
+        widgets::confineDragToSurfaces(f);
+    widgets::confineDragToSurfaces(page);
+    return page;
+}
+
+void TransformWindow::present()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void TransformWindow::reject()
+{
+    hide();
+    emit closed();
+}
+
+void TransformWindow::chooseInputFile()
+{
+    QFileDialog dialog(this);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(tr("Wav Files (*.wav)"));
+    dialog.setDirectory(QDir::rootPath());
+    const QStringList chosen = widgets::chooseFiles(&dialog);
+    if (!chosen.isEmpty() && !chosen.first().isEmpty())
+        useInputFile(chosen.first());
+}
+
+void TransformWindow::useInputFile(const QString& path)
+{
+    m_bench.setInputPath(path);
+    m_inputBox->setText(path);
+}
+
+bool TransformWindow::isRunning() const { return m_bench.isRunning(); }
+
+void TransformWindow::runTransform()
+{
+    if (m_bench.isRunning())
+        return;
+    m_transformButton->setEnabled(false);
+    m_openFile->setEnabled(false);
+    m_progress->setValue(0);
+    RunView view(*this);
+    const Workbench::RunResult result = m_bench.runTab(m_tabs->currentIndex(), view);
+    m_progress->hide();
+    m_transformButton->setEnabled(true);
+    m_openFile->setEnabled(true);
+    if (result == Workbench::RunResult::NoInput || result == Workbench::RunResult::BadFormat)
+        showMessage(Workbench::messageFor(result, m_bench.inputPath()));
+}
+
+void TransformWindow::addLogRow(const LogRow& row)
+{
+    auto* item = new QTreeWidgetItem(m_log, {QString(), row.time, row.operation, row.file});
+    item->setIcon(0, logPicture(row.picture));
+    item->setData(0, Qt::UserRole, int(row.picture));
+    item->setToolTip(3, row.file);
+    m_log->scrollToItem(item);
+}
+
+void TransformWindow::showMessage(const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, tr("Audio Transform"), text, QMessageBox::Ok, this);
+    widgets::showModal(&box);
+}
+
+} // namespace tonvera::transform

@@ -1,0 +1,68 @@
+// tonvera-cli transform: the table, a step with parameters, and the refusals with their exit codes.
+#include "support/Clips.h"
+#include "support/Tools.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace testtools;
+
+TEST(CliTransform, ListShowsEveryEffectWithItsParameters)
+{
+    const ToolResult r = run(tonveraCliPath(), {"transform", "--list"});
+    ASSERT_EQ(r.exitCode, 0);
+    const QString text = QString::fromUtf8(r.out);
+    for (const char* s : {"LowPass", "FFTFilter", "MixStereoChannels", "--freq", "--steep", "--curve", "--eq", "--rmstime",
+                          "100 to 44100 Hz", "default 8000"})
+        EXPECT_TRUE(text.contains(s)) << s;
+}
+
+TEST(CliTransform, RunsOneStepAsTheWindowDoes)
+{
+    QTemporaryDir dir;
+    const QString input = makeClip(dir.path(), {"mix.wav", 44100, 2, 3000, 1.0});
+    const ToolResult r = run(tonveraCliPath(), {"transform", "--effect", "lowpass", "--freq", "500", "--steep", "100",
+                                                "--start", "0", "--end", "100", input});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    const QString out = dir.filePath("mix_lowpass.wav");
+    EXPECT_EQ(QString::fromUtf8(r.out).trimmed(), out);
+    const QVector<qint16> in = decodeWithSox(input), filtered = decodeWithSox(out);
+    ASSERT_EQ(filtered.size(), in.size());
+    qint16 highest = 0;
+    for (int i = 4410; i < filtered.size(); ++i)
+        highest = std::max<qint16>(highest, qint16(std::abs(filtered[i])));
+    EXPECT_LT(highest, 20);   // 3000 Hz, 2.6 octaves above a 96 dB/octave corner
+
+    // The equaliser's twelve gains and the FFT filter's curve; --out names another folder.
+    ASSERT_EQ(run(tonveraCliPath(), {"transform", "--effect", "Equalizer", "--eq", "0,0,0,0,0,0,0,6,0,0,0,0", "--out",
+                                     dir.filePath("eq"), input}).exitCode, 0);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("eq/mix_equalizer.wav")));
+    ASSERT_EQ(run(tonveraCliPath(), {"transform", "--effect", "fftfilter", "--curve", "0:0,1000:0,2000:-40", input}).exitCode, 0);
+    EXPECT_EQ(probe(dir.filePath("mix_fftfilter.wav")).channels, 2);
+}
+
+TEST(CliTransform, RefusalsAndTheirExitCodes)
+{
+    QTemporaryDir dir;
+    const QString input = makeClip(dir.path(), {"x.wav", 22050, 1, 440, 0.3});
+    struct Case {
+        QStringList args;
+        int exitCode;
+        const char* says;
+    } cases[] = {
+        {{"transform", input}, 2, "--effect is required"},
+        {{"transform", "--effect", "wobble", input}, 2, "no effect is called"},
+        {{"transform", "--effect", "amplify", "--gain", "40", input}, 2, "--gain takes -15 to 15"},
+        {{"transform", "--effect", "amplify", "--freq", "40", input}, 2, "has no parameter --freq"},
+        {{"transform", "--effect", "equalizer", "--eq", "1,2,3", input}, 2, "twelve gains"},
+        {{"transform", "--effect", "invert", "--start", "80", "--end", "20", input}, 2, "beyond --end"},
+        {{"transform", "--effect", "invert", dir.filePath("none.wav")}, 1, "Input File Isn't Exist"},
+    };
+    for (const Case& c : cases) {
+        const ToolResult r = run(tonveraCliPath(), c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << qPrintable(c.args.join(' '));
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.constData();
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"x.wav"});
+}

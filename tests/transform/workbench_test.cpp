@@ -1,0 +1,288 @@
+// The workbench core: naming, the selection, the steps of each tab through real files (checked with sox
+// and ffprobe), the event log, and the steps that fail.
+#include "tools/transform/Workbench.h"
+#include "support/Clips.h"
+#include "support/Tools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tonvera::transform;
+using namespace testtools;
+
+namespace {
+
+struct Recorder : RunObserver {
+    QVector<LogRow> rows;
+    double lastProgress = -1;
+    int eventRounds = 0;
+    void logRow(const LogRow& row) override { rows << row; }
+    void progress(double f) override { lastProgress = f; }
+    void letEventsRun() override { ++eventRounds; }
+
+    QStringList operations() const
+    {
+        QStringList ops;
+        for (const LogRow& r : rows)
+            ops << r.operation;
+        return ops;
+    }
+};
+
+QStringList wavFiles(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+TEST(TransformNaming, InputPathsAndOutputNames)
+{
+    struct Case {
+        const char* path;
+        const char* folder;
+        const char* base;
+    } cases[] = {{"C:\\Music\\live.take2.wav", "C:\\Music\\", "live"},
+                 {"/music/song.wav", "/music/", "song"},
+                 {"/music/no extension", "/music/", "no extension"},
+                 {"/música/été.wav", "/música/", "été"},
+                 {"bare.wav", "", "bare"}};
+    for (const Case& c : cases) {
+        const InputName n = splitInputPath(QString::fromUtf8(c.path));
+        EXPECT_EQ(n.folder, QString::fromUtf8(c.folder)) << c.path;
+        EXPECT_EQ(n.base, QString::fromUtf8(c.base)) << c.path;
+    }
+    EXPECT_EQ(outputFileName("song", "LowPass"), "song_lowpass.wav");
+    EXPECT_EQ(outputFileName("song", "MixStereoChannels"), "song_mixstereochannels.wav");
+    EXPECT_EQ(outputFileName("song", "FFTFilter"), "song_fftfilter.wav");
+}
+
+TEST(TransformNaming, SelectionFromTheSliders)
+{
+    struct Case {
+        int start, end;
+        qint64 length, selStart, selLength;
+    } cases[] = {{10, 90, 1000, 100, 800},   {0, 100, 44101, 0, 44101}, {33, 67, 10, 3, 4},
+                 {50, 50, 999, 500, 0},       {60, 40, 1000, 600, -200},
+                 {10, 90, qint64(3) << 31, qint64(644245094), qint64(5798205850) - qint64(644245094)}};
+    for (const Case& c : cases) {
+        const Selection s = selectionFor(c.start, c.end, c.length);
+        EXPECT_EQ(s.start, c.selStart) << c.start << ".." << c.end << " of " << c.length;
+        EXPECT_EQ(s.length, c.selLength) << c.start << ".." << c.end << " of " << c.length;
+    }
+}
+
+TEST(TransformSteps, HeadAndTailAreCopiedBitForBit)
+{
+    QTemporaryDir dir;
+    const QString input = makeClip(dir.path(), {"song.wav", 44100, 2, 440, 1.0});
+    Workbench bench;
+    bench.setInputPath(input);
+    Recorder rec;
+    ASSERT_TRUE(bench.runStep("Invert", rec));
+    EXPECT_EQ(rec.lastProgress, 1.0);
+    EXPECT_GT(rec.eventRounds, 0);
+    const QString out = dir.filePath("song_invert.wav");
+    const ProbeInfo p = probe(out);
+    EXPECT_EQ(p.codec, "pcm_s16le");
+    EXPECT_EQ(p.channels, 2);
+    EXPECT_EQ(p.sampleRate, 44100);
+    const QVector<qint16> a = decodeWithSox(input), b = decodeWithSox(out);
+    ASSERT_EQ(a.size(), b.size());
+    const int head = 4410 * 2, tail = 39690 * 2;
+    for (int i = 0; i < a.size(); ++i) {
+        if (i < head || i >= tail)
+            ASSERT_EQ(b[i], a[i]) << "sample " << i;
+        else
+            ASSERT_EQ(b[i], a[i] == -32768 ? 32767 : -a[i]) << "sample " << i;
+    }
+}
+
+TEST(TransformSteps, MonoInputGivesStereoWithEqualChannelsOutsideTheSelection)
+{
+    QTemporaryDir dir;
+    const QString input = makeClip(dir.path(), {"mono.wav", 22050, 1, 300, 1.0});
+    Workbench bench;
+    bench.setInputPath(input);
+    bench.setValue("Vibrato", "depth", 100);
+    Recorder rec;
+    ASSERT_TRUE(bench.runStep("Vibrato", rec));
+    const QString out = dir.filePath("mono_vibrato.wav");
+    const ProbeInfo p = probe(out);
+    EXPECT_EQ(p.channels, 2);
+    EXPECT_EQ(p.sampleRate, 22050);
+    const QVector<qint16> a = decodeWithSox(input), b = decodeWithSox(out);
+    ASSERT_EQ(b.size(), 2 * a.size());
+    bool channelsDifferInside = false;
+    for (int i = 0; i < a.size(); ++i) {
+        if (i < 2205 || i >= 19845) {
+            ASSERT_EQ(b[2 * i], a[i]) << i;
+            ASSERT_EQ(b[2 * i + 1], a[i]) << i;
+        } else {
+            channelsDifferInside |= b[2 * i] != b[2 * i + 1];
+        }
+    }
+    EXPECT_TRUE(channelsDifferInside);   // the vibrato's channels swing in opposite phase
+}
+
+TEST(TransformSteps, ReverseTwiceThroughFilesGivesTheInputBack)
+{
+    QTemporaryDir dir;
+    const QString input = makeClip(dir.path(), {"in.wav", 44100, 2, 523, 0.7});
+    Workbench bench;
+    bench.setSelection(0, 100);
+    bench.setInputPath(input);
+    Recorder rec;
+    ASSERT_TRUE(bench.runStep("Reverse", rec));
+    bench.setInputPath(dir.filePath("in_reverse.wav"));
+    ASSERT_TRUE(bench.runStep("reverse", rec));
+    EXPECT_EQ(decodeWithSox(dir.filePath("in_reverse_reverse.wav")), decodeWithSox(input));
+    EXPECT_NE(decodeWithSox(dir.filePath("in_reverse.wav")), decodeWithSox(input));
+}
+
+TEST(TransformSteps, ResampleShortensTheSelectionAndRaisesThePitch)
+{
+    QTemporaryDir dir;
+    const QString input = makeClip(dir.path(), {"tone.wav", 44100, 2, 1000, 2.0});
+    Workbench bench;
+    bench.setSelection(0, 100);
+    bench.setInputPath(input);
+    Recorder rec;
+    ASSERT_TRUE(bench.runStep("Resample", rec));
+    const QVector<qint16> out = decodeWithSox(dir.filePath("tone_resample.wav"));
+    EXPECT_NEAR(double(out.size() / 2), 88200 / 1.2, 3);
+    EXPECT_NEAR(dominantFrequency(out, 2, 44100), 1200, 5);
+}
+
+TEST(TransformRun, EveryTabLogsItsStepsAndWritesTheirFiles)
+{
+    struct Case {
+        int tab;
+        QStringList steps;
+    } cases[] = {
+        {AmplitudeTab, {"Invert", "Reverse", "Silence", "Amplify", "Normalize", "Fade", "Vibrato", "Compressor", "Expander"}},
+        {DelayTab, {"Delay", "Phaser", "Flanger", "Reverb"}},
+        {FilterTab, {"LowPass", "HighPass", "BandPass", "Notch", "LowShelf", "HighShelf"}},
+        {EqualizerTab, {"Equalizer"}},
+        {OtherTab, {"Resample", "AddNoise", "MixArray", "DeleteSilence", "Envelope", "MixStereoChannels", "Trim"}},
+        {FftFilterTab, {"FFTFilter"}},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString input = makeClip(dir.path(), {"take.1.wav", 22050, 2, 440, 0.3});
+        Workbench bench;
+        bench.setInputPath(input);
+        Recorder rec;
+        ASSERT_EQ(bench.runTab(c.tab, rec), Workbench::RunResult::Done);
+        EXPECT_EQ(rec.operations(), QStringList{"Start transform"} + c.steps + QStringList{"End transform"});
+        QStringList expectedFiles{"take.1.wav"};
+        for (int i = 0; i < rec.rows.size(); ++i) {
+            const LogRow& r = rec.rows[i];
+            EXPECT_EQ(r.time.size(), 8);
+            const bool edge = i == 0 || i == rec.rows.size() - 1;
+            EXPECT_EQ(r.picture, edge ? LogPicture::StartEnd : LogPicture::Step);
+            EXPECT_EQ(r.file, edge ? QString("-") : "take_" + r.operation.toLower() + ".wav");
+            if (!edge) {
+                expectedFiles << r.file;
+                EXPECT_EQ(probe(dir.filePath(r.file)).channels, 2) << qPrintable(r.file);
+            }
+        }
+        expectedFiles.sort();
+        EXPECT_EQ(wavFiles(dir.path()), expectedFiles) << "tab " << c.tab;
+    }
+}
+
+TEST(TransformRun, UncheckedStepsAreSkippedAndTheCompressorBoxRunsTwoSteps)
+{
+    QTemporaryDir dir;
+    const QString input = makeClip(dir.path(), {"a.wav", 22050, 2, 440, 0.3});
+    Workbench bench;
+    bench.setInputPath(input);
+    for (const TabStep& s : stepsOfTab(AmplitudeTab))
+        bench.setChecked(s.check, s.check == "chCompressor");
+    bench.setChecked("chLowPass", true);   // another tab's box changes nothing here
+    Recorder rec;
+    bench.runTab(AmplitudeTab, rec);
+    EXPECT_EQ(rec.operations(), (QStringList{"Start transform", "Compressor", "Expander", "End transform"}));
+    EXPECT_EQ(wavFiles(dir.path()), (QStringList{"a.wav", "a_compressor.wav", "a_expander.wav"}));
+}
+
+TEST(TransformRun, AFailingStepLogsARedCrossAndTheRunGoesOn)
+{
+    QTemporaryDir dir;
+    const QString input = makeClip(dir.path(), {"s.wav", 22050, 2, 440, 0.3});
+    // A folder where the Reverse step's file would go: it cannot take that name.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("s_reverse.wav"));
+    Workbench bench;
+    bench.setInputPath(input);
+    for (const TabStep& s : stepsOfTab(AmplitudeTab))
+        bench.setChecked(s.check, s.step == "Invert" || s.step == "Reverse" || s.step == "Silence");
+    Recorder rec;
+    bench.runTab(AmplitudeTab, rec);
+    ASSERT_EQ(rec.operations(), (QStringList{"Start transform", "Invert", "Reverse", "Reverse", "Silence", "End transform"}));
+    EXPECT_EQ(rec.rows[3].picture, LogPicture::Failed);
+    EXPECT_TRUE(rec.rows[3].file.contains("s_reverse.wav")) << qPrintable(rec.rows[3].file);
+    // No half-written or temporary file is left; the folder is untouched.
+    EXPECT_EQ(wavFiles(dir.path()), (QStringList{"s.wav", "s_invert.wav", "s_silence.wav"}));
+    EXPECT_TRUE(QFileInfo(dir.filePath("s_reverse.wav")).isDir());
+}
+
+TEST(TransformRun, AnUnwritableFolderFailsEachStepWithItsReason)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders";
+    QTemporaryDir dir;
+    const QString input = makeClip(dir.path(), {"s.wav", 22050, 2, 440, 0.3});
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+    Workbench bench;
+    bench.setInputPath(input);
+    Recorder rec;
+    bench.runTab(EqualizerTab, rec);
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_EQ(rec.rows.size(), 4);
+    EXPECT_EQ(rec.rows[2].picture, LogPicture::Failed);
+    EXPECT_TRUE(rec.rows[2].file.startsWith("cannot create s_equalizer.wav")) << qPrintable(rec.rows[2].file);
+    EXPECT_EQ(wavFiles(dir.path()), QStringList{"s.wav"});
+}
+
+TEST(TransformRun, StartBeyondEndWritesNothing)
+{
+    QTemporaryDir dir;
+    const QString input = makeClip(dir.path(), {"s.wav", 22050, 2, 440, 0.3});
+    Workbench bench;
+    bench.setInputPath(input);
+    bench.setSelection(70, 30);
+    Recorder rec;
+    bench.runTab(DelayTab, rec);
+    ASSERT_EQ(rec.rows.size(), 6);
+    for (int i = 1; i <= 4; ++i) {
+        EXPECT_EQ(rec.rows[i].picture, LogPicture::Failed);
+        EXPECT_TRUE(rec.rows[i].file.contains("beyond the end")) << qPrintable(rec.rows[i].file);
+    }
+    EXPECT_EQ(wavFiles(dir.path()), QStringList{"s.wav"});
+}
+
+TEST(TransformRun, MissingOrUnreadableInputIsRefusedBeforeAnyRow)
+{
+    QTemporaryDir dir;
+    const QString text = dir.filePath("notes.wav");
+    writeFile(text, "not audio at all, only words");
+    struct Case {
+        QString path;
+        Workbench::RunResult result;
+        QString message;
+    } cases[] = {{"", Workbench::RunResult::NoInput, "Input File Isn't Exist: "},
+                 {dir.filePath("gone.wav"), Workbench::RunResult::NoInput, "Input File Isn't Exist: " + dir.filePath("gone.wav")},
+                 {text, Workbench::RunResult::BadFormat, "Input File Format Isn't Correct: " + text}};
+    for (const Case& c : cases) {
+        Workbench bench;
+        bench.setInputPath(c.path);
+        Recorder rec;
+        EXPECT_EQ(bench.runTab(EqualizerTab, rec), c.result);
+        EXPECT_EQ(Workbench::messageFor(c.result, c.path), c.message);
+        EXPECT_TRUE(rec.rows.isEmpty());
+    }
+    EXPECT_EQ(wavFiles(dir.path()), QStringList{"notes.wav"});
+}
