@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "support/Gui.h"
+#include "support/StartUp.h"
 
 using namespace tonvera;
 using namespace tonvera::app;
@@ -153,10 +154,7 @@ class MainWindowHelpTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // Start-up answers its own NoDriveDialog on a machine without CD drives.
-        tonvera::widgets::setModalHandlerForTesting([](QDialog*) { return 0; });
-        form.startUp();
-        tonvera::widgets::setModalHandlerForTesting({});
+        testtools::startUpClosingDialogs(form);
         form.show();
     }
     void TearDown() override { form.closeFormatMenus(); }

@@ -15,6 +15,7 @@
 #include <csignal>
 
 #include "support/Gui.h"
+#include "support/StartUp.h"
 #include "support/Tools.h"
 
 using namespace tonvera;
@@ -80,8 +81,7 @@ TEST(OpenFiles, TheMainWindowListsTheFilesInTheirMode)
     Folder folder({"b.ogg", "a.ogg"});
     settings::AppState state{QCoreApplication::applicationDirPath()};
     MainWindow form{state};
-    widgets::setModalHandlerForTesting([](QDialog*) { return 0; });
-    form.startUp(false);
+    testtools::startUpClosingDialogs(form, false);
     // No open dialog may appear: the mode is shown without it.
     widgets::setFileChooserForTesting([](QFileDialog*) {
         ADD_FAILURE() << "an open dialog was shown";
@@ -89,7 +89,6 @@ TEST(OpenFiles, TheMainWindowListsTheFilesInTheirMode)
     });
     EXPECT_TRUE(openFiles(form, planOpenFiles({folder.path("b.ogg"), folder.path("a.ogg")})));
     widgets::setFileChooserForTesting({});
-    widgets::setModalHandlerForTesting({});
     EXPECT_EQ(state.mode(), "OGGTOMP3");
     auto* list = testtools::child<QTreeWidget>(form, "lvConvert");
     EXPECT_TRUE(list->isVisibleTo(&form));

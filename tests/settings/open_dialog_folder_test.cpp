@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "support/StartUp.h"
 #include "support/Tools.h"
 
 using tonvera::settings::SettingsFile;
@@ -118,9 +119,7 @@ TEST_F(Scratch, TheOpenDialogStartsWhereFilesWereLastAdded)
     for (int run = 0; run < 2; ++run) {
         tonvera::settings::AppState state(app());
         tonvera::app::MainWindow form(state);
-        tonvera::widgets::setModalHandlerForTesting([](QDialog*) { return 0; });
-        form.startUp(false);
-        tonvera::widgets::setModalHandlerForTesting({});
+        testtools::startUpClosingDialogs(form, false);
         form.showFileMode("WAVTOMP3");
         form.addFiles();
     }
