@@ -7,7 +7,10 @@
 #include "widgets/Twips.h"
 #include "app/NoDriveDialog.h"
 #include "app/HelpWindow.h"
+#include "tools/player/ui/MediaPlayerWindow.h"
 #include "tools/transform/ui/TransformWindow.h"
+#include "cd/ui/CdPlayerWindow.h"
+#include "cd/ui/NoAudioCdDialog.h"
 #include "convert/OutputNaming.h"
 #include "convert/ui/ConversionProgressWindow.h"
 #include "settings/ui/OptionsWindow.h"
@@ -159,7 +162,7 @@ void MainWindow::buildToolbar()
     // Audio Transform: the main window hides, the workbench shows (not modal, without owner); the
     // workbench's Close brings the main window back. Format menus stay open.
     onBoth(m_transformIcon, m_transformWords, [this] { openTransform(); });
-    onBoth(m_playerIcon, m_playerWords, [this] { /* OpenPlayer */ closeFormatMenus(); });
+    onBoth(m_playerIcon, m_playerWords, [this] { openPlayer(); });
     onBoth(m_aboutIcon, m_aboutWords, [this] {
         AboutWindow window(this);
         tonvera::widgets::showModal(&window);
@@ -409,6 +412,28 @@ void MainWindow::exitProgram()
         state->requestQuit();
     });
     endTimer->start();
+    closeFormatMenus();
+}
+
+void MainWindow::openPlayer()
+{
+    if (modes::isCdMode(m_state.mode())) {
+        if (m_trackList->topLevelItemCount() == 0)
+            cd::NoAudioCdDialog::tell(this);
+        const std::vector<cdrom::DriveInfo> drives = cdrom::listDrives();
+        const int drive = m_driveList->currentIndex();
+        // Whichever drive or image the drive list shows plays, the third and later entries included.
+        if (m_trackList->topLevelItemCount() > 0 && drive >= 0 && size_t(drive) < drives.size()) {
+            QStringList lengths;
+            for (int i = 0; i < m_trackList->topLevelItemCount(); ++i)
+                lengths << m_trackList->topLevelItem(i)->text(1);
+            cd::CdPlayerWindow window(drives[size_t(drive)], lengths, this);
+            widgets::showModal(&window);
+        }
+    } else if (m_fileList->topLevelItemCount() > 0) {
+        player::MediaPlayerWindow window(selectedFile(), this);
+        widgets::showModal(&window);
+    }
     closeFormatMenus();
 }
 

@@ -99,6 +99,10 @@ public:
     void showHelpSearch();
     HelpWindow* helpWindow() const;  // null until the help was first shown
 
+    // The Player icon: in a CD mode the CD player over the drive list's drive (or the no-disc message
+    // when the track list is empty), in a file mode the media player on the selected file (nothing
+    // with an empty file list); modal. Then closes the format menus.
+    void openPlayer();
     // Audio Transform: hides the main window and shows the workbench, which brings it back when closed.
     void openTransform();
     // The workbench once it has been opened, or null.

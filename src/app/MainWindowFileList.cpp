@@ -54,9 +54,10 @@ void MainWindow::buildMenus()
     m_fileMenu->addSeparator()->setObjectName(QStringLiteral("dash2"));
     m_convertNowAction = addEntry(m_fileMenu, "mnuConvertNow", tr("Convert"), QKeySequence(Qt::CTRL | Qt::Key_C));
 
-    // play, mnuPlay: OpenPlayer (play then closes the format menus); mnuEdit: the tag editor. Connected
-    // as those land. Help (F1): the help viewer on its contents, then CloseFormatMenus.
-    connect(m_cdPlayerAction, &QAction::triggered, this, &MainWindow::closeFormatMenus);
+    // mnuEdit: the tag editor, connected as it lands. Help (F1): the help viewer on its contents, then
+    // CloseFormatMenus.
+    connect(m_cdPlayerAction, &QAction::triggered, this, &MainWindow::openPlayer);   // ends with closeFormatMenus
+    connect(m_playAction, &QAction::triggered, this, &MainWindow::openPlayer);
     connect(m_optionsAction, &QAction::triggered, this, &MainWindow::showOptions); // format menus stay open
     connect(m_helpAction, &QAction::triggered, this, [this] { showHelp(); closeFormatMenus(); });
     connect(m_renameAction, &QAction::triggered, this, &MainWindow::renameTrack);

@@ -15,6 +15,10 @@
 #include "cd/ui/DeleteUnfinishedQuestion.h"
 #include "cd/ui/RipProgressWindow.h"
 #include "tools/transform/ui/TransformWindow.h"
+#include "cd/ui/CdPlayerWindow.h"
+#include "cd/ui/NoAudioCdDialog.h"
+#include "components/visual/Visualizer.h"
+#include "tools/player/ui/MediaPlayerWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,7 +34,7 @@ namespace {
 std::vector<std::function<QWidget*(QWidget* mainWindow)>> windows(settings::AppState& state)
 {
     using modes::SourceGroups;
-    return {
+    std::vector<std::function<QWidget*(QWidget* mainWindow)>> list{
         [](QWidget* main) { return new FormatMenu(SourceGroups[0], main); },
         [](QWidget* main) { return new FormatMenu(SourceGroups[1], main); },
         [](QWidget* main) { return new FormatMenu(SourceGroups[2], main); },
@@ -45,7 +49,17 @@ std::vector<std::function<QWidget*(QWidget* mainWindow)>> windows(settings::AppS
         [](QWidget* main) { return new cd::RipProgressWindow(main); },
         [](QWidget* main) { return new cd::DeleteUnfinishedQuestion(main); },
         [](QWidget*) { return new tonvera::transform::TransformWindow(); },
+        [](QWidget* main) { return new tonvera::player::MediaPlayerWindow(QString(), main); },
+        [](QWidget* main) { return cd::CdPlayerWindow::forScreenshot(main); },
+        [](QWidget* main) { return new cd::NoAudioCdDialog(main); },
     };
+    for (int mode = 0; mode < tonvera::visual::ModeCount; ++mode)
+        list.push_back([mode](QWidget* main) {
+            QWidget* window = tonvera::player::MediaPlayerWindow::forScreenshot(mode, main);
+            window->setObjectName("frmMP3Player-" + tonvera::visual::modeNames().at(mode));
+            return window;
+        });
+    return list;
 }
 
 bool render(QWidget* window, const QDir& dir)

@@ -168,3 +168,31 @@ TEST(MainWindowCdStartup, NoDriveShowsTheNoDriveDialogAndKeepsOneOutputFolder)
     EXPECT_FALSE(testtools::child<QLineEdit>(form, "txtOutPath")->text().isEmpty());
     EXPECT_EQ(testtools::child<QLineEdit>(form, "txtOutPath")->text(), testtools::child<QLineEdit>(*form.optionsWindow(), "Text1")->text());
 }
+
+// The Player icon, its text image, F4 and Ctrl+P open the player of the mode: the CD player over the
+// drive list's drive (the no-disc message first when the track list is empty), the media player on the
+// file list's selected row; an empty file list opens nothing.
+TEST_F(MainWindowCd, ThePlayerCommandsOpenThePlayerOfTheMode)
+{
+    const auto viaEach = [&](const QString& expected) {
+        for (const char* how : {"Picture3", "Image20", "play", "mnuPlay"}) {
+            modals.clear();
+            if (QString(how).startsWith("Picture") || QString(how).startsWith("Image"))
+                QTest::mouseClick(testtools::child<tonvera::widgets::ImageButton>(form, how), Qt::LeftButton);
+            else
+                testtools::child<QAction>(form, how)->trigger();
+            EXPECT_EQ(modals.join(','), expected) << how;
+        }
+    };
+    chooseDrive(imageIndex + 1);   // the missing image: no tracks
+    viaEach("Form5");
+    chooseDrive(imageIndex);       // the disc image, the third drive when the machine has two
+    viaEach("player");
+
+    ASSERT_TRUE(form.showFileMode("WAVTOMP3"));
+    viaEach("");
+    ASSERT_TRUE(makeTone(dir.filePath("a.wav"), 0.5, 44100, 2, 440));
+    form.addDroppedFiles({QUrl::fromLocalFile(dir.filePath("a.wav"))});
+    testtools::child<QTreeWidget>(form, "lvConvert")->topLevelItem(0)->setSelected(true);
+    viaEach("frmMP3Player");
+}

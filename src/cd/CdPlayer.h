@@ -1,0 +1,101 @@
+// The CD player without its window: plays the audio tracks of one drive or disc image digitally, reading
+// frames through the drive layer and sending them to the sound output. It answers what the CD player
+// window asks: is a disc there, how many tracks, where does it stand (track, minutes, seconds, frames),
+// and plays, plays from a track, pauses, resumes, stops and closes.
+//
+// Units: CD frames (2352 bytes, 588 stereo sample frames, 75 a second) and logical block addresses.
+// Play runs from the current place to the end of the disc (data tracks are passed over), or, with
+// setStopAtTrackEnd(true), to the end of the track it started in.
+// Stop leaves the place at the start of the track that was playing; pause keeps the frame reached.
+#pragma once
+#include "components/audiooutput/AudioOutput.h"
+#include "components/cdrom/Drive.h"
+
+#include <QObject>
+#include <QString>
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+namespace tonvera::cd {
+
+// A place on the disc as the CD player shows it: the track and the time within it.
+struct DiscPosition {
+    int track = 0;
+    int minutes = 0;
+    int seconds = 0;
+    int frames = 0;   // CD frames, 0..74
+};
+
+class CdPlayer : public QObject {
+    Q_OBJECT
+public:
+    explicit CdPlayer(QObject* parent = nullptr);
+    ~CdPlayer() override;
+
+    // Opens the drive or disc image (closing what was open). False with errorString() when it cannot be
+    // opened or holds no disc; the player then answers that no disc is present.
+    bool open(const cdrom::DriveInfo& drive);
+    // Entry index of the drive list (cdrom::listDrives()).
+    bool open(int driveIndex);
+    // Stops and closes the drive. Safe to call twice.
+    void close();
+
+    bool discPresent() const;                 // a disc with at least one track is open
+    int trackCount() const;                   // tracks on the disc, audio or not
+    bool hasAudio() const;                    // at least one audio track
+    // Where the disc stands: the playing frame, or where pause or stop left it. nullopt when no disc is
+    // open or the disc has no audio track (a data disc).
+    std::optional<DiscPosition> position() const;
+
+    // Plays from where the disc stands (a pause's frame, the start of the stopped track, or the first
+    // audio track); from the first audio track again once the disc has played to its end.
+    bool play();
+    // Plays from the start of track number (the next audio track when it is a data track).
+    bool playTrack(int number);
+    void pause();
+    void stop();
+    bool isPlaying() const { return m_playing; }
+    void setStopAtTrackEnd(bool stop) { m_stopAtTrackEnd = stop; }
+
+    QString errorString() const { return m_error; }
+    // Milliseconds from the last start to the first frames reaching the sound server.
+    qint64 startLatencyMs() const { return m_output.startLatencyMs(); }
+
+    // "mm:ss" of a position, at least two digits each (the CD player's time display).
+    static QString timeText(const DiscPosition& position);
+
+signals:
+    // Played to the end of the disc, or of the track with setStopAtTrackEnd.
+    void finished();
+    // Reading the disc or the sound output failed; playing has stopped.
+    void failed(const QString& why);
+
+private:
+    bool startAt(uint32_t lba);
+    void queueNextChunk();
+    uint32_t currentLba() const;
+    const cdrom::Track* trackAt(uint32_t lba) const;
+    const cdrom::Track* firstAudioFrom(int number) const;
+    bool fail(const QString& why);
+
+    cdrom::Drive m_drive;
+    audiooutput::AudioOutput m_output;
+    bool m_playing = false;
+    bool m_stopAtTrackEnd = false;
+    uint32_t m_place = 0;          // where the disc stands while not playing
+    uint32_t m_readLba = 0;        // next frame to read
+    uint32_t m_endLba = 0;         // one past the last frame of this run
+    // Chunks handed to the output: the output's frame count at which each begins, and its disc address.
+    struct Chunk {
+        qint64 outputFrame;
+        uint32_t lba;
+    };
+    std::deque<Chunk> m_chunks;
+    qint64 m_queuedOutputFrames = 0;
+    std::vector<uint8_t> m_buffer;
+    QString m_error;
+};
+
+} // namespace tonvera::cd

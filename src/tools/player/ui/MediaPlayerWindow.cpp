@@ -1,0 +1,209 @@
+#include "tools/player/ui/MediaPlayerWindow.h"
+
+#include "tools/player/ui/VisualView.h"
+#include "widgets/Modal.h"
+#include "widgets/Twips.h"
+#include "widgets/WindowDrag.h"
+
+#include <QComboBox>
+#include <QMessageBox>
+#include <QSlider>
+
+namespace tonvera::player {
+
+using widgets::twips;
+using widgets::twipsRect;
+
+namespace {
+constexpr int WidthTwips = 7800;
+constexpr int HeightTwips = 5700;
+constexpr int BarTwips = 600;   // the bottom bar Frame4
+} // namespace
+
+MediaPlayerWindow::MediaPlayerWindow(const QString& filePath, QWidget* owner)
+    : BorderlessWindow(QStringLiteral("frmMP3Player"), WidthTwips, HeightTwips, owner), m_path(filePath)
+{
+    build();
+    centreOn(owner);
+    // Start-up: the first mode, then, with a usable device, the picture's frame and play at once.
+    m_modes->setCurrentIndex(0);
+    modeChosen(0);
+    if (Player::deviceCount() <= 0)
+        return;
+    m_view->setGridRange(0, 100);
+    m_view->setFrameSize(Player::PictureFrames);
+    playSelected();
+}
+
+MediaPlayerWindow::~MediaPlayerWindow() { m_player.stop(); }
+
+void MediaPlayerWindow::build()
+{
+    setStyleSheet(widgets::controlsStyleSheet());
+    QFrame* strip = addTitleStrip(tr("Media Player"), false, QStringLiteral("Frame3"), QStringLiteral("Image12"));
+    titlePicture()->setGeometry(twips(150), 0, twips(2400), strip->height());
+
+    m_time = new widgets::TextPicture(QStringLiteral("Label1"), QStringLiteral("0:00.000"), widgets::Words::Label, strip,
+                                      Qt::AlignCenter);
+    m_time->setGeometry(twips(2700), 0, twips(2400), strip->height());
+    widgets::addDragSurface(m_time);
+
+    auto* close = new widgets::ImageButton(QStringLiteral("Label11"), tr("Close Player"), strip, {}, tr("X Close"),
+                                           widgets::Words::Link);
+    close->setGeometry(width() - twips(1300), twips(30), twips(1200), strip->height() - twips(60));
+    connect(close, &QAbstractButton::clicked, this, [this] {
+        stopPlayback();
+        m_view->showSamples({});
+        accept();
+    });
+
+    const int barTop = height() - twips(BarTwips);
+    m_view = new VisualView(this);
+    m_view->setGeometry(twips(30), strip->height(), width() - twips(60), barTop - strip->height());
+
+    auto* bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("Frame4"));
+    bar->setGeometry(0, barTop, width(), twips(BarTwips));
+    widgets::addDragSurface(bar);
+
+    const int side = twips(420);
+    const int top = (bar->height() - side) / 2;
+    const auto button = [&](const QString& name, const QString& tip, const QString& icon, int left) {
+        auto* b = new widgets::ImageButton(name, tip, bar, icon);
+        b->setGeometry(left, top, side, side);
+        return b;
+    };
+    auto* play = button(QStringLiteral("cmdPlay"), tr("Play"), QStringLiteral(":/player/play.svg"), twips(120));
+    auto* pause = button(QStringLiteral("cmdPause"), tr("Pause"), QStringLiteral(":/player/pause.svg"), twips(620));
+    auto* stop = button(QStringLiteral("cmdStop"), tr("Stop"), QStringLiteral(":/player/stop.svg"), twips(1120));
+    connect(play, &QAbstractButton::clicked, this, &MediaPlayerWindow::playSelected);
+    connect(pause, &QAbstractButton::clicked, this, &MediaPlayerWindow::togglePause);
+    connect(stop, &QAbstractButton::clicked, this, [this] {
+        stopPlayback();
+        m_view->showSamples({});
+    });
+
+    m_position = new QSlider(Qt::Horizontal, bar);
+    m_position->setObjectName(QStringLiteral("slPosition"));
+    m_position->setRange(0, Player::SliderSteps);
+    m_position->setSingleStep(1);
+    m_position->setPageStep(5);
+    m_position->setTickPosition(QSlider::NoTicks);
+    m_position->setGeometry(twips(1680), top, twips(3000), side);
+    m_position->setToolTip(tr("Position"));
+    connect(m_position, &QSlider::sliderPressed, this, [this] { m_seeking = true; });
+    connect(m_position, &QSlider::sliderReleased, this, &MediaPlayerWindow::seekReleased);
+
+    auto* caption = new widgets::TextPicture(QStringLiteral("Label2"), tr("Visual:"), widgets::Words::Label, bar,
+                                             Qt::AlignRight | Qt::AlignVCenter);
+    caption->setGeometry(twips(4800), 0, twips(900), bar->height());
+    widgets::addDragSurface(caption);
+
+    m_modes = new QComboBox(bar);
+    m_modes->setObjectName(QStringLiteral("cboVisual"));
+    m_modes->addItems(visual::modeNames());
+    m_modes->setGeometry(twips(5800), top, twips(1800), side);
+    connect(m_modes, &QComboBox::currentIndexChanged, this, &MediaPlayerWindow::modeChosen);
+
+    widgets::confineDragToSurfaces(this);
+    widgets::confineDragToSurfaces(bar);
+    widgets::confineDragToSurfaces(strip);
+
+    connect(&m_player, &Player::positionChanged, this, &MediaPlayerWindow::showPosition);
+    connect(&m_player, &Player::stopped, this, [this] {
+        m_position->setValue(0);
+        m_view->showSamples({});
+    });
+    connect(&m_player, &Player::playerError, this, [this](int code) { reportError(QStringLiteral("Error Player: "), code); });
+    connect(&m_player, &Player::fileError, this, [this](int code) { reportError(QStringLiteral("Error File Play: "), code); });
+}
+
+MediaPlayerWindow* MediaPlayerWindow::forScreenshot(int mode, QWidget* owner)
+{
+    auto* window = new MediaPlayerWindow(QString(), owner);   // no file: nothing plays
+    window->m_modes->setCurrentIndex(mode);
+    constexpr int Rate = 44100;
+    window->m_view->setInputFormat(Rate, 2);
+    window->m_view->setGridRange(0, 100);
+    window->m_view->setFrameSize(Player::PictureFrames);
+    // A few seconds of pictures, so that the spectrogram and the peak caps have a history.
+    const int blockFrames = Rate / 20;
+    for (int k = 1; k <= 60; ++k)
+        window->m_view->showSamples(visual::referenceSignal(Rate, 2, qint64(k) * blockFrames - Player::PictureFrames,
+                                                            Player::PictureFrames));
+    window->m_time->setText(Player::timeText(3000));
+    window->m_position->setValue(300);
+    return window;
+}
+
+void MediaPlayerWindow::playSelected()
+{
+    if (m_path.isEmpty())
+        return;
+    // A file that cannot be played is passed over quietly, as the window has always done.
+    if (m_player.play(m_path))
+        m_view->setInputFormat(m_player.sampleRate(), m_player.channels());
+}
+
+void MediaPlayerWindow::stopPlayback()
+{
+    m_player.stop();
+    m_position->setValue(0);
+    m_view->showSamples({});
+}
+
+void MediaPlayerWindow::togglePause() { m_player.togglePause(); }
+
+void MediaPlayerWindow::showPosition(qint64 frame, qint64 milliseconds)
+{
+    m_time->setText(Player::timeText(milliseconds));
+    m_time->repaint();
+    if (!m_seeking)
+        m_position->setValue(Player::sliderValue(frame, m_player.lengthFrames()));
+    showPicture(frame);
+}
+
+void MediaPlayerWindow::showPicture(qint64 frame)
+{
+    // No picture within the last frames of the file: the last one stays until the stop clears it.
+    const QVector<qint16> samples = m_player.pictureSamples(frame);
+    if (samples.isEmpty())
+        return;
+    m_view->setInputFormat(m_player.sampleRate(), m_player.channels());
+    m_view->showSamples(samples);
+}
+
+void MediaPlayerWindow::modeChosen(int index)
+{
+    m_view->setVisualType(index);
+    m_view->setScaleXVisible(index != int(visual::Mode::Analog));
+}
+
+void MediaPlayerWindow::seekReleased()
+{
+    const bool wasSeeking = m_seeking;
+    m_seeking = false;
+    if (!wasSeeking || m_player.isStopped())
+        return;
+    m_player.seekToSlider(m_position->value());
+}
+
+QString MediaPlayerWindow::errorText(const QString& prefix, int code)
+{
+    return prefix + (code >= 0 ? QLatin1Char(' ') + QString::number(code) : QString::number(code));
+}
+
+void MediaPlayerWindow::reportError(const QString& prefix, int code)
+{
+    QMessageBox box(QMessageBox::NoIcon, tr("Media Player"), errorText(prefix, code), QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("playerMessage"));
+    widgets::showModal(&box);
+}
+
+void MediaPlayerWindow::done(int result)
+{
+    m_player.stop();
+    BorderlessWindow::done(result);
+}
+
+} // namespace tonvera::player

@@ -1,0 +1,62 @@
+// The media player window (`frmMP3Player`): plays one file (the selected row of the main window's
+// file list) with a live picture of the sound. Play, pause/resume, stop, seek by dragging the position
+// slider, the elapsed time, the picture's mode and "X Close". It starts playing as soon as it is made.
+//
+// Open it modally over the main window, on the stack:
+//     MediaPlayerWindow window(selectedPath, mainWindow); tonvera::widgets::showModal(&window);
+// It stops playing when it closes.
+#pragma once
+#include "tools/player/Player.h"
+#include "widgets/BorderlessWindow.h"
+
+#include <QString>
+
+class QComboBox;
+class QSlider;
+
+namespace tonvera::player {
+
+class VisualView;
+
+class MediaPlayerWindow : public tonvera::widgets::BorderlessWindow {
+    Q_OBJECT
+public:
+    // filePath: the full path of the selected row (empty when no row is selected: nothing plays).
+    explicit MediaPlayerWindow(const QString& filePath, QWidget* owner = nullptr);
+    ~MediaPlayerWindow() override;
+
+    // The window as a screenshot shows it: idle, drawing the fixed 440 Hz + 5 kHz signal in the mode of
+    // that index (0 "Analog" ... 5 "Kryptonite"); its object name stays frmMP3Player.
+    static MediaPlayerWindow* forScreenshot(int mode, QWidget* owner);
+
+    // Plays the file from its start (cmdPlay); quietly nothing when it cannot be played.
+    void playSelected();
+    // Stops playing, puts the slider to 0 and clears the picture (cmdStop).
+    void stopPlayback();
+    void togglePause();
+
+    const Player& player() const { return m_player; }
+
+    // The text of an error message: prefix, then the code with one leading blank when it is not
+    // negative ("Error Player: " and 5 give "Error Player:  5").
+    static QString errorText(const QString& prefix, int code);
+
+private:
+    void build();
+    void showPosition(qint64 frame, qint64 milliseconds);
+    void showPicture(qint64 frame);
+    void modeChosen(int index);
+    void seekReleased();
+    void reportError(const QString& prefix, int code);
+    void done(int result) override;
+
+    QString m_path;
+    Player m_player;
+    VisualView* m_view = nullptr;
+    QSlider* m_position = nullptr;
+    QComboBox* m_modes = nullptr;
+    tonvera::widgets::TextPicture* m_time = nullptr;
+    bool m_seeking = false;
+};
+
+} // namespace tonvera::player

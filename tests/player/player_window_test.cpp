@@ -1,0 +1,196 @@
+// The media player window with real playback through the test program's own null sink.
+#include "PlayerTestSupport.h"
+#include "tools/player/ui/VisualView.h"
+#include "tools/player/ui/MediaPlayerWindow.h"
+#include "widgets/TextPicture.h"
+
+#include <QComboBox>
+#include <QSlider>
+#include <QTest>
+
+using namespace playertest;
+using tonvera::player::MediaPlayerWindow;
+using tonvera::player::Player;
+using tonvera::player::VisualView;
+
+namespace {
+
+struct Controls {
+    QSlider* slider;
+    tonvera::widgets::TextPicture* time;
+    VisualView* view;
+    QComboBox* modes;
+};
+
+Controls controlsOf(MediaPlayerWindow& window)
+{
+    Controls c{window.findChild<QSlider*>("slPosition"), window.findChild<tonvera::widgets::TextPicture*>("Label1"),
+               window.findChild<VisualView*>("AV1"), window.findChild<QComboBox*>("cboVisual")};
+    EXPECT_TRUE(c.slider && c.time && c.view && c.modes);
+    return c;
+}
+
+QAbstractButton* button(MediaPlayerWindow& window, const char* name)
+{
+    auto* b = window.findChild<QAbstractButton*>(name);
+    EXPECT_NE(b, nullptr) << name;
+    return b;
+}
+
+} // namespace
+
+TEST(MediaPlayerWindowTest, PlaysAtOnceAndStopsCleanlyAtTheEnd)
+{
+    REQUIRE_SOUND_SERVER();
+    QTemporaryDir dir;
+    const QString wav = testtools::makeClip(dir.path(), {.name = "tone.wav", .freqHz = 1000, .seconds = 1.5});
+    testtools::Recording recording;
+    MediaPlayerWindow window(wav);
+    window.show();
+    const Controls c = controlsOf(window);
+    EXPECT_TRUE(window.player().isPlaying());
+    QSignalSpy stopped(&window.player(), &Player::stopped);
+    // While playing, the picture shows the sound and the slider moves on.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.view->isClear(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.slider->value() > 100; }, 5000));
+    ASSERT_TRUE(stopped.wait(10000));
+    const QVector<qint16> heard = recording.stop();
+
+    EXPECT_EQ(c.slider->value(), 0);
+    EXPECT_TRUE(c.view->isClear());
+    EXPECT_NE(c.time->text(), "0:00.000");   // the last time stays
+    EXPECT_TRUE(c.time->text().startsWith("0:01.")) << c.time->text().toStdString();
+    const testtools::SoundSpan span = testtools::soundSpan(heard);
+    EXPECT_NEAR(seconds(span.frames()), 1.5, 0.05);
+    EXPECT_NEAR(pitchAt(heard, span.first, span.frames()), 1000, 10);
+    EXPECT_TRUE(testtools::silentGaps(heard, 441).empty()) << "drawing the picture must not break up the sound";
+}
+
+TEST(MediaPlayerWindowTest, ASliderDragSeeksAndTheKeyboardDoesNot)
+{
+    REQUIRE_SOUND_SERVER();
+    QTemporaryDir dir;
+    const QString steps = makeSteps(dir.path(), 4);
+    testtools::Recording recording;
+    MediaPlayerWindow window(steps);
+    window.show();
+    const Controls c = controlsOf(window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.player().position() > 8820; }, 5000));
+
+    // Keys move the thumb but do not seek; the next position report puts it back.
+    c.slider->setFocus();
+    QTest::keyClick(c.slider, Qt::Key_End);
+    EXPECT_EQ(c.slider->value(), 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.slider->value() < 500; }, 2000));
+    EXPECT_LT(window.player().position(), 44100);
+
+    // Dragging the thumb to 750 seeks to three quarters of the file on release.
+    c.slider->setSliderDown(true);
+    c.slider->setValue(750);
+    EXPECT_EQ(c.slider->value(), 750);   // held: position reports leave it alone
+    QTest::qWait(120);
+    EXPECT_EQ(c.slider->value(), 750);
+    c.slider->setSliderDown(false);
+    EXPECT_GE(window.player().position(), 132300);
+    QSignalSpy stopped(&window.player(), &Player::stopped);
+    ASSERT_TRUE(stopped.wait(10000));
+    const QVector<qint16> heard = recording.stop();
+    const testtools::SoundSpan span = testtools::soundSpan(heard);
+    EXPECT_NEAR(pitchAt(heard, span.last - 26460, 17640), stepHz(3), 10);
+}
+
+TEST(MediaPlayerWindowTest, PauseResumesAndStopEndsThePause)
+{
+    REQUIRE_SOUND_SERVER();
+    QTemporaryDir dir;
+    const QString wav = testtools::makeClip(dir.path(), {.name = "tone.wav", .seconds = 3});
+    MediaPlayerWindow window(wav);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.player().position() > 4410; }, 5000));
+    button(window, "cmdPause")->click();
+    EXPECT_TRUE(window.player().isPaused());
+    button(window, "cmdPause")->click();
+    EXPECT_FALSE(window.player().isPaused());
+    EXPECT_TRUE(window.player().isPlaying());
+    button(window, "cmdPause")->click();
+    button(window, "cmdStop")->click();
+    EXPECT_TRUE(window.player().isStopped());
+    EXPECT_EQ(controlsOf(window).slider->value(), 0);
+    EXPECT_TRUE(controlsOf(window).view->isClear());
+    button(window, "cmdPause")->click();                  // stopped: nothing
+    EXPECT_TRUE(window.player().isStopped());
+    button(window, "cmdPlay")->click();
+    EXPECT_TRUE(window.player().isPlaying());
+    EXPECT_FALSE(window.player().isPaused());
+    button(window, "cmdPause")->click();                  // pauses rather than resumes
+    EXPECT_TRUE(window.player().isPaused());
+}
+
+TEST(MediaPlayerWindowTest, ReleasingTheSliderWhileStoppedPlaysNothing)
+{
+    REQUIRE_SOUND_SERVER();
+    QTemporaryDir dir;
+    const QString wav = testtools::makeClip(dir.path(), {.name = "tone.wav", .seconds = 2});
+    MediaPlayerWindow window(wav);
+    button(window, "cmdStop")->click();
+    const Controls c = controlsOf(window);
+    c.slider->setSliderDown(true);
+    c.slider->setValue(500);
+    c.slider->setSliderDown(false);
+    EXPECT_TRUE(window.player().isStopped());
+}
+
+TEST(MediaPlayerWindowTest, WithoutAUsableDeviceTheWindowStaysIdle)
+{
+    QTemporaryDir dir;
+    const QString wav = testtools::makeClip(dir.path(), {.name = "tone.wav", .seconds = 1});
+    const QByteArray before = qgetenv("TONVERA_AUDIO_DEVICE");
+    qputenv("TONVERA_AUDIO_DEVICE", "no_such_sink");
+    {
+        MediaPlayerWindow window(wav);
+        const Controls c = controlsOf(window);
+        EXPECT_TRUE(window.player().isStopped());
+        EXPECT_EQ(c.time->text(), "0:00.000");
+        EXPECT_EQ(c.modes->currentText(), "Analog");
+        button(window, "cmdPlay")->click();               // tries without the device test, and fails quietly
+        EXPECT_TRUE(window.player().isStopped());
+    }
+    before.isEmpty() ? qunsetenv("TONVERA_AUDIO_DEVICE") : qputenv("TONVERA_AUDIO_DEVICE", before);
+}
+
+TEST(MediaPlayerWindowTest, TheModeListSetsModeAndScale)
+{
+    MediaPlayerWindow window{QString()};
+    const Controls c = controlsOf(window);
+    ASSERT_EQ(c.modes->count(), 6);
+    const char* names[] = {"Analog", "Linear", "Normal", "Fire", "Glass", "Kryptonite"};
+    for (int i = 5; i >= 0; --i) {
+        c.modes->setCurrentIndex(i);
+        EXPECT_EQ(c.modes->currentText().toStdString(), names[i]);
+        EXPECT_EQ(c.view->visualType(), i);
+        EXPECT_EQ(c.view->scaleXVisible(), i != 0);
+    }
+}
+
+TEST(MediaPlayerWindowTest, XCloseStopsAndCloses)
+{
+    REQUIRE_SOUND_SERVER();
+    QTemporaryDir dir;
+    const QString wav = testtools::makeClip(dir.path(), {.name = "tone.wav", .seconds = 3});
+    MediaPlayerWindow window(wav);
+    window.show();
+    EXPECT_TRUE(window.player().isPlaying());
+    auto* close = window.findChild<QAbstractButton*>("Label11");
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->toolTip(), "Close Player");
+    close->click();
+    EXPECT_TRUE(window.player().isStopped());
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST(MediaPlayerWindowTest, ErrorMessagesNameTheCode)
+{
+    EXPECT_EQ(MediaPlayerWindow::errorText("Error Player: ", 5), "Error Player:  5");
+    EXPECT_EQ(MediaPlayerWindow::errorText("Error File Play: ", -8), "Error File Play: -8");
+    EXPECT_EQ(MediaPlayerWindow::errorText("Error Player: ", 0), "Error Player:  0");
+}
