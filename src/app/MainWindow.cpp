@@ -6,6 +6,7 @@
 #include "widgets/WindowDrag.h"
 #include "widgets/Twips.h"
 #include "app/NoDriveDialog.h"
+#include "app/HelpWindow.h"
 #include "tools/player/ui/MediaPlayerWindow.h"
 #include "tools/tags/ui/TagEditorWindow.h"
 #include "tools/transform/ui/TransformWindow.h"
@@ -105,8 +106,8 @@ void MainWindow::buildTitleStrip()
     connect(m_exitImage, &QAbstractButton::clicked, this, &MainWindow::exitProgram);
     connect(m_minimizeWords, &QAbstractButton::clicked, this, &MainWindow::minimize);
     connect(m_minimizeIcon, &QAbstractButton::clicked, this, &MainWindow::minimize);
-    // Help: the help file with its viewer, then CloseFormatMenus (wired with the help viewer).
-    connect(m_helpTop, &QAbstractButton::clicked, this, &MainWindow::closeFormatMenus);
+    // Help: the help viewer on its contents, then CloseFormatMenus.
+    connect(m_helpTop, &QAbstractButton::clicked, this, [this] { showHelp(); closeFormatMenus(); });
     tonvera::widgets::confineDragToSurfaces(strip);
 }
 
@@ -169,7 +170,8 @@ void MainWindow::buildToolbar()
         closeFormatMenus();
     });
     // Image7 opens the help file, Label7 the help viewer's search; both then CloseFormatMenus.
-    onBoth(m_helpIcon, m_helpWords, [this] { closeFormatMenus(); });
+    connect(m_helpIcon, &QAbstractButton::clicked, this, [this] { showHelp(); closeFormatMenus(); });
+    connect(m_helpWords, &QAbstractButton::clicked, this, [this] { showHelpSearch(); closeFormatMenus(); });
 }
 
 void MainWindow::buildLists()
@@ -337,6 +339,8 @@ bool MainWindow::selectFirstDrive(bool askForMissingDrive)
         if (!askForMissingDrive)
             return false;
         NoDriveDialog window(this);
+        connect(&window, &NoDriveDialog::helpRequested, this, [this](const QString& page) { showHelp(page); },
+                Qt::QueuedConnection);
         tonvera::widgets::showModal(&window);
         return false;
     }
@@ -361,13 +365,30 @@ void MainWindow::showOptions()
     m_options->present();
 }
 
+void MainWindow::showHelp(const QString& page)
+{
+    if (!m_help)
+        m_help = new HelpWindow(this);
+    m_help->showPage(page);
+}
+
+HelpWindow* MainWindow::helpWindow() const { return m_help; }
+
+void MainWindow::showHelpSearch()
+{
+    if (!m_help)
+        m_help = new HelpWindow(this);
+    m_help->showIndexSearch();
+}
+
 void MainWindow::exitProgram()
 {
     if (m_ending)
         return;
     m_ending = true;
     cd::installFaultHandlers(false);
-    // The help viewer is closed here (wired with the help viewer).
+    if (m_help)
+        m_help->close();
     // The end timer lives outside the window, which is gone by the time the program ends.
     auto* endTimerOwner = new QObject(QCoreApplication::instance());
     endTimerOwner->setObjectName(QStringLiteral("frmdummy"));
@@ -434,6 +455,8 @@ void MainWindow::openTransform()
             activateWindow();
         });
         connect(this, &QObject::destroyed, m_transform, &QObject::deleteLater);
+        connect(m_transform, &transform::TransformWindow::helpRequested, this,
+                [this] { showHelp(QStringLiteral("workbench.html")); });
     }
     hide();
     m_transform->present();

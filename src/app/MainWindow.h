@@ -30,6 +30,7 @@ namespace tonvera::transform { class TransformWindow; }
 namespace tonvera::app {
 
 class FormatMenu;
+class HelpWindow;
 
 class MainWindow : public widgets::BorderlessWindow {
     Q_OBJECT
@@ -92,6 +93,12 @@ public:
     // A drive was chosen in the drive list: the track list is refilled from the disc in it.
     void driveChosen();
 
+    // The help window (created on first use, owned by the main window, not modal): on page (a page name
+    // of HelpWindow::showPage; empty: the contents), or on its keyword index search.
+    void showHelp(const QString& page = {});
+    void showHelpSearch();
+    HelpWindow* helpWindow() const;  // null until the help was first shown
+
     // The Player icon: in a CD mode the CD player over the drive list's drive (or the no-disc message
     // when the track list is empty), in a file mode the media player on the selected file (nothing
     // with an empty file list); modal. Then closes the format menus.
@@ -138,6 +145,7 @@ private:
     cdrom::Drive m_drive;   // the drive chosen in the drive list, with its table of contents
     std::array<QPointer<FormatMenu>, 4> m_menus;
     QPointer<convert::ConversionProgressWindow> m_progress;
+    QPointer<HelpWindow> m_help;
     AudioInformation m_info;
     settings::OptionsWindow* m_options = nullptr;
     cd::CdRunWindows* m_cdRun = nullptr;   // the windows of the CD run going on, or null

@@ -3,6 +3,7 @@
 
 #include "app/RenameDialog.h"
 #include "settings/AppState.h"
+#include "settings/OpenDialogFolder.h"
 #include "widgets/Modal.h"
 #include "components/audioinfo/LengthText.h"
 #include "convert/OutputNaming.h"
@@ -53,12 +54,13 @@ void MainWindow::buildMenus()
     m_fileMenu->addSeparator()->setObjectName(QStringLiteral("dash2"));
     m_convertNowAction = addEntry(m_fileMenu, "mnuConvertNow", tr("Convert"), QKeySequence(Qt::CTRL | Qt::Key_C));
 
-    // play, mnuPlay: the player of the mode; mnuEdit: the tag editor; Help: the help, then closeFormatMenus.
+    // play, mnuPlay: the player of the mode; mnuEdit: the tag editor; Help (F1): the help viewer on its
+    // contents, then closeFormatMenus.
     connect(m_cdPlayerAction, &QAction::triggered, this, &MainWindow::openPlayer);   // ends with closeFormatMenus
     connect(m_playAction, &QAction::triggered, this, &MainWindow::openPlayer);
     connect(m_editInfoAction, &QAction::triggered, this, &MainWindow::openTagEditor);
     connect(m_optionsAction, &QAction::triggered, this, &MainWindow::showOptions); // format menus stay open
-    connect(m_helpAction, &QAction::triggered, this, &MainWindow::closeFormatMenus);
+    connect(m_helpAction, &QAction::triggered, this, [this] { showHelp(); closeFormatMenus(); });
     connect(m_renameAction, &QAction::triggered, this, &MainWindow::renameTrack);
     connect(m_convertToMp3Action, &QAction::triggered, this, [this] {
         m_mp3Box->setChecked(true);
@@ -162,12 +164,17 @@ void MainWindow::addFiles()
 void MainWindow::addFilesFromDialog(const modes::SourceGroup& group)
 {
     const QString ext = QString::fromLatin1(group.extension);
-    QFileDialog dialog(this, tr(group.dialogTitle), QString(),
+    // The dialog starts where files were last added from (kept in the settings file across runs).
+    const settings::SettingsFile settingsFile(m_state.programFolder());
+    QFileDialog dialog(this, tr(group.dialogTitle), settings::openDialogStartFolder(settingsFile),
                        QStringLiteral("%1 (*%2)").arg(QLatin1String(group.name), ext));
     dialog.setObjectName(QString::fromLatin1(group.dialog));
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    for (const QString& path : widgets::chooseFiles(&dialog)) {
+    const QStringList chosen = widgets::chooseFiles(&dialog);
+    if (!chosen.isEmpty())
+        settings::rememberOpenDialogFolder(settingsFile, QFileInfo(chosen.first()).absolutePath());
+    for (const QString& path : chosen) {
         // An empty file has nothing to convert: it is passed over and the rest of the selection is added.
         if (QFileInfo(path).size() == 0)
             continue;

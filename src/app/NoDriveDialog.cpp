@@ -1,9 +1,8 @@
 #include "app/NoDriveDialog.h"
 
-#include "app/Maker.h"
+#include "app/HelpWindow.h"
 #include "widgets/TextPicture.h"
 #include "widgets/Twips.h"
-#include "components/shell/OpenUrl.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -39,9 +38,9 @@ NoDriveDialog::NoDriveDialog(QWidget* parent)
     label("Label2",
           tr("We detected that you require to download some additional files before you can use Tonvera properly."),
           twipsRect(960, 570, 4350, 720));
-    label("Label3", tr("Please download the files at:"), twipsRect(960, 1290, 4350, 255));
+    label("Label3", tr("Please read the help page:"), twipsRect(960, 1290, 4350, 255));
 
-    m_link = label("Label4", QString::fromLatin1(maker::TroubleshootingPage), twipsRect(120, 1560, 5310, 300));
+    m_link = label("Label4", tr("No CD drive found"), twipsRect(120, 1560, 5310, 300));
     m_link->setAlignment(Qt::AlignCenter);
     QFont link = m_link->font();
     link.setBold(true);
@@ -70,7 +69,12 @@ NoDriveDialog::NoDriveDialog(QWidget* parent)
     QApplication::beep();
 }
 
-void NoDriveDialog::download() { shell::openUrl(QUrl(QString::fromLatin1(maker::TroubleshootingPage))); }
+// The help window is not blocked by this modal window only once it has closed.
+void NoDriveDialog::download()
+{
+    reject();
+    emit helpRequested(HelpWindow::cdDrivePage());
+}
 
 bool NoDriveDialog::eventFilter(QObject* watched, QEvent* event)
 {

@@ -6,6 +6,7 @@
 #include "app/AboutWindow.h"
 #include "widgets/Modal.h"
 #include "app/NoDriveDialog.h"
+#include "app/HelpWindow.h"
 #include "convert/ui/ConversionProgressWindow.h"
 #include "settings/AppState.h"
 #include "settings/ui/FolderChooser.h"
@@ -42,6 +43,7 @@ std::vector<std::function<QWidget*(QWidget* mainWindow)>> windows(settings::AppS
         [](QWidget* main) { return new RenameDialog(main); },
         [&state](QWidget* main) { return new convert::ConversionProgressWindow(nullptr, state, [] { return QString(); }, main); },
         [](QWidget* main) { return new NoDriveDialog(main); },
+        [](QWidget* main) { return new HelpWindow(main); },
         [&state](QWidget* main) { return new settings::OptionsWindow(state, main); },
         [](QWidget* main) { return new settings::FolderChooser(main); },
         [](QWidget* main) { return new cd::RipProgressWindow(main); },

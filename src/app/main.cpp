@@ -1,10 +1,13 @@
 // tonvera: the desktop program.
+//   tonvera [FILE...]                            opens the main window; FILEs are listed in the file mode
+//                                                of their format (MP3TOWAV, WAVTOMP3, WMATOMP3, OGGTOMP3)
 //   tonvera --screenshot DIR                     renders every window to DIR and exits
 //   tonvera --convert MODE [--out DIR] FILE...   opens the main window with FILEs listed and checked in the
 //                                                file mode MODE (e.g. WAVTOMP3), converts them through the
 //                                                conversion window and ends when the run is done; --out
 //                                                sets the output folder for this run only
 #include "app/MainWindow.h"
+#include "app/OpenFiles.h"
 #include "app/Screenshots.h"
 #include "app/TerminationSignals.h"
 #include "convert/ui/ConversionProgressWindow.h"
@@ -111,11 +114,29 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: tonvera --convert MODE [--out DIR] FILE...\n");
         return 2;
     }
+    // "tonvera FILE...": what a file manager's "Open with" and the desktop entry's %F start.
+    app::OpenFilesPlan opening;
+    if (!request && args.size() > 1) {
+        const QStringList files = args.mid(1);
+        for (const QString& file : files) {
+            if (file.startsWith(QLatin1Char('-'))) {
+                std::fprintf(stderr, "tonvera: unknown option %s\nusage: tonvera [FILE...]\n"
+                                     "       tonvera --convert MODE [--out DIR] FILE...\n"
+                                     "       tonvera --screenshot DIR\n", qPrintable(file));
+                return 2;
+            }
+        }
+        opening = app::planOpenFiles(files);
+        for (const QString& warning : opening.warnings)
+            std::fprintf(stderr, "tonvera: %s\n", qPrintable(warning));
+    }
     app::MainWindow window(state);
     app::TerminationSignals termination;
     QObject::connect(&termination, &app::TerminationSignals::terminationRequested, &window,
                      &app::MainWindow::exitProgram);
-    window.startUp(!request);
+    // Files to convert or to list have no use for the no-drive window.
+    window.startUp(!request && opening.mode.isEmpty());
+    app::openFiles(window, opening);
     window.show();
     const int result = request ? runConversion(*request, window) : app.exec();
     return termination.received() ? 1 : result;

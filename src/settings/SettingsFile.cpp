@@ -51,40 +51,79 @@ QStringList SettingsFile::readOrder() const
     return {first, other};
 }
 
-QString SettingsFile::readFolder() const
+QStringList SettingsFile::readLines() const
 {
     for (const QString& candidate : readOrder()) {
         QFile file(candidate);
         if (QFileInfo(candidate).isFile() && file.open(QIODevice::ReadOnly)) {
-            const QString folder = folderFromBytes(file.readAll());
-            if (!folder.isEmpty())
-                return folder;
+            const QStringList lines = linesFromBytes(file.readAll());
+            if (!lines.value(0).isEmpty())
+                return lines;
         }
     }
-    return defaultOutFolder();
+    return {};
 }
+
+QString SettingsFile::readFolder() const
+{
+    const QString folder = readLines().value(0);
+    return folder.isEmpty() ? defaultOutFolder() : folder;
+}
+
+QString SettingsFile::readAddFolder() const { return readLines().value(1); }
 
 QString SettingsFile::folderFromBytes(const QByteArray& bytes)
 {
-    const qsizetype lineEnd = bytes.indexOf('\n');
-    QByteArray line = lineEnd < 0 ? bytes : bytes.first(lineEnd);
-    if (line.endsWith('\r'))
-        line.chop(1);
-    QStringDecoder utf8(QStringConverter::Utf8);
-    const QString text = utf8.decode(line);
-    return utf8.hasError() ? QString::fromLatin1(line) : text;
+    return linesFromBytes(bytes).value(0);
+}
+
+QStringList SettingsFile::linesFromBytes(const QByteArray& bytes)
+{
+    QStringList lines;
+    for (QByteArray line : bytes.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        QStringDecoder utf8(QStringConverter::Utf8);
+        const QString text = utf8.decode(line);
+        lines << (utf8.hasError() ? QString::fromLatin1(line) : text);
+    }
+    if (bytes.endsWith('\n'))
+        lines.removeLast();  // the last line's end starts no line
+    return lines;
 }
 
 bool SettingsFile::writeFolder(const QString& folder, QString* whyNot) const
 {
+    QStringList lines{folder};
+    if (const QString addFolder = readAddFolder(); !addFolder.isEmpty())
+        lines << addFolder;
+    return writeLines(lines, whyNot);
+}
+
+bool SettingsFile::writeAddFolder(const QString& folder, QString* whyNot) const
+{
+    if (folder.contains(QLatin1Char('\n')) || folder.contains(QLatin1Char('\r'))) {
+        if (whyNot)
+            *whyNot = QObject::tr("The folder %1 cannot be kept in the settings file: its name holds a line break.")
+                          .arg(QDir::toNativeSeparators(folder));
+        return false;
+    }
+    return writeLines({readFolder(), folder}, whyNot);
+}
+
+bool SettingsFile::writeLines(const QStringList& lines, QString* whyNot) const
+{
     const QString target = path();
+    QByteArray bytes;
+    for (const QString& line : lines)
+        bytes += line.toUtf8() + "\r\n";
     QString error;
     if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
         error = QObject::tr("its folder cannot be created");
     } else {
         QSaveFile file(target);
         file.setDirectWriteFallback(true);
-        if (!file.open(QIODevice::WriteOnly) || file.write(folder.toUtf8() + "\r\n") < 0 || !file.commit())
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0 || !file.commit())
             error = file.errorString();
     }
     if (error.isEmpty())

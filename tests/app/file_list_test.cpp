@@ -96,7 +96,10 @@ protected:
     }
 
     QTemporaryDir dir;
-    tonvera::settings::AppState state{QCoreApplication::applicationDirPath()};
+    // Adding files keeps their folder in the settings file beside the program: a folder of the test's own,
+    // so that test programs running side by side do not read each other's settings.
+    QTemporaryDir programFolder;
+    tonvera::settings::AppState state{programFolder.path()};
     MainWindow form{state};
     QStringList answer;   // the files the next open dialog returns
     QStringList dialogs;  // the open dialogs shown: name|title|filter

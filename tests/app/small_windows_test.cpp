@@ -46,21 +46,27 @@ TEST(AboutWindow, LinksOpenTheWebSiteAndAMailAndBothImagesClose)
     EXPECT_FALSE(window.isVisible());
 }
 
-TEST(DriverWindow, PointsToTheTroubleshootingPageAndCloses)
+TEST(DriverWindow, SendsTheUserToTheHelpsCdDrivePage)
 {
     UrlLog log;
+    // Label4 and Download each close the window and ask for the help's CD-drive page; no web page opens.
+    for (const char* name : {"Label4", "cmdDownload"}) {
+        NoDriveDialog window;
+        EXPECT_EQ(window.windowTitle(), "Additional Files Needed !");
+        EXPECT_FALSE(window.windowFlags() & Qt::FramelessWindowHint);
+        EXPECT_FALSE(window.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+        EXPECT_EQ(window.size(), QSize(370, 170));
+        QStringList pages;
+        QObject::connect(&window, &NoDriveDialog::helpRequested, [&pages](const QString& page) { pages << page; });
+        window.show();
+        QTest::mouseClick(testtools::child<QWidget>(window, name), Qt::LeftButton);
+        EXPECT_EQ(pages, QStringList{"cd-drive.html"}) << name;
+        EXPECT_FALSE(window.isVisible()) << name;
+    }
+    EXPECT_TRUE(log.urls.isEmpty());
     NoDriveDialog window;
-    EXPECT_EQ(window.windowTitle(), "Additional Files Needed !");
-    EXPECT_FALSE(window.windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_FALSE(window.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
-    EXPECT_EQ(window.size(), QSize(370, 170));
-    window.show();
-    QTest::mouseClick(testtools::child<QLabel>(window, "Label4"), Qt::LeftButton);
-    QTest::mouseClick(testtools::child<QPushButton>(window, "cmdDownload"), Qt::LeftButton);
-    ASSERT_EQ(log.urls.size(), 2);
-    EXPECT_TRUE(log.urls[0].toString().endsWith("troubleshooting.html"));
-    EXPECT_EQ(log.urls[1], log.urls[0]);
     EXPECT_EQ(testtools::child<QPushButton>(window, "cmdDownload")->toolTip(), "Download Now");
+    window.show();
     QTest::mouseClick(testtools::child<QPushButton>(window, "cmdLater"), Qt::LeftButton);
     EXPECT_FALSE(window.isVisible());
 }
@@ -77,7 +83,7 @@ TEST(Screenshots, EveryWindowIsWrittenAtItsSize)
     const QList<std::pair<QString, QSize>> expected{
         {"Form1", {507, 549}},    {"frmMP3to", {144, 73}}, {"frmWAVto", {144, 73}}, {"frmWMAto", {144, 73}},
         {"frmOGGto", {144, 73}}, {"about", {385, 275}},   {"frmDriver", {370, 170}}, {"Form4", {320, 142}},
-        {"frmMP3WAVProgress", {389, 141}},
+        {"frmMP3WAVProgress", {389, 141}}, {"helpViewer", {860, 580}},
     };
     for (const auto& [name, size] : expected) {
         QImage image(dir.filePath("shots/" + name + ".png"));

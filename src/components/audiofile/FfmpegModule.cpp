@@ -1,12 +1,14 @@
 // The FFmpeg backends (the fallback reader, the WMA writer) live in the module tonvera-ffmpeg, loaded on
 // first use. FFmpeg brings over a hundred shared libraries with it; a program that never reads MP3 or
 // WMA (a CD rip, WAV to MP3) starts without loading them. The module is looked for beside the running
-// program, then in the folder it was built in. When it cannot be loaded, opening a file through it
+// program, then where an installed program has it (<prefix>/lib/tonvera, found from the program's own
+// folder, so a moved installation still finds it), then in the folder it was built in. When it cannot be loaded, opening a file through it
 // fails with the loader's reasons.
 #include "components/audiofile/AudioBackends.h"
 #include "components/audiofile/AudioFile.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QLibrary>
 
 namespace tonvera::audiofile {
@@ -22,8 +24,11 @@ struct FfmpegModule {
 FfmpegModule loadModule()
 {
     QStringList folders;
-    if (QCoreApplication::instance())
-        folders << QCoreApplication::applicationDirPath();
+    if (QCoreApplication::instance()) {
+        const QString programFolder = QCoreApplication::applicationDirPath();
+        folders << programFolder
+                << QDir::cleanPath(programFolder + QLatin1Char('/') + QStringLiteral(TONVERA_INSTALLED_MODULE_DIR));
+    }
     folders << QStringLiteral(TONVERA_MODULE_DIR);
     folders.removeDuplicates();
     FfmpegModule module;
