@@ -3,6 +3,7 @@
 #include "cli/TerminalProgress.h"
 
 #include <QCoreApplication>
+#include <QUtf8StringView>
 #include <cstdio>
 
 namespace tonvera::cli {
@@ -42,6 +43,15 @@ int main(int argc, char** argv)
     if (first == "--version") {
         std::printf("tonvera-cli %s\n", TONVERA_VERSION);
         return ExitOk;
+    }
+    // File names are read as UTF-8: a name that is not valid UTF-8 would reach the command changed and
+    // then read as "no such file". Say what is wrong with it instead.
+    for (int i = 2; i < argc; ++i) {
+        if (!QUtf8StringView(argv[i]).isValidUtf8()) {
+            std::fprintf(stderr, "tonvera-cli: argument %d is not valid UTF-8 (%s); a file of that name cannot be "
+                                 "opened by its name here: rename it\n", i - 1, argv[i]);
+            return ExitSomeFailed;
+        }
     }
     for (const CliCommand& c : commands()) {
         if (first == QLatin1String(c.name)) {

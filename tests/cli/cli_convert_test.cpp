@@ -133,3 +133,14 @@ TEST(CliConvert, FailuresExitCodesAndParallelJobs)
     }
     EXPECT_EQ(tones880, 1);
 }
+
+// A file name that is not valid UTF-8 is named as such, not reported as missing.
+TEST(CliConvert, ANameThatIsNotUtf8IsSaidToBeSo)
+{
+    QTemporaryDir dir;
+    // bash makes the byte 0xFF part of the name: "<dir>/bad\xff.wav".
+    const ToolResult r = run("bash", {"-c", "exec \"$0\" convert --mode WAVTOMP3 --out \"$1\" \"$2\"$'\\xff'.wav",
+                                      tonveraCliPath(), dir.filePath("out"), dir.filePath("bad")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("not valid UTF-8")) << r.err.toStdString();
+}
