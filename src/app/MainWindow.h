@@ -3,7 +3,6 @@
 // program into its ready state; its Exit image ends the program. Its parts keep their object names
 // (`Form1`, `lvConvert`, `Image2`...), by which tests and automation find them.
 #pragma once
-#include "components/audioinfo/AudioInformation.h"
 #include "components/cdrom/Drive.h"
 #include "convert/Modes.h"
 #include "widgets/BorderlessWindow.h"
@@ -134,7 +133,7 @@ private:
     void buildBottomPanel();
     void buildMenus();
     bool listEvent(QObject* watched, QEvent* event);
-    void addFileRow(const QString& path, bool atTop);
+    void addFileRows(const QStringList& paths, bool atTop);
     void closesFormatMenusOnClick(QWidget* widget);
     void showDropHintOfMode();
     void hideDropHintsOfGroup(const modes::SourceGroup& group);
@@ -146,7 +145,6 @@ private:
     std::array<QPointer<FormatMenu>, 4> m_menus;
     QPointer<convert::ConversionProgressWindow> m_progress;
     QPointer<HelpWindow> m_help;
-    AudioInformation m_info;
     settings::OptionsWindow* m_options = nullptr;
     cd::CdRunWindows* m_cdRun = nullptr;   // the windows of the CD run going on, or null
     QPointer<transform::TransformWindow> m_transform;   // without owner: the main window hides meanwhile

@@ -2,18 +2,23 @@
 #include "app/MainWindow.h"
 
 #include "app/RenameDialog.h"
+#include "components/audioinfo/StreamInfo.h"
 #include "settings/AppState.h"
 #include "settings/OpenDialogFolder.h"
 #include "widgets/Modal.h"
 #include "components/audioinfo/LengthText.h"
 #include "convert/OutputNaming.h"
 
+#include <QCoreApplication>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QProgressDialog>
+
+#include <algorithm>
 
 namespace tonvera::app {
 
@@ -139,20 +144,40 @@ bool MainWindow::listEvent(QObject* watched, QEvent* event)
 
 // ---- adding files ------------------------------------------------------------------------------------
 
-void MainWindow::addFileRow(const QString& path, bool atTop)
+void MainWindow::addFileRows(const QStringList& paths, bool atTop)
 {
-    auto* row = new QTreeWidgetItem;
-    row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
-    row->setCheckState(0, Qt::Unchecked);
-    row->setText(0, path);
-    m_info.load(path);
-    row->setText(1, tonvera::lengthText(m_info.durationMs()));
-    row->setText(2, QFileInfo(path).fileName());
-    row->setToolTip(0, path);
-    if (atTop)
-        m_fileList->insertTopLevelItem(0, row);
-    else
-        m_fileList->addTopLevelItem(row);
+    if (paths.isEmpty())
+        return;
+    // Lengths come from the files' headers, on every core; a long list shows its progress after half a
+    // second, and the window stays usable meanwhile.
+    QProgressDialog progress(tr("Reading the lengths of %n file(s)...", nullptr, int(paths.size())), QString(), 0,
+                             int(paths.size()), this);
+    progress.setObjectName(QStringLiteral("fileListProgress"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    const QVector<qint64> lengths = audioinfo::readDurations(paths, [&progress](int done, int) {
+        progress.setValue(done);
+        QCoreApplication::processEvents();
+    });
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(paths.size());
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        auto* row = new QTreeWidgetItem;
+        row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+        row->setCheckState(0, Qt::Unchecked);
+        row->setText(0, paths[i]);
+        row->setText(1, tonvera::lengthText(qMax<qint64>(0, lengths.value(i))));
+        row->setText(2, QFileInfo(paths[i]).fileName());
+        row->setToolTip(0, paths[i]);
+        rows << row;
+    }
+    // Rows from the open dialog go to the top, each above the one before it, as if added one by one.
+    if (atTop) {
+        std::reverse(rows.begin(), rows.end());
+        m_fileList->insertTopLevelItems(0, rows);
+    } else {
+        m_fileList->addTopLevelItems(rows);
+    }
 }
 
 void MainWindow::addFiles()
@@ -174,13 +199,15 @@ void MainWindow::addFilesFromDialog(const modes::SourceGroup& group)
     const QStringList chosen = widgets::chooseFiles(&dialog);
     if (!chosen.isEmpty())
         settings::rememberOpenDialogFolder(settingsFile, QFileInfo(chosen.first()).absolutePath());
+    QStringList added;
     for (const QString& path : chosen) {
         // An empty file has nothing to convert: it is passed over and the rest of the selection is added.
-        if (QFileInfo(path).size() == 0)
-            continue;
-        addFileRow(path, true);
-        hideDropHintsOfGroup(group);
+        if (QFileInfo(path).size() > 0)
+            added << path;
     }
+    addFileRows(added, true);
+    if (!added.isEmpty())
+        hideDropHintsOfGroup(group);
 }
 
 void MainWindow::addDroppedFiles(const QList<QUrl>& urls)
@@ -188,15 +215,18 @@ void MainWindow::addDroppedFiles(const QList<QUrl>& urls)
     const modes::SourceGroup* group = modes::sourceGroup(m_state.mode());
     if (!group)
         return;
+    QStringList added;
     for (const QUrl& url : urls) {
         if (!url.isLocalFile())
             continue;
         const QString path = url.toLocalFile();
         if (path.right(4).toUpper() != QString::fromLatin1(group->extension).toUpper() || QFileInfo(path).isDir())
             continue;
-        addFileRow(path, false);
-        hideDropHintsOfGroup(*group);
+        added << path;
     }
+    addFileRows(added, false);
+    if (!added.isEmpty())
+        hideDropHintsOfGroup(*group);
 }
 
 // ---- removing and checking ---------------------------------------------------------------------------
