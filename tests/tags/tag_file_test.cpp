@@ -150,6 +150,58 @@ TEST(TagFile, ReplacingKeepsPermissionsAndLeavesNoTemporaryFile)
     EXPECT_EQ(mutagenTags(path)["title"].toString(), "Through the link");
 }
 
+// A tag that fits in the old one's padding (a mutagen-made tag with a cover, and an ID3v1 tag at the end) is
+// rewritten where it lies: same file, same size, the bytes between the tags never written.
+TEST(TagFile, AFittingMp3TagIsRewrittenWhereItLies)
+{
+    QTemporaryDir dir;
+    const QString wav = makeClip(dir.path(), {"v1.wav"});
+    const QString plain = dir.filePath("plain.mp3");
+    ASSERT_TRUE(runOk("lame", {"--quiet", "--id3v1-only", "--tt", "Old", wav, plain}));
+    const QString path = makeTaggedMp3(dir.path(), "fits.mp3");
+    writeFile(path, readFile(path) + readFile(plain).right(128));  // mutagen's tag, then lame's ID3v1 tag
+    const QByteArray before = readFile(path);
+    const int tagEnd = 10 + ((before[6] & 0x7f) << 21 | (before[7] & 0x7f) << 14 | (before[8] & 0x7f) << 7
+                             | (before[9] & 0x7f));
+    struct stat was {};
+    ::stat(QFile::encodeName(path).constData(), &was);
+
+    TagFile file;
+    TagSet set;
+    ASSERT_TRUE(file.read(path, set));
+    set.title = "Nëw title";
+    set.genre = "Jazz";
+    set.composer = "Somebody";
+    ASSERT_TRUE(file.write(path, set)) << file.errorString().toStdString();
+
+    const QByteArray after = readFile(path);
+    struct stat is {};
+    ::stat(QFile::encodeName(path).constData(), &is);
+    EXPECT_EQ(is.st_ino, was.st_ino);
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(after.mid(tagEnd, after.size() - tagEnd - 128), before.mid(tagEnd, before.size() - tagEnd - 128));
+    EXPECT_TRUE(after.right(128).startsWith("TAG"));
+    EXPECT_TRUE(after.right(128).contains("N\xebw title")) << "the ID3v1 tag is kept in step (Latin-1)";
+    TagSet back;
+    ASSERT_TRUE(file.read(path, back));
+    EXPECT_EQ(back, set);
+    const QJsonObject m = mutagenTags(path);
+    EXPECT_EQ(m["title"].toString(), set.title);
+    EXPECT_EQ(m["genre"].toString(), "Jazz");
+    EXPECT_EQ(m["composer"].toString(), "Somebody");
+    EXPECT_EQ(m["cover_sha1"].toString().toLatin1(), sha1Hex(coverJpeg()));
+    EXPECT_EQ(m["id3_version"].toString(), "2.3.0");
+
+    // A second save of the same tag writes nothing; a cover too large for the room goes the safe way.
+    ASSERT_TRUE(file.write(path, back));
+    EXPECT_EQ(readFile(path), after);
+    set.cover.data = coverJpeg().repeated(40);
+    ASSERT_TRUE(file.write(path, set)) << file.errorString().toStdString();
+    ::stat(QFile::encodeName(path).constData(), &is);
+    EXPECT_NE(is.st_ino, was.st_ino);
+    EXPECT_EQ(mutagenTags(path)["cover_sha1"].toString().toLatin1(), sha1Hex(set.cover.data));
+}
+
 TEST(TagFile, FailedWritesLeaveTheFileByteIdentical)
 {
     QTemporaryDir dir;

@@ -11,6 +11,8 @@
 #include <taglib/attachedpictureframe.h>
 #include <taglib/flacpicture.h>
 #include <taglib/id3v1tag.h>
+#include <taglib/id3v2header.h>
+#include <taglib/id3v2synchdata.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/infotag.h>
 #include <taglib/mpcfile.h>
@@ -311,6 +313,22 @@ void putId3(TagLib::ID3v2::Tag* tag, TagLib::PropertyMap map, const TagSet& tags
     setId3Cover(tag, tags.cover);
 }
 
+// Sets an MP3's ID3v2 tag, and its ID3v1 tag where the file has one (kept in step); gives the kinds of tag
+// to save.
+int putMp3Tags(TagLib::MPEG::File* mpeg, const TagSet& tags)
+{
+    TagLib::ID3v2::Tag* id3 = mpeg->ID3v2Tag(true);
+    TagLib::PropertyMap map = mpeg->hasID3v2Tag() ? id3->properties() : mpeg->properties();
+    putId3(id3, map, tags);
+    toProperties(tags, map, true, false);
+    int kinds = TagLib::MPEG::File::ID3v2;
+    if (mpeg->hasID3v1Tag()) {
+        mpeg->ID3v1Tag()->setProperties(map);
+        kinds |= TagLib::MPEG::File::ID3v1;
+    }
+    return kinds;
+}
+
 // ---- the whole tag of one opened file ----
 
 void readTags(TagLib::File* file, Container c, TagSet& tags)
@@ -366,15 +384,7 @@ bool saveTags(TagLib::File* file, Container c, const TagSet& tags)
     switch (c) {
     case Container::Mp3: {
         auto* mpeg = static_cast<TagLib::MPEG::File*>(file);
-        TagLib::ID3v2::Tag* id3 = mpeg->ID3v2Tag(true);
-        TagLib::PropertyMap map = mpeg->hasID3v2Tag() ? id3->properties() : file->properties();
-        putId3(id3, map, tags);
-        toProperties(tags, map, true, false);
-        int kinds = TagLib::MPEG::File::ID3v2;
-        if (mpeg->hasID3v1Tag()) {  // an old ID3v1 tag is kept in step
-            mpeg->ID3v1Tag()->setProperties(map);
-            kinds |= TagLib::MPEG::File::ID3v1;
-        }
+        const int kinds = putMp3Tags(mpeg, tags);
         return mpeg->save(kinds, TagLib::File::StripNone, TagLib::ID3v2::v3, TagLib::File::DoNotDuplicate);
     }
     case Container::Wav: {
@@ -419,6 +429,86 @@ bool saveTags(TagLib::File* file, Container c, const TagSet& tags)
     case Container::Unknown: break;
     }
     return false;
+}
+
+// Where a rendered ID3v2.3 tag's frames end and its padding (zero bytes) begins. A v2.3 frame is a
+// 10-byte header (ID, plain 32-bit size, flags) and its data.
+uint id3v23FramesEnd(const TagLib::ByteVector& tag)
+{
+    uint at = TagLib::ID3v2::Header::size();
+    while (at + 10 <= tag.size() && tag[at] != 0)
+        at += 10 + tag.toUInt(at + 4, true);
+    return at;
+}
+
+// Writes the bytes of fresh that differ from old (both the same length) at offset in file.
+bool writeChangedBytes(QFile& file, qint64 offset, const TagLib::ByteVector& old, const TagLib::ByteVector& fresh)
+{
+    uint first = 0, end = fresh.size();
+    while (first < end && old[first] == fresh[first])
+        ++first;
+    while (end > first && old[end - 1] == fresh[end - 1])
+        --end;
+    return first == end
+        || (file.seek(offset + first) && file.write(fresh.data() + first, end - first) == qint64(end - first));
+}
+
+enum class Overwrite { NotPossible, Done, Failed };
+
+// The usual edit of an MP3: the new ID3v2 tag fits in the room of the old one, whose padding takes up the
+// difference. Then only the tags are rewritten where they lie (the ID3v2 tag at the start, padded to its old
+// size, and an ID3v1 tag at the end), just the bytes that differ, and the audio between them is neither
+// read nor written. The tag keeps the size its header gives, so even a write cut short by a crash leaves
+// the audio where players look for it. NotPossible when the file has no tag at its start, the new one
+// does not fit, or a tag ends up empty (TagLib then removes it): the file is then untouched.
+Overwrite overwriteMp3Tags(const QString& path, const TagSet& tags, QString& error)
+{
+    const QByteArray name = QFile::encodeName(path);
+    TagLib::FileStream stream(name.constData(), true);
+    if (!stream.isOpen())
+        return Overwrite::NotPossible;
+    const TagLib::ByteVector start = stream.readBlock(TagLib::ID3v2::Header::size());
+    if (!start.startsWith(TagLib::ID3v2::Header::fileIdentifier()))
+        return Overwrite::NotPossible;
+    const uint room = TagLib::ID3v2::Header(start).completeTagSize();
+    TagLib::MPEG::File mpeg(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
+    if (!mpeg.isValid() || !mpeg.hasID3v2Tag() || mpeg.ID3v2Tag()->header()->completeTagSize() != room)
+        return Overwrite::NotPossible;
+    const bool withV1 = putMp3Tags(&mpeg, tags) & TagLib::MPEG::File::ID3v1;
+    if (mpeg.ID3v2Tag()->isEmpty() || (withV1 && mpeg.ID3v1Tag()->isEmpty()))
+        return Overwrite::NotPossible;
+
+    TagLib::ByteVector head = mpeg.ID3v2Tag()->render(TagLib::ID3v2::v3);
+    const uint framesEnd = id3v23FramesEnd(head);
+    if (framesEnd > room)
+        return Overwrite::NotPossible;
+    head.resize(framesEnd);
+    head.resize(room, '\0');
+    const TagLib::ByteVector size = TagLib::ID3v2::SynchData::fromUInt(room - TagLib::ID3v2::Header::size());
+    for (uint i = 0; i < 4; ++i)
+        head[6 + i] = size[i];
+    stream.seek(0);
+    const TagLib::ByteVector oldHead = stream.readBlock(room);
+    TagLib::ByteVector tail, oldTail;
+    if (withV1) {
+        tail = mpeg.ID3v1Tag()->render();
+        stream.seek(-long(tail.size()), TagLib::IOStream::End);
+        oldTail = stream.readBlock(tail.size());
+    }
+    if (oldHead.size() != room || oldTail.size() != tail.size())
+        return Overwrite::NotPossible;
+
+    QFile file(path);  // ReadWrite: the file is not truncated
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
+        error = file.errorString();
+        return Overwrite::Failed;
+    }
+    if (!writeChangedBytes(file, 0, oldHead, head)
+        || (withV1 && !writeChangedBytes(file, file.size() - tail.size(), oldTail, tail)) || !file.flush()) {
+        error = QStringLiteral("the tag could not be written: %1").arg(file.errorString());
+        return Overwrite::Failed;
+    }
+    return Overwrite::Done;
 }
 
 QString formatFailure(Container c)
@@ -514,6 +604,14 @@ bool TagFile::write(const QString& path, const TagSet& tags, WriteMode mode)
             return false;
         }
         return true;
+    }
+
+    if (c == Container::Mp3) {
+        switch (overwriteMp3Tags(path, tags, m_error)) {
+        case Overwrite::Done: return true;
+        case Overwrite::Failed: return false;
+        case Overwrite::NotPossible: break;
+        }
     }
 
     // Replace: build the new file in memory, then put it in the old one's place.
