@@ -5,6 +5,9 @@
 #          a Python script that reads the same lengths and tags with mutagen and prints them as JSON
 #   write: tonvera-cli tag --title ... writing five fields into the 1000 files, against mid3v2 (mutagen's
 #          tool) writing the same fields; both start from the same untouched copies every round
+#   list:  the main window adding 10,000 of these files (1000 files under ten names each) to its file list,
+#          as "tonvera FILE..." does; the goal is an absolute one (under 2 s), and the window must show its
+#          progress dialog when the adding takes longer than half a second
 #   BENCH_REPEAT=N  rounds, ours and the peer alternately, the fastest of each counted (default 3)
 #
 # Prints wall and CPU seconds and the ratios ours / peer; the goal (at most 1.0) is on wall time.
@@ -12,7 +15,7 @@ set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 repeat="${BENCH_REPEAT:-3}"
 cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$top/build" -j2 --target tonvera-cli >/dev/null
+cmake --build "$top/build" -j2 --target tonvera-cli bench_file_list_add >/dev/null
 cli="$top/build/src/tonvera-cli"
 py=/usr/bin/python3
 work="$(mktemp -d "${TMPDIR:-/tmp}/tonvera-tags-bench.XXXXXX")"
@@ -92,3 +95,18 @@ pair "info --json vs mutagen script" 1.0 -- "$cli" info --json FILES -- $py "$wo
 pair "tag (5 fields) vs mid3v2" 1.0 -- "$cli" tag --title "New Title" --artist "New Artist" --album "New Album" \
   --genre Jazz --comment "A comment" FILES \
   -- /usr/bin/mid3v2 -t "New Title" -a "New Artist" -A "New Album" -g Jazz -c "A comment" FILES
+
+# The list: 10,000 names, hard links to the 1000 files (their lengths are read from the headers either way).
+mkdir -p "$work/list"
+for k in 0 1 2 3 4 5 6 7 8 9; do
+  for f in "${files[@]}"; do ln "$f" "$work/list/$(basename "$f" .mp3) $k.mp3"; done
+done
+printf '%s\n' "$work"/list/*.mp3 >"$work/list.txt"
+best=""
+for _ in $(seq "$repeat"); do
+  read -r s r p < <(QT_QPA_PLATFORM=offscreen "$top/build/bench/bench_file_list_add" "$work/list.txt" 2>"$work/err.txt")
+  if [ -z "$best" ] || awk "BEGIN{exit !($s < $best)}"; then best=$s; rows=$r; shown=$p; fi
+done
+awk -v s="$best" -v rows="$rows" -v shown="$shown" 'BEGIN {
+  printf "\n%-40s %7.2f s  goal < 2 s  %s  (%s)\n", "window file list: add " rows " MP3 files", s,
+         (s < 2 ? "ok" : "SLOW"), (s <= 0.5 || shown == "progress-shown" ? "progress as due" : "NO PROGRESS SHOWN") }'
