@@ -1,6 +1,7 @@
 #include "cd/ui/CdRunWindows.h"
 
 #include "widgets/Modal.h"
+#include "widgets/PendingEvents.h"
 #include "cd/ui/DeleteUnfinishedQuestion.h"
 #include "cd/ui/RipProgressWindow.h"
 
@@ -25,7 +26,7 @@ void CdRunWindows::progress(double fraction)
         m_window->changeProgress(m_status, float(fraction), 1.0f);
 }
 
-void CdRunWindows::letEventsRun() { QCoreApplication::processEvents(); }
+void CdRunWindows::letEventsRun() { widgets::runPendingEvents(); }
 
 bool CdRunWindows::stopRequested() { return m_window && m_window->cancelled(); }
 

@@ -1,13 +1,13 @@
 #include "convert/ui/ConversionProgressWindow.h"
 
 #include "widgets/Modal.h"
+#include "widgets/PendingEvents.h"
 #include "widgets/WindowDrag.h"
 #include "widgets/Twips.h"
 #include "convert/ConversionJob.h"
 #include "settings/AppState.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -62,7 +62,7 @@ public:
         m_window->m_progressText->setText(text);
         emit m_window->progressShown(text);
     }
-    void letEventsRun() override { QCoreApplication::processEvents(); }
+    void letEventsRun() override { widgets::runPendingEvents(); }
     bool stopRequested() override { return !m_window->m_converting; }
 
 private:

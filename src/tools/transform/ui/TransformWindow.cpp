@@ -3,13 +3,13 @@
 #include "tools/transform/ui/CurveDisplay.h"
 #include "tools/transform/ui/UpDown.h"
 #include "widgets/Modal.h"
+#include "widgets/PendingEvents.h"
 #include "widgets/Twips.h"
 #include "widgets/WindowDrag.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -59,7 +59,7 @@ public:
         m_window.m_log->repaint();
     }
     void progress(double fraction) override { m_window.m_progress->setValue(int(fraction * 100)); }
-    void letEventsRun() override { QCoreApplication::processEvents(); }
+    void letEventsRun() override { widgets::runPendingEvents(); }
 
 private:
     TransformWindow& m_window;
