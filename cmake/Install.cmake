@@ -1,6 +1,6 @@
 # Installing Tonvera in the freedesktop places (cmake --install build [--prefix DIR]) and packaging it as
 # a Debian package (cd build && cpack -G DEB). Every destination is relative to the prefix, so an
-# installed tree can be moved as a whole; the programs find the FFmpeg module by its path relative to
+# installed tree can be moved as a whole; the programs find their modules by their path relative to
 # their own folder (TONVERA_INSTALLED_MODULE_DIR).
 include(GNUInstallDirs)
 
@@ -8,7 +8,7 @@ set(TONVERA_APP_ID org.tonvera.Tonvera)
 set(dist ${PROJECT_SOURCE_DIR}/dist)
 
 install(TARGETS tonvera tonvera-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS tonvera_ffmpeg LIBRARY DESTINATION ${TONVERA_MODULE_INSTALL_DIR})
+install(TARGETS tonvera_ffmpeg tonvera_audio LIBRARY DESTINATION ${TONVERA_MODULE_INSTALL_DIR})
 
 install(FILES ${dist}/${TONVERA_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${dist}/${TONVERA_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
@@ -33,7 +33,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://tonvera.org)
-# The libraries the programs and the module link come from dpkg-shlibdeps; Qt's platform plugins
+# The libraries the programs and the modules link come from dpkg-shlibdeps; Qt's platform plugins
 # (libqt6gui6) and image plugins (libqt6svg6) come with the libraries that are linked.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/src)

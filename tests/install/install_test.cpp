@@ -74,6 +74,7 @@ TEST_F(Installed, EveryFileIsInItsPlace)
         "bin/tonvera",
         "bin/tonvera-cli",
         "lib/tonvera/tonvera-ffmpeg.so",
+        "lib/tonvera/tonvera-audio.so",
         "share/applications/" + AppId + ".desktop",
         "share/metainfo/" + AppId + ".metainfo.xml",
         "share/man/man1/tonvera-cli.1",
@@ -149,7 +150,7 @@ TEST(DebianPackage, DependsOnTheRuntimeLibraries)
     const QString deb = out.filePath(debs.first());
     const ToolResult depends = run("dpkg-deb", {"-f", deb, "Depends"});
     // (dpkg-shlibdeps names the packages of the libraries the programs really load, no more.)
-    for (const char* package : {"libqt6widgets6", "libqt6svg6", "libmp3lame0", "libtag1v5", "libcdio19",
+    for (const char* package : {"libqt6widgets6", "libqt6svg6", "libqt6multimedia6", "libmp3lame0", "libtag1v5", "libcdio19",
                                 "libavformat59", "libsndfile1", "libvorbisenc2"})
         EXPECT_TRUE(depends.out.contains(package)) << package << " not in " << depends.out.toStdString();
     const ToolResult contents = run("dpkg-deb", {"-c", deb});

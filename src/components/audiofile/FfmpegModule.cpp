@@ -1,15 +1,11 @@
 // The FFmpeg backends (the fallback reader, the WMA writer) live in the module tonvera-ffmpeg, loaded on
-// first use. FFmpeg brings over a hundred shared libraries with it; a program that never reads MP3 or
-// WMA (a CD rip, WAV to MP3) starts without loading them. The module is looked for beside the running
-// program, then where an installed program has it (<prefix>/lib/tonvera, found from the program's own
-// folder, so a moved installation still finds it), then in the folder it was built in. When it cannot be loaded, opening a file through it
-// fails with the loader's reasons.
+// first use (components/modules). FFmpeg brings over a hundred shared libraries with it; a program that
+// never reads MP3 or WMA (a CD rip, WAV to MP3) starts without loading them. When the module cannot be
+// loaded, opening a file through it fails with the loader's reasons.
 #include "components/audiofile/AudioBackends.h"
 #include "components/audiofile/AudioFile.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QLibrary>
+#include "components/modules/Module.h"
 
 namespace tonvera::audiofile {
 
@@ -23,28 +19,12 @@ struct FfmpegModule {
 
 FfmpegModule loadModule()
 {
-    QStringList folders;
-    if (QCoreApplication::instance()) {
-        const QString programFolder = QCoreApplication::applicationDirPath();
-        folders << programFolder
-                << QDir::cleanPath(programFolder + QLatin1Char('/') + QStringLiteral(TONVERA_INSTALLED_MODULE_DIR));
-    }
-    folders << QStringLiteral(TONVERA_MODULE_DIR);
-    folders.removeDuplicates();
     FfmpegModule module;
-    QStringList errors;  // one per folder tried: a module that is there but cannot load says why
-    for (const QString& folder : folders) {
-        QLibrary library(folder + QStringLiteral("/tonvera-ffmpeg"));  // kept loaded for the run
-        if (library.load()) {
-            module.makeReader = reinterpret_cast<AudioReader* (*)()>(library.resolve("tonvera_make_ffmpeg_reader"));
-            module.makeWmaWriter = reinterpret_cast<AudioWriter* (*)()>(library.resolve("tonvera_make_wma_writer"));
-            if (module.makeReader && module.makeWmaWriter)
-                return module;
-            module = {};
-        }
-        errors << library.errorString();
-    }
-    module.error = QStringLiteral("the FFmpeg module cannot be loaded (%1)").arg(errors.join(QStringLiteral("; ")));
+    if (!modules::load(QStringLiteral("tonvera-ffmpeg"),
+                       {modules::symbol("tonvera_make_ffmpeg_reader", module.makeReader),
+                        modules::symbol("tonvera_make_wma_writer", module.makeWmaWriter)},
+                       &module.error))
+        module.error = QStringLiteral("the FFmpeg module cannot be loaded (%1)").arg(module.error);
     return module;
 }
 

@@ -1,9 +1,9 @@
 #include "components/audiooutput/AudioOutput.h"
 
-#include <QAudioFormat>
-#include <QAudioSink>
+#include "components/audiooutput/SoundSink.h"
+#include "components/modules/Module.h"
+
 #include <QIODevice>
-#include <QMediaDevices>
 
 #include <algorithm>
 #include <cstring>
@@ -18,17 +18,24 @@ constexpr int LowWaterMs = 400;        // the queue asks for more below this muc
 constexpr int DeviceBufferMs = 200;    // what the sound server holds ahead of the speaker
 constexpr int HistorySeconds = 4;      // samples kept behind the device for recentSamples
 
-// The device chosen for output: TONVERA_AUDIO_DEVICE's id, else the default; null when not there.
-QAudioDevice chosenDevice()
+// The module tonvera-audio, loaded on first use.
+struct SoundModule {
+    DeviceCountFunction* deviceCount = nullptr;
+    OpenSinkFunction* openSink = nullptr;
+    QString error;  // why it is not there, when it is not
+};
+
+const SoundModule& soundModule()
 {
-    const QByteArray wanted = qgetenv("TONVERA_AUDIO_DEVICE");
-    const QList<QAudioDevice> outputs = QMediaDevices::audioOutputs();
-    if (wanted.isEmpty())
-        return outputs.isEmpty() ? QAudioDevice() : QMediaDevices::defaultAudioOutput();
-    for (const QAudioDevice& d : outputs)
-        if (d.id() == wanted)
-            return d;
-    return QAudioDevice();
+    static const SoundModule module = [] {
+        SoundModule m;
+        modules::load(QStringLiteral("tonvera-audio"),
+                      {modules::symbol("tonvera_sound_device_count", m.deviceCount),
+                       modules::symbol("tonvera_open_sound_sink", m.openSink)},
+                      &m.error);
+        return m;
+    }();
+    return module;
 }
 } // namespace
 
@@ -135,9 +142,8 @@ AudioOutput::~AudioOutput() { close(); }
 
 int AudioOutput::deviceCount()
 {
-    if (chosenDevice().isNull())
-        return 0;
-    return qgetenv("TONVERA_AUDIO_DEVICE").isEmpty() ? int(QMediaDevices::audioOutputs().size()) : 1;
+    const SoundModule& module = soundModule();
+    return module.deviceCount ? module.deviceCount() : 0;
 }
 
 void AudioOutput::fail(ResultCode code, const QString& why)
@@ -153,31 +159,29 @@ bool AudioOutput::open(int rate, int channels)
         fail(ErrorFormat, tr("cannot play %1 Hz with %2 channels").arg(rate).arg(channels));
         return false;
     }
-    m_device = chosenDevice();
-    if (m_device.isNull()) {
-        fail(ErrorNoDevice, tr("no usable sound output device"));
+    const SoundModule& module = soundModule();
+    if (!module.openSink) {
+        fail(ErrorNoDevice, tr("no sound output: the sound module cannot be loaded (%1)").arg(module.error));
         return false;
     }
-    QAudioFormat format;
-    format.setSampleRate(rate);
-    format.setChannelCount(channels);
-    format.setSampleFormat(QAudioFormat::Int16);
-    if (!m_device.isFormatSupported(format)) {
-        fail(ErrorFormat, tr("the sound device cannot play %1 Hz with %2 channels").arg(rate).arg(channels));
-        return false;
-    }
-    m_sink = std::make_unique<QAudioSink>(m_device, format);
     // The server's buffer for this stream: short enough that a pause or a seek is heard at once, long
     // enough that a busy user-interface thread does not starve it.
-    m_sink->setBufferSize(qsizetype(format.bytesForDuration(qint64(DeviceBufferMs) * 1000)));
-    connect(m_sink.get(), &QAudioSink::stateChanged, this, [this](QAudio::State state) {
-        if (state == QAudio::StoppedState && m_playing && m_sink->error() != QAudio::NoError
-            && m_sink->error() != QAudio::UnderrunError) {
-            fail(ErrorDevice, tr("the sound device failed while playing"));
-            stop();
-            emit errorOccurred(ErrorDevice);
-        }
-    });
+    SinkOpenResult result = SinkOpenResult::Ok;
+    m_sink.reset(module.openSink(rate, channels, DeviceBufferMs, &result));
+    if (!m_sink) {
+        if (result == SinkOpenResult::Format)
+            fail(ErrorFormat, tr("the sound device cannot play %1 Hz with %2 channels").arg(rate).arg(channels));
+        else
+            fail(ErrorNoDevice, tr("no usable sound output device"));
+        return false;
+    }
+    m_sink->onDeviceFailed = [this] {
+        if (!m_playing)
+            return;
+        fail(ErrorDevice, tr("the sound device failed while playing"));
+        stop();
+        emit errorOccurred(ErrorDevice);
+    };
     m_rate = rate;
     m_channels = channels;
     m_queue = std::make_unique<SampleQueue>(channels, qint64(rate) * HistorySeconds,
@@ -204,8 +208,7 @@ bool AudioOutput::play()
     }
     stop();
     m_queue->clear();
-    m_sink->start(m_queue.get());
-    if (m_sink->error() == QAudio::OpenError || m_sink->state() == QAudio::StoppedState) {
+    if (!m_sink->start(m_queue.get())) {
         fail(ErrorStart, tr("the sound device could not be started"));
         return false;
     }

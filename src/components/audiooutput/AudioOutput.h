@@ -1,5 +1,5 @@
-// AudioOutput: sound output of 16-bit interleaved sample blocks over Qt Multimedia's QAudioSink, pulled
-// by the device. The owner queues blocks (enqueue) and is asked for more (dataRequested) whenever the
+// AudioOutput: sound output of 16-bit interleaved sample blocks through a SoundSink (Qt Multimedia's
+// QAudioSink, in the module tonvera-audio), pulled by the device. The owner queues blocks (enqueue) and is asked for more (dataRequested) whenever the
 // queue runs low; it learns where the device stands (positionChanged) and when everything queued has
 // been played (playbackEnded).
 //
@@ -13,7 +13,6 @@
 // Open and close follow one contract: open() closes first and then tries; close() frees everything
 // and is safe to call twice. Not copyable.
 #pragma once
-#include <QAudioDevice>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -21,11 +20,10 @@
 #include <QVector>
 #include <memory>
 
-class QAudioSink;
-
 namespace tonvera::audiooutput {
 
 class SampleQueue;
+class SoundSink;
 
 class AudioOutput : public QObject {
     Q_OBJECT
@@ -97,8 +95,7 @@ private:
     void tick();
     void onPulled(qint64 frames);
 
-    QAudioDevice m_device;
-    std::unique_ptr<QAudioSink> m_sink;
+    std::unique_ptr<SoundSink> m_sink;
     std::unique_ptr<SampleQueue> m_queue;
     QTimer m_ticker;
     QElapsedTimer m_sincePlay;
