@@ -202,6 +202,33 @@ TEST(TagFile, AFittingMp3TagIsRewrittenWhereItLies)
     EXPECT_EQ(mutagenTags(path)["cover_sha1"].toString().toLatin1(), sha1Hex(set.cover.data));
 }
 
+// The same in-place write cut short: a file size limit a few bytes into the tag stops the write part way
+// (EFBIG), and the bytes already written are put back.
+TEST(TagFile, AFittingTagWriteCutShortIsUndone)
+{
+    QTemporaryDir dir;
+    const QString path = makeTaggedMp3(dir.path(), "cut.mp3");
+    const QByteArray before = readFile(path);
+    TagFile file;
+    TagSet set;
+    ASSERT_TRUE(file.read(path, set));
+    set.title = "A new title that moves every frame after it";
+
+    rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old;
+    limit.rlim_cur = 64;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const bool wrote = file.write(path, set);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(wrote);
+    EXPECT_TRUE(file.errorString().contains("could not be written")) << file.errorString().toStdString();
+    EXPECT_EQ(readFile(path), before);
+}
+
 TEST(TagFile, FailedWritesLeaveTheFileByteIdentical)
 {
     QTemporaryDir dir;

@@ -498,14 +498,19 @@ Overwrite overwriteMp3Tags(const QString& path, const TagSet& tags, QString& err
     if (oldHead.size() != room || oldTail.size() != tail.size())
         return Overwrite::NotPossible;
 
-    QFile file(path);  // ReadWrite: the file is not truncated
-    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
+    // ReadWrite does not truncate; unbuffered, each range is one write to the system.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered)) {
         error = file.errorString();
         return Overwrite::Failed;
     }
-    if (!writeChangedBytes(file, 0, oldHead, head)
-        || (withV1 && !writeChangedBytes(file, file.size() - tail.size(), oldTail, tail)) || !file.flush()) {
+    const qint64 tailAt = file.size() - tail.size();
+    if (!writeChangedBytes(file, 0, oldHead, head) || (withV1 && !writeChangedBytes(file, tailAt, oldTail, tail))) {
         error = QStringLiteral("the tag could not be written: %1").arg(file.errorString());
+        // A write that failed part way is undone: the old bytes go back where new ones may have gone.
+        writeChangedBytes(file, 0, head, oldHead);
+        if (withV1)
+            writeChangedBytes(file, tailAt, tail, oldTail);
         return Overwrite::Failed;
     }
     return Overwrite::Done;

@@ -19,8 +19,8 @@
 // renamed over it, so an interrupted or failed write leaves the old file whole; when the new bytes equal
 // the old ones nothing is written at all. The audio data is not touched. One exception keeps the usual MP3
 // edit as quick as other tag editors make it: a new ID3v2 tag that fits in the old one's room (its padding)
-// is written over it where it lies, the tag's size unchanged, so that a crash in that moment can spoil the
-// tag's text but never the audio. InPlace mode edits the file where it lies; it is for a file this program
+// is written over it where it lies, the tag's size unchanged; a write that fails part way is undone, and
+// a crash of the machine in that moment can spoil the tag's text but never the audio. InPlace mode edits the file where it lies; it is for a file this program
 // has just made and not yet handed over (a conversion output).
 #pragma once
 #include <QByteArray>
