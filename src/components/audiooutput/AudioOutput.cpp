@@ -29,10 +29,12 @@ const SoundModule& soundModule()
 {
     static const SoundModule module = [] {
         SoundModule m;
-        modules::load(QStringLiteral("tonvera-audio"),
-                      {modules::symbol("tonvera_sound_device_count", m.deviceCount),
-                       modules::symbol("tonvera_open_sound_sink", m.openSink)},
-                      &m.error);
+        // Callers see no device at all; the reason goes to standard error once.
+        if (!modules::load(QStringLiteral("tonvera-audio"),
+                           {modules::symbol("tonvera_sound_device_count", m.deviceCount),
+                            modules::symbol("tonvera_open_sound_sink", m.openSink)},
+                           &m.error))
+            qWarning("the sound module cannot be loaded (%s)", qPrintable(m.error));
         return m;
     }();
     return module;
