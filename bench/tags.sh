@@ -61,13 +61,13 @@ print(json.dumps(out, indent=4))
 PY
 files=("$work"/pristine/*.mp3)
 
-# run WORKDIR CMD...: restores the files (not timed), then times CMD; prints "wall cpu".
+# run CMD...: restores the files (not timed), then times CMD (FILES stands for the 1000 files); prints "wall cpu".
 run() {
   rm -rf "$work/files"; cp -r "$work/pristine" "$work/files"; sync
   local args=() a
-  for a in "${@:2}"; do [ "$a" = FILES ] && args+=("$work"/files/*.mp3) || args+=("$a"); done
+  for a in "$@"; do [ "$a" = FILES ] && args+=("$work"/files/*.mp3) || args+=("$a"); done
   if ! /usr/bin/time -f "%e %U %S" -o "$work/time.txt" "${args[@]}" >"$work/out.txt" 2>"$work/err.txt"; then
-    echo "failed: ${*:2}" >&2; cat "$work/err.txt" >&2; exit 1
+    echo "failed: $*" >&2; cat "$work/err.txt" >&2; exit 1
   fi
   awk '{print $1, $2 + $3}' "$work/time.txt"
 }
@@ -79,9 +79,9 @@ pair() {  # pair LABEL GOAL -- OURS... -- PEER...
   shift; peer=("$@")
   local ow="" oc="" pw="" pc="" w c
   for _ in $(seq "$repeat"); do
-    read -r w c < <(run x "${ours[@]}")
+    read -r w c < <(run "${ours[@]}")
     if [ -z "$ow" ] || awk "BEGIN{exit !($w < $ow)}"; then ow=$w; oc=$c; fi
-    read -r w c < <(run x "${peer[@]}")
+    read -r w c < <(run "${peer[@]}")
     if [ -z "$pw" ] || awk "BEGIN{exit !($w < $pw)}"; then pw=$w; pc=$c; fi
   done
   awk -v l="$label" -v ow="$ow" -v pw="$pw" -v oc="$oc" -v pc="$pc" -v g="$goal" \
@@ -104,7 +104,11 @@ done
 printf '%s\n' "$work"/list/*.mp3 >"$work/list.txt"
 best=""
 for _ in $(seq "$repeat"); do
-  read -r s r p < <(QT_QPA_PLATFORM=offscreen "$top/build/bench/bench_file_list_add" "$work/list.txt" 2>"$work/err.txt")
+  if ! QT_QPA_PLATFORM=offscreen "$top/build/bench/bench_file_list_add" "$work/list.txt" >"$work/list-out.txt" \
+      2>"$work/err.txt"; then
+    echo "failed: bench_file_list_add" >&2; cat "$work/err.txt" >&2; exit 1
+  fi
+  read -r s r p <"$work/list-out.txt"
   if [ -z "$best" ] || awk "BEGIN{exit !($s < $best)}"; then best=$s; rows=$r; shown=$p; fi
 done
 awk -v s="$best" -v rows="$rows" -v shown="$shown" 'BEGIN {

@@ -2,7 +2,6 @@
 # a Debian package (cd build && cpack -G DEB). Every destination is relative to the prefix, so an
 # installed tree can be moved as a whole; the programs find their modules by their path relative to
 # their own folder (TONVERA_INSTALLED_MODULE_DIR).
-include(GNUInstallDirs)
 
 set(TONVERA_APP_ID org.tonvera.Tonvera)
 set(dist ${PROJECT_SOURCE_DIR}/dist)
@@ -36,5 +35,4 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://tonvera.org)
 # The libraries the programs and the modules link come from dpkg-shlibdeps; Qt's platform plugins
 # (libqt6gui6) and image plugins (libqt6svg6) come with the libraries that are linked.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/src)
 include(CPack)

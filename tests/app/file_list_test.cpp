@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "support/Gui.h"
+#include "support/StartUp.h"
 
 using namespace tonvera;
 using namespace tonvera::app;
@@ -25,9 +26,7 @@ class FileListTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // Start-up answers its own NoDriveDialog on a machine without CD drives.
-        tonvera::widgets::setModalHandlerForTesting([](QDialog*) { return 0; });
-        form.startUp();
+        testtools::startUpClosingDialogs(form);  // answers the no-drive window on a machine without drives
         form.show();
         tonvera::widgets::setModalHandlerForTesting([](QDialog* d) {
             ADD_FAILURE() << "unexpected window " << d->objectName().toStdString();

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "support/Gui.h"
+#include "support/StartUp.h"
 
 using namespace tonvera;
 using namespace tonvera::app;
@@ -29,10 +30,7 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // Start-up answers its own NoDriveDialog on a machine without CD drives.
-        tonvera::widgets::setModalHandlerForTesting([](QDialog*) { return 0; });
-        form.startUp();
-        tonvera::widgets::setModalHandlerForTesting({});
+        testtools::startUpClosingDialogs(form);  // answers the no-drive window on a machine without drives
         form.show();
         tonvera::widgets::setFileChooserForTesting([](QFileDialog*) { return QStringList(); }); // the user cancels
         tonvera::widgets::setModalHandlerForTesting([](QDialog* d) {

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "support/Gui.h"
+#include "support/StartUp.h"
 
 using namespace tonvera;
 using namespace tonvera::app;
@@ -42,9 +43,7 @@ protected:
 
     void SetUp() override
     {
-        // Start-up answers its own NoDriveDialog on a machine without CD drives.
-        tonvera::widgets::setModalHandlerForTesting([](QDialog*) { return 0; });
-        form.startUp();
+        testtools::startUpClosingDialogs(form);  // answers the no-drive window on a machine without drives
         form.show();
         testtools::child<QLineEdit>(form, "txtOutPath")->setText(out.filePath("converted"));
         tonvera::widgets::setFileChooserForTesting([this](QFileDialog*) { return std::exchange(chosen, {}); });

@@ -20,7 +20,8 @@ namespace {
 
 const QString AppId = "org.tonvera.Tonvera";
 
-// One install for every test of this program.
+// One install for the tests of this fixture in one run of the program. ctest runs each test on its own, so each
+// installs anew; tests/CMakeLists.txt keeps them from running at once (they share the build's install manifest).
 class Installed : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
