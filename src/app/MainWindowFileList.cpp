@@ -157,7 +157,8 @@ void MainWindow::addFileRows(const QStringList& paths, bool atTop)
     progress.setMinimumDuration(500);
     const QVector<qint64> lengths = audioinfo::readDurations(paths, [&progress](int done, int) {
         progress.setValue(done);
-        QCoreApplication::processEvents();
+        // Painting and signals, but no clicks or keys: the list must not change while rows are being added.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
     QList<QTreeWidgetItem*> rows;
     rows.reserve(paths.size());

@@ -137,6 +137,8 @@ int main(int argc, char** argv)
     // Files to convert or to list have no use for the no-drive window.
     window.startUp(!request && opening.mode.isEmpty());
     app::openFiles(window, opening);
+    if (termination.received())  // asked to end while starting: the event loop below would never hear of it
+        return 1;
     window.show();
     const int result = request ? runConversion(*request, window) : app.exec();
     return termination.received() ? 1 : result;

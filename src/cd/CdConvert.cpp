@@ -96,12 +96,14 @@ CdRunSummary startCdConvert(cdrom::Drive& drive, const std::vector<TrackRow>& ro
             // The track's number and the disc's count, with the disc's CD-Text where it has any.
             const cdrom::DiscText disc = drive.discText(), text = drive.trackText(track.number);
             QString tagWhy;
-            if (!audioinfo::writeRipTags(temporary, {track.number, int(tracks.size()), text.title,
-                                                     text.performer.isEmpty() ? disc.performer : text.performer,
-                                                     disc.title}, &tagWhy))
-                ui.showMessage(QStringLiteral("The tag of %1 could not be written: %2").arg(run.shownFile, tagWhy),
-                               MessageKind::Plain);
-            const QString saved = namer.publish(temporary, name, extension, &why);
+            // A track whose tag cannot be written is not trusted either (the write fails on a full disk).
+            const bool tagged = audioinfo::writeRipTags(
+                temporary, {track.number, int(tracks.size()), text.title,
+                            text.performer.isEmpty() ? disc.performer : text.performer, disc.title},
+                &tagWhy);
+            const QString saved = tagged ? namer.publish(temporary, name, extension, &why) : QString();
+            if (!tagged)
+                why = QStringLiteral("The tag of %1 could not be written: %2").arg(run.shownFile, tagWhy);
             if (saved.isEmpty()) {
                 QFile::remove(temporary);
                 ui.showMessage(why, MessageKind::Plain);

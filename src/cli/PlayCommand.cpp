@@ -63,11 +63,13 @@ int playFile(const QString& path, double fromSeconds)
             QObject::connect(&player, &player::Player::positionChanged, &player,
                              [showTime](qint64, qint64 ms) { showTime(ms); });
             QObject::connect(&player, &player::Player::finished, &player, [end] { end(ExitOk); });
-            QObject::connect(&player, &player::Player::playerError, &player, [&player, path, end](int) {
+            const auto failed = [&player, path, end](int) {
                 std::fprintf(stderr, "\ntonvera-cli play: %s: %s\n", qPrintable(path),
                              qPrintable(player.errorString()));
                 end(ExitSomeFailed);
-            });
+            };
+            QObject::connect(&player, &player::Player::playerError, &player, failed);
+            QObject::connect(&player, &player::Player::fileError, &player, failed);
         },
         [&] { player.stop(); }, total, [&] { return player.startLatencyMs(); });
 }

@@ -20,7 +20,7 @@ namespace {
 using tags::TagEditor;
 using tags::TagFields;
 
-// Files written at once: the work waits mostly on the disk.
+// Files written at once: a file that is replaced whole waits mostly on the disk.
 constexpr int WriteThreads = 8;
 
 QJsonObject toJson(const QString& path, const TagFields& f, const QString& error)
@@ -146,8 +146,8 @@ int runTag(const QStringList& args)
                 printText(o);
         }
     } else {
-        // As Set does: the fields the file holds, with the ones given replaced. Each file is replaced
-        // whole and flushed to the disk; several at once let those flushes overlap.
+        // As Set does: the fields the file holds, with the ones given replaced (TagFile::write: in place
+        // when an MP3's tag fits, else the file replaced whole and flushed); several at once let flushes overlap.
         QStringList errors(files.size());
         std::atomic<int> next{0};
         auto work = [&] {

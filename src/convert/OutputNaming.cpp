@@ -71,6 +71,17 @@ bool moveWithoutReplacing(const QString& from, const QString& to, bool* taken, Q
         if (result == 0)
             ::unlink(source.constData());
     }
+    if (result != 0 && (errno == EPERM || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+        // Neither (some network and FUSE filesystems): the name is claimed by creating it, and the finished
+        // file is then moved over that empty claim.
+        const int claim = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        result = claim < 0 ? -1 : ::close(claim);
+        if (result == 0 && (result = ::rename(source.constData(), target.constData())) != 0) {
+            const int error = errno;
+            ::unlink(target.constData());
+            errno = error;
+        }
+    }
     if (result == 0)
         return true;
     *taken = errno == EEXIST;

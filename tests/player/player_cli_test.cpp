@@ -45,6 +45,16 @@ TEST(PlayCommand, FromSecondsStartsPartWay)
     EXPECT_NEAR(pitchAt(heard, span.first + 2205, 22050), stepHz(2), 10);
 }
 
+// A start at or past the end has nothing to play and ends at once (it used to wait for data forever).
+TEST(PlayCommand, FromPastTheEndEndsAtOnce)
+{
+    REQUIRE_SOUND_SERVER();
+    QTemporaryDir dir;
+    const QString steps = makeSteps(dir.path(), 3);
+    const testtools::ToolResult r = play({steps, "--from", "999"});  // a hang is killed at the run's limit
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+}
+
 TEST(PlayCommand, PlaysATrackOfADiscImage)
 {
     REQUIRE_SOUND_SERVER();

@@ -508,9 +508,16 @@ Overwrite overwriteMp3Tags(const QString& path, const TagSet& tags, QString& err
     if (!writeChangedBytes(file, 0, oldHead, head) || (withV1 && !writeChangedBytes(file, tailAt, oldTail, tail))) {
         error = QStringLiteral("the tag could not be written: %1").arg(file.errorString());
         // A write that failed part way is undone: the old bytes go back where new ones may have gone.
-        writeChangedBytes(file, 0, head, oldHead);
-        if (withV1)
-            writeChangedBytes(file, tailAt, tail, oldTail);
+        const bool undone = writeChangedBytes(file, 0, head, oldHead)
+            && (!withV1 || writeChangedBytes(file, tailAt, tail, oldTail));
+        if (!undone)
+            error += QStringLiteral(" (the old tag could not be put back: it may be damaged; the audio is not)");
+        return Overwrite::Failed;
+    }
+    // A network filesystem may report a failed write only when the file is closed.
+    file.close();
+    if (file.error() != QFileDevice::NoError) {
+        error = QStringLiteral("the tag could not be written: %1").arg(file.errorString());
         return Overwrite::Failed;
     }
     return Overwrite::Done;

@@ -208,8 +208,7 @@ bool AudioOutput::play()
         fail(ErrorNotOpen, tr("no output is open"));
         return false;
     }
-    stop();
-    m_queue->clear();
+    stop();  // drops the queue
     if (!m_sink->start(m_queue.get())) {
         fail(ErrorStart, tr("the sound device could not be started"));
         return false;
@@ -223,6 +222,7 @@ bool AudioOutput::play()
     m_ticker.start();
     m_lastResult = ResultOk;
     m_lastError.clear();
+    requestIfLow();  // the first block; an owner with nothing left to give lets playback end at once
     return true;
 }
 
@@ -309,7 +309,7 @@ void AudioOutput::tick()
     // The end: nothing queued, nothing more came when asked, and the device has played what it took
     // (or, should its clock stall at the very end, has had that long and a margin since the last pull).
     const qint64 pulled = m_queue->pulledFrames();
-    const bool dry = m_queue->queuedFrames() == 0 && pulled > 0 && m_requestPending;
+    const bool dry = m_queue->queuedFrames() == 0 && m_requestPending;
     const qint64 behind = pulled - played;
     if (dry && !m_ended
         && (behind <= framesForTime(TickMs) / 2 || m_sinceLastPull.elapsed() > timeForFrames(behind) + 500)) {

@@ -20,8 +20,8 @@ bool load(const QString& name, std::initializer_list<std::pair<const char*, void
     QStringList errors;  // one per folder tried: a module that is there but cannot load says why
     for (const QString& folder : folders) {
         QLibrary library(folder + QLatin1Char('/') + name);  // not unloaded when the object goes
-        // Its symbols join the program's (RTLD_GLOBAL), as if it had been linked: Qt expects one copy of
-        // each type's meta data. Loaded locally, the sound module crashed in about one playback of seventy,
+        // Its symbols join the program's (RTLD_GLOBAL), as if it had been linked, for every module alike: Qt
+        // expects one copy of each type's meta data. Loaded locally, the sound module crashed in about one playback of seventy,
         // in Qt's delivery of a signal from PulseAudio's thread; loaded globally, in none of 320.
         library.setLoadHints(QLibrary::ExportExternalSymbolsHint);
         if (library.load()) {

@@ -19,8 +19,12 @@ Player::Player(QObject* parent) : QObject(parent)
     connect(&m_output, &audiooutput::AudioOutput::errorOccurred, this, [this](int code) {
         m_lastError = m_output.errorString();
         emit playerError(code);
+        stop();
     });
-    connect(&m_file, &AudioFile::fileError, this, &Player::fileError);
+    connect(&m_file, &AudioFile::fileError, this, [this](int code) {
+        m_lastError = m_file.errorString();
+        emit fileError(code);
+    });
 }
 
 bool Player::play(const QString& path, qint64 fromFrame)
@@ -69,6 +73,10 @@ void Player::queueNextBlock()
     if (m_stopped || m_paused)
         return;
     const QVector<qint16> block = m_file.readSamples(int(m_blockFrames));
+    if (m_file.lastResult() < 0) {
+        stop();  // the file went bad part way (fileError has said why): no "finished"
+        return;
+    }
     if (block.size() >= 2)
         m_output.enqueue(block);
 }
