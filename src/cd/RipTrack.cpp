@@ -56,6 +56,9 @@ void askAboutCancel(RipRun& run, RipObserver& ui)
     }
 }
 
+// The name the user knows the track's file by: its final name, not the hidden one it is written under.
+QString shownName(const QString& path, const RipRun& run) { return run.shownFile.isEmpty() ? path : run.shownFile; }
+
 // The block loop both extractions share; first advances past every block read. Allocates nothing,
 // so that a fault inside it leaves nothing behind.
 LoopEnd extractFrames(const QString& status, const QString& path, uint32_t& first, uint32_t end,
@@ -76,7 +79,7 @@ LoopEnd extractFrames(const QString& status, const QString& path, uint32_t& firs
         remaining -= perRead;
         if (run.stop)
             return LoopEnd::Stopped;
-        run.currentFile = run.shownFile.isEmpty() ? path : run.shownFile;
+        run.currentFile = shownName(path, run);
         ui.status(status);
         ui.progress(double(count - remaining) / double(count));
         ui.letEventsRun();
@@ -102,7 +105,7 @@ void beginTrack(const QString& path, RipRun& run, RipObserver& ui)
 {
     run.stop = false;
     run.deleteUnfinished = false;
-    ui.trackBegins(run.shownFile.isEmpty() ? path : run.shownFile);
+    ui.trackBegins(shownName(path, run));
 }
 
 // The progress window is unloaded; this track's file goes when the user asked for it.
@@ -116,7 +119,7 @@ RipResult finishTrack(RipResult result, const QString& path, const RipRun& run, 
 
 QString statusText(const QString& path, const RipRun& run)
 {
-    return QStringLiteral("Extracting track ") + (run.shownFile.isEmpty() ? path : run.shownFile);
+    return QStringLiteral("Extracting track ") + shownName(path, run);
 }
 
 void reportFileError(const QString& what, const QString& path, const RawFileWriter& file, RipObserver& ui)
@@ -128,19 +131,19 @@ void reportFileError(const QString& what, const QString& path, const RawFileWrit
 // system's reason, and fails the track.
 class WriteCheck {
 public:
-    WriteCheck(const QString& path, const RawFileWriter& file, RipObserver& ui) : m_path(path), m_file(file), m_ui(ui) {}
+    WriteCheck(QString shown, const RawFileWriter& file, RipObserver& ui) : m_shown(std::move(shown)), m_file(file), m_ui(ui) {}
     bool operator()(bool ok)
     {
         if (!ok && !m_failed) {
             m_failed = true;
-            reportFileError(QStringLiteral("Could not write"), m_path, m_file, m_ui);
+            reportFileError(QStringLiteral("Could not write"), m_shown, m_file, m_ui);
         }
         return ok;
     }
     bool failed() const { return m_failed; }
 
 private:
-    const QString& m_path;
+    QString m_shown;
     const RawFileWriter& m_file;
     RipObserver& m_ui;
     bool m_failed = false;
@@ -167,10 +170,10 @@ RipResult ripTrackToWav(cdrom::Drive& drive, const QString& path, uint32_t first
         return finishTrack(RipResult::Failed, path, run, ui);
     RawFileWriter file;
     if (!file.open(path)) {
-        reportFileError(QStringLiteral("Could not open"), path, file, ui);
+        reportFileError(QStringLiteral("Could not open"), shownName(path, run), file, ui);
         return finishTrack(RipResult::Failed, path, run, ui);
     }
-    WriteCheck wrote(path, file, ui);
+    WriteCheck wrote(shownName(path, run), file, ui);
     const uint32_t declared = (end - first) * cdrom::FrameBytes;
     uint32_t written = 0;
     LoopEnd loopEnd = LoopEnd::WriteFailed;
@@ -201,7 +204,7 @@ RipResult ripTrackToMp3(cdrom::Drive& drive, const QString& path, uint32_t& firs
     const QString status = statusText(path, run);
     lame::Mp3Encoder encoder;
     RawFileWriter file;
-    WriteCheck wrote(path, file, ui);
+    WriteCheck wrote(shownName(path, run), file, ui);
     TrackBuffer buffer(drive);
     std::vector<uint8_t> output;
     output.reserve(64 * 1024);
@@ -243,7 +246,7 @@ RipResult ripTrackToMp3(cdrom::Drive& drive, const QString& path, uint32_t& firs
         ui.showMessage(error->description, MessageKind::Critical);
         loopEnd = LoopEnd::WriteFailed;
     } else if (openFailed) {
-        reportFileError(QStringLiteral("Could not open"), path, file, ui);
+        reportFileError(QStringLiteral("Could not open"), shownName(path, run), file, ui);
     }
     if (file.isOpen()) {
         if (error) {
