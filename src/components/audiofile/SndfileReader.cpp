@@ -12,30 +12,36 @@ namespace tonvera::audiofile {
 
 namespace {
 
-// The frames a WAV file's data chunk declares, read from its RIFF chunks; -1 when they cannot be read.
+// The frames a WAV file's data chunk declares, read from its RIFF chunk headers (the file is walked by
+// seeking, a few bytes a chunk); -1 when they cannot be read.
 qint64 declaredWavFrames(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return -1;
-    const QByteArray head = file.read(1 << 20);
-    const auto le = [&](qsizetype at, int bytes) {
+    const auto le = [](const QByteArray& bytes, int at, int count) {
         quint32 v = 0;
-        for (int i = bytes - 1; i >= 0; --i)
-            v = v << 8 | uchar(head[at + i]);
+        for (int i = count - 1; i >= 0; --i)
+            v = v << 8 | uchar(bytes[at + i]);
         return v;
     };
-    if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE")
+    const QByteArray riff = file.read(12);
+    if (riff.size() < 12 || !riff.startsWith("RIFF") || riff.mid(8, 4) != "WAVE")
         return -1;
     quint32 blockAlign = 0;
-    for (qsizetype at = 12; at + 8 <= head.size();) {
-        const QByteArray id = head.mid(at, 4);
-        const quint32 size = le(at + 4, 4);
-        if (id == "fmt " && at + 8 + 14 <= head.size())
-            blockAlign = le(at + 8 + 12, 2);
-        if (id == "data")
+    for (qint64 at = 12; file.seek(at);) {
+        const QByteArray header = file.read(8);
+        if (header.size() < 8)
+            return -1;
+        const quint32 size = le(header, 4, 4);
+        if (header.startsWith("fmt ")) {
+            const QByteArray fmt = file.read(14);
+            if (fmt.size() == 14)
+                blockAlign = le(fmt, 12, 2);
+        }
+        if (header.startsWith("data"))
             return blockAlign > 0 ? qint64(size / blockAlign) : -1;
-        at += 8 + qsizetype(size) + (size & 1);
+        at += 8 + qint64(size) + (size & 1);
     }
     return -1;
 }

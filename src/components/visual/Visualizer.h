@@ -100,7 +100,6 @@ private:
     std::vector<std::vector<float>> m_levels;       // per channel, per FFT bin: 0..1 over the dB range
     std::deque<std::vector<float>> m_fireRows;      // spectrogram history, newest at the back
     std::vector<float> m_peaks;                     // Kryptonite's peak caps, per bar and channel
-    bool m_newBlock = false;                        // the stateful modes advance once per block
 };
 
 } // namespace tonvera::visual

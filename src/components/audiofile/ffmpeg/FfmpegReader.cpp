@@ -137,6 +137,8 @@ public:
     OpenOutcome open(const QString& path) override
     {
         m_path = path;
+        if (m_path.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive) && !startsWithMpegFrames(m_path))
+            return OpenOutcome::failed(AudioFile::ErrorCorrupt, QStringLiteral("not an MP3 file: no MPEG audio frames at its start"));
         const OpenOutcome outcome = openDecoder();
         if (outcome.kind != OpenOutcome::Opened)
             close();
@@ -273,8 +275,6 @@ private:
         m_finished = false;
         m_error.clear();
         const QByteArray file = QFile::encodeName(m_path);
-        if (m_path.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive) && !startsWithMpegFrames(m_path))
-            return OpenOutcome::failed(AudioFile::ErrorCorrupt, QStringLiteral("not an MP3 file: no MPEG audio frames at its start"));
         int result = avformat_open_input(&m_format, file.constData(), nullptr, nullptr);
         if (result < 0) {
             return OpenOutcome::failed(result == AVERROR(ENOENT) || result == AVERROR(EACCES)
