@@ -13,6 +13,7 @@
 #include "cd/ui/CdPlayerWindow.h"
 #include "cd/ui/NoAudioCdDialog.h"
 #include "convert/OutputNaming.h"
+#include "convert/ConversionJob.h"
 #include "convert/ui/ConversionProgressWindow.h"
 #include "settings/ui/OptionsWindow.h"
 #include "cd/CdConvert.h"
@@ -57,9 +58,6 @@ MainWindow::MainWindow(settings::AppState& state, QWidget* parent)
     setWindowTitle(QStringLiteral("Tonvera"));
     setStyleSheet(tonvera::widgets::controlsStyleSheet());
 
-    m_cdOutputFolder = new QLineEdit(this);
-    m_cdOutputFolder->setObjectName(QStringLiteral("txtOutPath"));
-    m_cdOutputFolder->hide();
 
     buildTitleStrip();
     buildToolbar();
@@ -329,8 +327,6 @@ void MainWindow::startUp(bool askForMissingDrive)
     m_driveList->clear();
     m_driveList->addItems(cd::driveListEntries());
     selectFirstDrive(askForMissingDrive);
-    // txtOutPath already holds the options window's folder and follows it (ReadSettings), so CD
-    // extraction and file conversion share one folder, also when start-up ended at NoDriveDialog.
 }
 
 bool MainWindow::selectFirstDrive(bool askForMissingDrive)
@@ -351,10 +347,8 @@ bool MainWindow::selectFirstDrive(bool askForMissingDrive)
 
 void MainWindow::readSettings()
 {
-    if (!m_options) {
+    if (!m_options)
         m_options = new settings::OptionsWindow(m_state, this);
-        connect(m_options, &settings::OptionsWindow::outFolderChanged, m_cdOutputFolder, &QLineEdit::setText);
-    }
     m_options->readSettings();
 }
 
@@ -502,8 +496,6 @@ void MainWindow::selectCdMode(const QString& code)
         (toMp3 ? m_wavBox : m_mp3Box)->setChecked(false);
     }
     m_state.setMode(code);
-    if (m_options)
-        m_cdOutputFolder->setText(m_options->folder());
     m_actionPicture->setText(toMp3 ? tr("CD to MP3") : tr("CD to WAV"));
     showTrackView();
     m_cdToMp3Picture->setVisible(toMp3);
@@ -615,9 +607,9 @@ void MainWindow::startConvert()
     if (!modes::isCdMode(m_state.mode())) {
         // The CD branch makes (and reports) its output folder itself, in the CD engine.
         QString why;
-        if (!tonvera::convert::createOutputFolder(m_cdOutputFolder->text(), &why)) {
+        if (!tonvera::convert::createOutputFolder(m_state.outputFolder(), &why)) {
             QMessageBox box(QMessageBox::Warning, tr("Tonvera"),
-                            m_cdOutputFolder->text().isEmpty() ? tr("No output folder is set. Choose one in the Options.")
+                            m_state.outputFolder().isEmpty() ? tr("No output folder is set. Choose one in the Options.")
                                                          : tr("The output folder cannot be used: %1").arg(why),
                             QMessageBox::Ok, this);
             box.setObjectName(QStringLiteral("outputFolderError"));
@@ -637,25 +629,31 @@ void MainWindow::startConvert()
     // Events run between blocks: the drive (and with it the disc being read) stays as it is meanwhile.
     m_cdRun = &windows;
     m_driveList->setEnabled(false);
-    cd::startCdConvert(m_drive, rows, m_mp3Box->isChecked(), encoder, m_cdOutputFolder->text(), windows);
+    cd::startCdConvert(m_drive, rows, m_mp3Box->isChecked(), encoder, m_state.outputFolder(), windows);
     m_driveList->setEnabled(true);
     m_cdRun = nullptr;
 }
 
 convert::ConversionProgressWindow* MainWindow::conversionWindow() const { return m_progress.data(); }
 
-QString MainWindow::cdOutputFolder() const { return m_cdOutputFolder->text(); }
-
 void MainWindow::convertListedFiles()
 {
-    bool anyChecked = false;
-    for (int i = 0; i < m_fileList->topLevelItemCount() && !anyChecked; ++i)
-        anyChecked = m_fileList->topLevelItem(i)->checkState(0) == Qt::Checked;
-    if (!anyChecked)
+    if (m_progress)
+        return; // one run at a time: its window is shown already
+    convert::ConversionRequest request;
+    for (int i = 0; i < m_fileList->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = m_fileList->topLevelItem(i);
+        request.items.append({item->text(0), item->checkState(0) == Qt::Checked, item->text(2)});
+    }
+    if (std::none_of(request.items.cbegin(), request.items.cend(), [](const auto& item) { return item.checked; }))
         return;
-    if (m_progress && m_progress->isVisible())
-        return; // shown already: its job converts every checked row
-    m_progress = new convert::ConversionProgressWindow(m_fileList, m_state, [this] { return m_cdOutputFolder->text(); }, this);
+    request.outputFolder = m_state.outputFolder();
+    request.modeCode = [state = &m_state] { return state->mode(); };
+    m_progress = new convert::ConversionProgressWindow(std::move(request), this);
+    connect(m_progress, &convert::ConversionProgressWindow::fileInHand, this, [this](int row) {
+        if (QTreeWidgetItem* item = m_fileList->topLevelItem(row))
+            m_fileList->setCurrentItem(item);
+    });
     m_progress->show();
 }
 

@@ -80,7 +80,6 @@ public:
     // The conversion window while one is shown, or null.
     convert::ConversionProgressWindow* conversionWindow() const;
     // The output folder CD extraction writes to (the options window's folder, kept equal to it).
-    QString cdOutputFolder() const;
 
     // Reads the settings file into the options window, which it loads hidden; the CD output folder
     // follows that window's folder from then on.
@@ -151,7 +150,6 @@ private:
     bool m_ending = false;
     bool m_unloading = false;
 
-    QLineEdit* m_cdOutputFolder = nullptr;   // txtOutPath (hidden)
     QComboBox* m_driveList = nullptr;        // DriveList: entry k is drive k of cdrom::listDrives()
     QTreeWidget* m_trackList = nullptr;      // audiolist: "File Name / Track", "Track Time"; row k is track k
     QTreeWidget* m_fileList = nullptr;       // lvConvert: "Source File" (full path), "File Length", "FileName"

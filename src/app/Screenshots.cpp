@@ -41,7 +41,7 @@ std::vector<std::function<QWidget*(QWidget* mainWindow)>> windows(settings::AppS
         [](QWidget* main) { return new FormatMenu(SourceGroups[3], main); },
         [](QWidget* main) { return new AboutWindow(main); },
         [](QWidget* main) { return new RenameDialog(main); },
-        [&state](QWidget* main) { return new convert::ConversionProgressWindow(nullptr, state, [] { return QString(); }, main); },
+        [](QWidget* main) { return new convert::ConversionProgressWindow({}, main); },
         [](QWidget* main) { return new NoDriveDialog(main); },
         [](QWidget* main) { return new HelpWindow(main); },
         [&state](QWidget* main) { return new settings::OptionsWindow(state, main); },

@@ -10,6 +10,7 @@
 #include "app/OpenFiles.h"
 #include "app/Screenshots.h"
 #include "app/TerminationSignals.h"
+#include "convert/OutputNaming.h"
 #include "convert/ui/ConversionProgressWindow.h"
 #include "settings/AppState.h"
 #include "settings/ui/OptionsWindow.h"
@@ -50,7 +51,7 @@ std::optional<ConvertRequest> parseConvert(QStringList args)
 }
 
 // Lists the files, checked, in the mode and runs the conversion window; returns the exit code.
-int runConversion(const ConvertRequest& request, app::MainWindow& window)
+int runConversion(const ConvertRequest& request, app::MainWindow& window, const settings::AppState& state)
 {
     if (!window.showFileMode(request.mode)) {
         std::fprintf(stderr, "tonvera: %s is not a file conversion mode\n", qPrintable(request.mode));
@@ -58,6 +59,13 @@ int runConversion(const ConvertRequest& request, app::MainWindow& window)
     }
     if (!request.outFolder.isEmpty())
         window.optionsWindow()->useFolder(request.outFolder);
+    // No one is there to answer a message box: a folder that cannot be used ends the run here.
+    QString why;
+    if (!convert::createOutputFolder(state.outputFolder(), &why)) {
+        std::fprintf(stderr, "tonvera: the output folder cannot be used: %s\n",
+                     qPrintable(why.isEmpty() ? QStringLiteral("no output folder is set") : why));
+        return 1;
+    }
     QList<QUrl> files;
     for (const QString& path : request.files)
         files << QUrl::fromLocalFile(path);
@@ -140,6 +148,6 @@ int main(int argc, char** argv)
     if (termination.received())  // asked to end while starting: the event loop below would never hear of it
         return 1;
     window.show();
-    const int result = request ? runConversion(*request, window) : app.exec();
+    const int result = request ? runConversion(*request, window, state) : app.exec();
     return termination.received() ? 1 : result;
 }

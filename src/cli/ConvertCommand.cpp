@@ -9,10 +9,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QThread>
-#include <atomic>
 #include <cstdio>
-#include <system_error>
-#include <thread>
 
 namespace tonvera::cli {
 
@@ -20,58 +17,37 @@ namespace {
 
 using namespace tonvera::convert;
 
-// One terminal bar for the whole run: the mean progress of all files. Each worker thread reports
-// through its own Slot; the shared bar is drawn under a lock.
-class RunProgress {
+// The run's context on the terminal: one bar for the whole run, drawn from the worker that reported
+// last; Ctrl+C, SIGTERM and SIGHUP stop the run as Cancel does.
+class TerminalRun : public JobContext {
 public:
-    explicit RunProgress(int files) : m_bar(QStringLiteral("Converting")), m_fractions(files, 0.0) {}
-
-    class Slot : public ConversionObserver {
-    public:
-        Slot(RunProgress& run, int index) : m_run(run), m_index(index) {}
-        void progress(double fraction) override { m_run.set(m_index, fraction); }
-        bool stopRequested() override { return interrupted(); }
-
-    private:
-        RunProgress& m_run;
-        int m_index;
-    };
-
-    void set(int index, double fraction)
-    {
-        QMutexLocker lock(&m_mutex);
-        m_fractions[index] = fraction;
-        double sum = 0;
-        for (double f : m_fractions)
-            sum += f;
-        m_bar.progress(sum / double(m_fractions.size()));
-    }
-
-    // A line of its own for a failed file, above the bar.
-    void report(const QString& source, const QString& reason)
-    {
-        QMutexLocker lock(&m_mutex);
-        m_bar.finish();
-        std::fprintf(stderr, "tonvera-cli: %s: %s\n", qPrintable(source), qPrintable(reason));
-    }
-
+    TerminalRun() : JobContext(CancelToken(), [this] { draw(); }), m_bar(QStringLiteral("Converting")) {}
+    bool stopRequested() override { return interrupted(); }
     void finish()
     {
-        QMutexLocker lock(&m_mutex);
+        QMutexLocker lock(&m_drawLock);
         m_bar.finish();
     }
 
 private:
-    QMutex m_mutex;
+    void draw()
+    {
+        const double fraction = snapshot().fraction;
+        delivered();
+        QMutexLocker lock(&m_drawLock);
+        m_bar.progress(fraction);
+    }
+    QMutex m_drawLock;
     TerminalProgress m_bar;
-    QVector<double> m_fractions;
 };
 
 int usage(const char* problem)
 {
-    std::fprintf(stderr, "tonvera-cli convert: %s\nUsage: tonvera-cli convert --mode CODE [--out DIR] [--jobs N] FILE...\n"
-                         "  --out   the output folder (default ~/ConvertedAudio; its last level is created)\n"
-                         "  --jobs  files converted at once (default: the number of cores)\n"
+    std::fprintf(stderr, "tonvera-cli convert: %s\nUsage: tonvera-cli convert --mode CODE [--out DIR] [--jobs N] [--keep-partial] FILE...\n"
+                         "  --out           the output folder (default ~/ConvertedAudio; its last level is created)\n"
+                         "  --jobs          files converted at once (default: the number of cores)\n"
+                         "  --keep-partial  an interrupted file keeps what was written under its final name\n"
+                         "                  (by default its unfinished output is removed)\n"
                          "  Outputs never replace a file: a name in use becomes \"name (2).ext\".\n"
                          "Modes:", problem);
     for (const char* code : modes::JobOrder)
@@ -86,6 +62,7 @@ int runConvert(const QStringList& args)
     int jobs = QThread::idealThreadCount();
     QStringList files;
     bool optionsDone = false;
+    bool keepPartial = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -95,6 +72,8 @@ int runConvert(const QStringList& args)
             optionsDone = true;
         else if (a == "--mode" && hasValue)
             modeCode = args[++i].toUpper();
+        else if (a == "--keep-partial")
+            keepPartial = true;
         else if (a == "--out" && hasValue)
             outDir = args[++i];
         else if (a == "--jobs" && hasValue) {
@@ -117,57 +96,35 @@ int runConvert(const QStringList& args)
         return ExitSomeFailed;
     }
 
-    const WriterSetup setup = passSetup(*mode);
-    OutputNamer namer(outDir);
-    RunProgress run(int(files.size()));
-    std::atomic<int> next{0};
-    std::atomic<int> failures{0};
-    QMutex keptLock;
-    QStringList kept;   // outputs cut short by an interruption
-    auto worker = [&] {
-        for (int i = next++; i < files.size() && !interrupted(); i = next++) {
-            RunProgress::Slot slot(run, i);
-            const FileOutcome outcome = convertFile(*mode, setup, files[i], QFileInfo(files[i]).fileName(), namer, slot);
-            slot.progress(1.0);
-            if (outcome.status == FileOutcome::Failed) {
-                ++failures;
-                run.report(files[i], outcome.reason);
-            } else if (!outcome.warning.isEmpty()) {
-                ++failures;
-                run.report(files[i], outcome.warning + QStringLiteral("; kept as ") + outcome.output);
-            }
-            if (outcome.status == FileOutcome::Cancelled) {
-                QMutexLocker lock(&keptLock);
-                kept << outcome.output;
-            }
-        }
-    };
-    // More workers than a few per core only compete for the cores; a worker the system cannot start is
-    // reported and the run goes on with those it has.
-    const int workers = qMin(qMin(jobs, int(files.size())), 4 * qMax(1, QThread::idealThreadCount()));
-    std::vector<std::thread> threads;
-    for (int t = 1; t < workers; ++t) {
-        try {
-            threads.emplace_back(worker);
-        } catch (const std::system_error& e) {
-            std::fprintf(stderr, "tonvera-cli: cannot start more than %d worker(s): %s\n", t, e.what());
-            break;
-        }
-    }
-    worker();
-    for (std::thread& t : threads)
-        t.join();
+    ConversionRequest request;
+    for (const QString& file : files)
+        request.items.append({file, true, QString()});
+    request.outputFolder = outDir;
+    request.modeCode = [code = QString::fromLatin1(mode->code)] { return code; };
+    request.jobs = jobs;
+    request.keepPartial = keepPartial;
+    TerminalRun run;
+    const JobReport report = convertFiles(request, run);
     run.finish();
+    for (const FileFailure& f : report.failures)
+        std::fprintf(stderr, "tonvera-cli: %s: %s\n", qPrintable(f.source), qPrintable(f.reason));
+    for (const FileFailure& f : report.warnings)
+        std::fprintf(stderr, "tonvera-cli: %s: %s; kept\n", qPrintable(f.source), qPrintable(f.reason));
     if (interrupted()) {
-        std::fprintf(stderr, "tonvera-cli: interrupted; %s%s\n",
-                     kept.isEmpty() ? "no file was in hand" : "kept as far as written: ",
-                     qPrintable(kept.join(QStringLiteral(", "))));
+        if (!report.keptPartial.isEmpty())
+            std::fprintf(stderr, "tonvera-cli: interrupted; kept as far as written: %s\n",
+                         qPrintable(report.keptPartial.join(QStringLiteral(", "))));
+        if (!report.removed.isEmpty())
+            std::fprintf(stderr, "tonvera-cli: interrupted; unfinished output removed for: %s\n",
+                         qPrintable(report.removed.join(QStringLiteral(", "))));
+        if (report.keptPartial.isEmpty() && report.removed.isEmpty())
+            std::fprintf(stderr, "tonvera-cli: interrupted; no unfinished output was in hand\n");
         return ExitSomeFailed;
     }
-    return failures > 0 ? ExitSomeFailed : ExitOk;
+    return report.failures.isEmpty() && report.warnings.isEmpty() ? ExitOk : ExitSomeFailed;
 }
 
-const CliRegistration registration{"convert", "convert --mode CODE [--out DIR] [--jobs N] FILE...",
+const CliRegistration registration{"convert", "convert --mode CODE [--out DIR] [--jobs N] [--keep-partial] FILE...",
                                    "convert files as the conversion window does", &runConvert};
 
 } // namespace

@@ -5,6 +5,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QThread>
+#include <atomic>
+#include <system_error>
+#include <thread>
+#include <vector>
 #include <cmath>
 
 namespace tonvera::convert {
@@ -43,8 +49,6 @@ WriterSetup passSetup(const modes::FileMode& mode)
     return setup;
 }
 
-QString ConversionList::fileName(int row) const { return QFileInfo(path(row)).fileName(); }
-
 namespace {
 
 FileOutcome failed(QString reason) { return {FileOutcome::Failed, QString(), std::move(reason), QString()}; }
@@ -67,10 +71,10 @@ void setUpWriter(AudioFile& writer, const WriterSetup& setup, modes::Target targ
 
 } // namespace
 
-FileOutcome copyAudio(AudioFile& reader, AudioFile& writer, const QString& output, ConversionObserver& observer)
+FileOutcome copyAudio(AudioFile& reader, AudioFile& writer, const QString& output, ConversionObserver& observer,
+                      bool keepPartial)
 {
     observer.progress(0.0);
-    observer.progressText(QStringLiteral("Progress 0%"));
     writer.setInputFormat(reader.sampleRate(), reader.channels());
     writer.openWrite(output);
     if (writer.lastResult() < 0) {
@@ -101,19 +105,27 @@ FileOutcome copyAudio(AudioFile& reader, AudioFile& writer, const QString& outpu
         }
         // Frames count per channel; an estimated Length may be passed, so the position is clamped.
         position = qMin(position + block.size() / reader.channels(), length);
-        const double percent = length > 0 ? 100.0 * double(position) / double(length) : 0.0;
-        observer.progress(percent / 100.0);
-        observer.progressText(progressText(percent));
-        observer.letEventsRun();
+        observer.progress(length > 0 ? double(position) / double(length) : 0.0);
         if (observer.stopRequested()) {
             stopped = true;
             break;
         }
     }
-    observer.progress(1.0);
-    observer.progressText(QStringLiteral("Progress 100%"));
     const int rate = reader.sampleRate();
     const qint64 promised = qMax(length, reader.promisedLength());
+    if (stopped && !keepPartial) {
+        writer.discard();
+        reader.close();
+        return {FileOutcome::Cancelled, QString(), QString(), QString()};
+    }
+    if (position == 0 && promised > 0) {
+        // A damaged source of which nothing could be read: an empty output would pass for a conversion.
+        writer.discard();
+        reader.close();
+        return failed(QStringLiteral("nothing could be read: its header promises %1 s of audio")
+                          .arg(rate > 0 ? double(promised) / rate : 0.0, 0, 'f', 1));
+    }
+    observer.progress(1.0);
     writer.close();  // deletes the output when it cannot be finished
     reader.close();
     if (writer.lastResult() < 0) {
@@ -129,7 +141,8 @@ FileOutcome copyAudio(AudioFile& reader, AudioFile& writer, const QString& outpu
 }
 
 FileOutcome convertFile(const modes::FileMode& mode, const WriterSetup& setup, const QString& source,
-                        const QString& fileName, OutputNamer& namer, ConversionObserver& observer)
+                        const QString& fileName, OutputNamer& namer, ConversionObserver& observer,
+                        bool keepPartial)
 {
     AudioFile reader;
     AudioFile writer;
@@ -150,7 +163,12 @@ FileOutcome convertFile(const modes::FileMode& mode, const WriterSetup& setup, c
     const QString temporary = namer.reserveTemporary(fileName, extension, &why);
     if (temporary.isEmpty())
         return failed(why);
-    FileOutcome outcome = withSourceTags(copyAudio(reader, writer, temporary, observer), source);
+    FileOutcome outcome = copyAudio(reader, writer, temporary, observer, keepPartial);
+    if (outcome.output.isEmpty()) {
+        QFile::remove(temporary);
+        return outcome;
+    }
+    outcome = withSourceTags(outcome, source);
     if (outcome.status == FileOutcome::Failed)
         return outcome;
     outcome.output = namer.publish(temporary, fileName, extension, &why);
@@ -161,36 +179,97 @@ FileOutcome convertFile(const modes::FileMode& mode, const WriterSetup& setup, c
     return outcome;
 }
 
-JobReport convertCheckedFiles(ConversionList& list, const std::function<QString()>& modeCode,
-                              const QString& outputFolder, ConversionObserver& observer)
+namespace {
+
+// One file's progress as an item of the run's context.
+class FileSlot : public ConversionObserver {
+public:
+    FileSlot(JobContext& context, int row) : m_context(context), m_row(row) {}
+    ~FileSlot() override { m_context.endItem(m_row); }
+    void status(const QString& text) override
+    {
+        if (m_begun) {
+            m_context.itemText(m_row, text);
+        } else {
+            m_context.beginItem(m_row, text);
+            m_begun = true;
+        }
+    }
+    void progress(double fraction) override { m_context.itemProgress(m_row, fraction); }
+    bool stopRequested() override { return m_context.stopRequested(); }
+
+private:
+    JobContext& m_context;
+    int m_row;
+    bool m_begun = false;
+};
+
+int workerCount(int asked, int files)
+{
+    const int cores = qMax(1, QThread::idealThreadCount());
+    // More workers than a few per core only compete for the cores.
+    return qBound(1, qMin(asked > 0 ? asked : cores, 4 * cores), qMax(1, files));
+}
+
+} // namespace
+
+JobReport convertFiles(const ConversionRequest& request, JobContext& context)
 {
     JobReport report;
-    OutputNamer namer(outputFolder);
+    QMutex reportLock;
+    OutputNamer namer(request.outputFolder);
+    QVector<int> checked;
+    for (int row = 0; row < request.items.size(); ++row)
+        if (request.items[row].checked)
+            checked << row;
+    int expected = 0;
     for (const char* code : modes::JobOrder) {
-        if (modeCode() != QLatin1String(code))
+        if (context.stopRequested())
+            break;
+        if (request.modeCode() != QLatin1String(code))
             continue;
         const modes::FileMode& mode = *modes::fileMode(QString::fromLatin1(code));
         const WriterSetup setup = passSetup(mode);
-        const int count = list.count();
-        for (int row = 0; row < count && row < list.count(); ++row) {
-            if (!list.isChecked(row))
-                continue;
-            list.select(row);
-            const QString source = list.path(row);
-            if (observer.stopRequested()) {
-                report.cancelled = true;
-                return report;
+        expected += int(checked.size());
+        context.setTotal(expected);
+        std::atomic<int> next{0};
+        auto work = [&] {
+            for (int i = next++; i < checked.size() && !context.stopRequested(); i = next++) {
+                const int row = checked[i];
+                const ListItem& item = request.items[row];
+                const QString fileName = item.fileName.isEmpty() ? QFileInfo(item.path).fileName() : item.fileName;
+                FileOutcome outcome;
+                {
+                    FileSlot slot(context, row);
+                    outcome = convertFile(mode, setup, item.path, fileName, namer, slot, request.keepPartial);
+                }
+                QMutexLocker lock(&reportLock);
+                if (outcome.status == FileOutcome::Failed)
+                    report.failures.append({item.path, outcome.reason});
+                else if (!outcome.output.isEmpty())
+                    report.outputs.append(outcome.output);
+                if (outcome.status == FileOutcome::Cancelled && !outcome.output.isEmpty())
+                    report.keptPartial.append(outcome.output);
+                else if (outcome.status == FileOutcome::Cancelled)
+                    report.removed.append(item.path);
+                if (!outcome.warning.isEmpty())
+                    report.warnings.append({item.path, outcome.warning});
             }
-            const FileOutcome outcome = convertFile(mode, setup, source, list.fileName(row), namer, observer);
-            if (outcome.status == FileOutcome::Failed)
-                report.failures.append({source, outcome.reason});
-            else
-                report.outputs.append(outcome.output);
-            if (!outcome.warning.isEmpty())
-                report.warnings.append({source, outcome.warning});
+        };
+        // When the system refuses a thread, the pass goes on with the workers it has.
+        std::vector<std::thread> threads;
+        for (int t = 1; t < workerCount(request.jobs, int(checked.size())); ++t) {
+            try {
+                threads.emplace_back(work);
+            } catch (const std::system_error&) {
+                break;
+            }
         }
+        work();
+        for (std::thread& t : threads)
+            t.join();
     }
-    report.cancelled = observer.stopRequested();
+    report.cancelled = context.stopRequested();
     return report;
 }
 
@@ -208,6 +287,11 @@ QString failureMessage(const JobReport& report)
         text += QStringLiteral("Converted as far as it could be read:\n");
         for (const FileFailure& f : report.warnings)
             text += QStringLiteral("%1: %2\n").arg(f.source, f.reason);
+    }
+    if (!report.removed.isEmpty()) {
+        text += QStringLiteral("Stopped; the unfinished output of these was removed:\n");
+        for (const QString& source : report.removed)
+            text += source + QLatin1Char('\n');
     }
     return text;
 }

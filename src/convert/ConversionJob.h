@@ -1,36 +1,32 @@
-// The file conversion engine: the job over a list of files, the per-file conversion, and the copy
-// loop, without windows. The conversion window and tonvera-cli both drive it.
+// The file conversion engine: the run over a list of files, the per-file conversion, and the copy
+// loop, without windows. The conversion window and tonvera-cli both drive it, as a job on worker threads.
 //
-// Job (convertCheckedFiles): compares the mode code — read afresh at each comparison, so a window may
-// change it during a run — with the sixteen file modes in the fixed order of modes::JobOrder. For each
-// match it makes the mode's pass setup, takes the list's row count once, and converts each row that
-// is checked when the pass reaches it, in list order, selecting it first. A stop request (Cancel) ends
-// the job before the next checked row; the file in hand ends after its block and is kept, finished.
+// Run (convertFiles): compares the mode code, read afresh at each comparison (a window may change it
+// during a run), with the file modes in the fixed order of modes::JobOrder. For each match it makes the
+// mode's pass setup and converts the request's checked items, several at once (request.jobs), each
+// started in list order. A stop request ends the run: no further file is started, and each file in hand
+// ends after its block: its unfinished output is removed (or, with keepPartial, kept under its final
+// name with true headers).
 //
 // One file (convertFile): opens the source, writes it under a temporary name with the mode's writer
 // settings, closes both, and gives the finished file its final name (OutputNaming.h: never an existing
-// file). A file that fails — source unreadable, output not creatable, read or write error part-way — is
-// reported in the outcome with a reason and leaves no output behind. A source that ends well before the
-// length its header promises is converted as far as it can be read, with a warning. Safe to run on several threads at once with separate
-// observers (tonvera-cli --jobs); the window runs it on its one thread.
+// file). A file that fails (source unreadable or with nothing readable, output not creatable, read or
+// write error part-way) is reported in the outcome with a reason and leaves no output behind. A source
+// that ends well before the length its header promises is converted as far as it can be read, with a
+// warning. Safe to run on several threads at once with separate observers.
 //
-// Progress (ConversionObserver): per file, status("Converting <path>", or "Converting File <path>"
-// for WAV), then after every block of Channels x SampleRate frames progress(fraction of Length),
-// progressText("Progress 42 %"), letEventsRun() and stopRequested(). The text starts at
-// "Progress 0%" and ends at "Progress 100%"; between, it shows the whole percent.
-//
-// A window drives it thus: createOutputFolder (OutputNaming.h; on failure show why and do not start),
-// then convertCheckedFiles(list adapter, mode getter, folder, observer) with progress() as the bar,
-// progressText() as the text, letEventsRun() as processEvents(), stopRequested() as the Cancel flag,
-// and afterwards failureMessage(report), shown when not empty. tonvera-cli runs convertFile on
-// several threads instead.
+// Progress (ConversionObserver): per file, status("Converting <path>", or "Converting File <path>" for
+// WAV), then after every block of Channels x SampleRate frames progress(fraction of Length) and
+// stopRequested(). A run reports into a JobContext: one item per file in hand (its row, its status
+// line, its fraction), the whole run's fraction over the checked files.
 #pragma once
-#include "common/JobObserver.h"
+#include "common/Job.h"
 #include "components/audiofile/AudioFileSettings.h"
 #include "convert/Modes.h"
 #include "convert/OutputNaming.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <functional>
 #include <optional>
@@ -41,10 +37,7 @@ class AudioFile;
 
 namespace tonvera::convert {
 
-class ConversionObserver : public JobObserver {
-public:
-    virtual void progressText(const QString& text) { (void)text; }
-};
+using ConversionObserver = JobObserver;
 
 // "Progress 42 %" for 42.93 percent: the whole percent, never more than 100.
 QString progressText(double percent);
@@ -61,48 +54,38 @@ WriterSetup passSetup(const modes::FileMode& mode);
 
 struct FileOutcome {
     enum Status { Converted, Cancelled, Failed } status = Failed;
-    QString output;    // the path written (kept for Converted and Cancelled), empty when Failed
+    QString output;    // the path written: empty when Failed, and when Cancelled without keepPartial
     QString reason;    // why it failed
     QString warning;   // what was wrong with a source that was converted as far as it could be read
 };
 
 // Converts source (whose file name, without folder, names the output) into the namer's folder.
+// keepPartial: a stopped file keeps what was written (with true headers) and takes its final name.
 FileOutcome convertFile(const modes::FileMode& mode, const WriterSetup& setup, const QString& source,
-                        const QString& fileName, OutputNamer& namer, ConversionObserver& observer);
+                        const QString& fileName, OutputNamer& namer, ConversionObserver& observer,
+                        bool keepPartial = false);
 
 // The copy loop: reader open on the source; opens output on writer (already set up), copies block by
-// block with progress, closes both. On failure the output is deleted. A source that delivers less than
-// its length promises gets a warning in the outcome.
-FileOutcome copyAudio(AudioFile& reader, AudioFile& writer, const QString& output, ConversionObserver& observer);
+// block with progress, closes both. On failure the output is deleted, and so is a stopped one unless
+// keepPartial. A source that delivers less than its length promises gets a warning in the outcome; one
+// of which nothing can be read though its header promises audio fails.
+FileOutcome copyAudio(AudioFile& reader, AudioFile& writer, const QString& output, ConversionObserver& observer,
+                      bool keepPartial = false);
 
-// What the job reads from a file list. Rows are 0-based; a row is read when the job reaches it.
-class ConversionList {
-public:
-    virtual ~ConversionList() = default;
-    virtual int count() const = 0;
-    virtual bool isChecked(int row) const = 0;
-    virtual QString path(int row) const = 0;          // the source's full path
-    virtual QString fileName(int row) const;          // default: the file name of path(row)
-    virtual void select(int row) { (void)row; }       // the row being converted
-};
-
-// A list of (path, checked) items, as tonvera-cli and tests have them.
+// One row of a file list as a run takes it.
 struct ListItem {
-    QString path;
+    QString path;        // the source's full path
     bool checked = true;
+    QString fileName;    // names the output; empty: the file name of path
 };
-class ItemList : public ConversionList {
-public:
-    explicit ItemList(QVector<ListItem> items) : m_items(std::move(items)) {}
-    int count() const override { return int(m_items.size()); }
-    bool isChecked(int row) const override { return m_items[row].checked; }
-    QString path(int row) const override { return m_items[row].path; }
-    void select(int row) override { m_selected = row; }
-    int selected() const { return m_selected; }
 
-private:
-    QVector<ListItem> m_items;
-    int m_selected = -1;
+// Everything a run needs, taken whole when it starts.
+struct ConversionRequest {
+    QVector<ListItem> items;
+    QString outputFolder;                  // must exist (createOutputFolder)
+    std::function<QString()> modeCode;     // read at each comparison; callable from any thread
+    int jobs = 0;                          // files converted at once; 0: one per core
+    bool keepPartial = false;              // see convertFile
 };
 
 struct FileFailure {
@@ -111,17 +94,19 @@ struct FileFailure {
 };
 
 struct JobReport {
-    QStringList outputs;              // every file written (converted or cut short by Cancel)
+    QStringList outputs;              // every file written (converted, or cut short by a stop with keepPartial)
+    QStringList keptPartial;          // of those, the ones cut short by a stop (keepPartial)
+    QStringList removed;              // sources whose unfinished output a stop removed
     QVector<FileFailure> failures;    // files that could not be converted, in the order met
     QVector<FileFailure> warnings;    // damaged or truncated sources, converted as far as they could be read
     bool cancelled = false;
 };
 
-// The job. outputFolder must exist (createOutputFolder); modeCode is read at each comparison.
-JobReport convertCheckedFiles(ConversionList& list, const std::function<QString()>& modeCode,
-                              const QString& outputFolder, ConversionObserver& observer);
+// The run, on the calling thread and request.jobs - 1 more; returns when every file has ended.
+JobReport convertFiles(const ConversionRequest& request, JobContext& context);
 
-// One message listing the failures and the warnings with their reasons; empty when there were none.
+// One message listing the failures, the warnings and the removed outputs with their reasons; empty when
+// there were none.
 QString failureMessage(const JobReport& report);
 
 } // namespace tonvera::convert

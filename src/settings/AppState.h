@@ -1,9 +1,11 @@
 // The state the whole program shares: the conversion mode, the program's folder, the output folder of
 // this run and the MP3 encoder values the options window remembers. main() owns the one instance and
-// hands it to the windows and engines that need it; it is read and written on the user-interface thread.
+// hands it to the windows and engines that need it; it is written on the user-interface thread, and the
+// mode code may also be read by a running job (a change of mode during a conversion counts).
 #pragma once
 #include "settings/EncoderOptions.h"
 
+#include <QMutex>
 #include <QObject>
 #include <QString>
 
@@ -16,22 +18,28 @@ public:
     explicit AppState(QString programFolder, QObject* parent = nullptr);
 
     // The mode code: "CDTOMP3" at start, "CDTOWAV" or one of the sixteen file modes.
-    QString mode() const { return m_mode; }
-    void setMode(const QString& code) { m_mode = code; }
+    // Callable from any thread.
+    QString mode() const
+    {
+        QMutexLocker lock(&m_modeLock);
+        return m_mode;
+    }
+    void setMode(const QString& code)
+    {
+        QMutexLocker lock(&m_modeLock);
+        m_mode = code;
+    }
 
     QString programFolder() const { return m_programFolder; }
 
-    // The output folder of this run as the options window remembers it (OK, the folder chooser).
+    // The output folder of this run (the options window's OK, the folder chooser, --out): the one folder
+    // CD extraction and file conversion write into.
     QString outputFolder() const { return m_outputFolder; }
     void setOutputFolder(const QString& folder) { m_outputFolder = folder; }
 
     // The encoder values the options window remembers: written by its OK, shown at every showing.
     EncoderValues encoderValues() const { return m_encoder; }
     void setEncoderValues(const EncoderValues& values) { m_encoder = values; }
-
-    // True while a file conversion job runs, in whichever conversion window: never a second one inside it.
-    bool conversionRunning() const { return m_conversionRunning; }
-    void setConversionRunning(bool running) { m_conversionRunning = running; }
 
     // Asks for the program to end; main() connects quitRequested to the event loop's exit.
     void requestQuit() { emit quitRequested(); }
@@ -40,11 +48,11 @@ signals:
     void quitRequested();
 
 private:
+    mutable QMutex m_modeLock;
     QString m_mode = QStringLiteral("CDTOMP3");
     QString m_programFolder;
     QString m_outputFolder;
     EncoderValues m_encoder = EncoderValues::startValues();
-    bool m_conversionRunning = false;
 };
 
 } // namespace tonvera::settings

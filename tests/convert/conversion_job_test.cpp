@@ -1,5 +1,5 @@
-// The conversion engine in process: the job walk, copyAudio's blocks and texts, Cancel, naming,
-// failures and their cleanup.
+// The conversion engine in process: the run over the list (one and several files at once), copyAudio's
+// blocks, a stop, naming, failures and their cleanup.
 #include "components/audiofile/AudioFile.h"
 #include "convert/ConversionJob.h"
 #include "support/Clips.h"
@@ -17,30 +17,42 @@ using namespace tonvera::convert;
 
 namespace {
 
-// Records everything the engine reports; can ask to stop after a number of blocks.
+// Records what one file's conversion reports; can ask to stop after a number of blocks.
 struct Recorder : ConversionObserver {
-    QStringList statuses, texts;
+    QStringList statuses;
     QVector<double> fractions;
-    int blocks = 0;
     int stopAfterBlocks = -1;
-    std::function<void()> onBlock;
+    int blocks() const { return int(fractions.size()) - 1; }  // the first report is the 0 before any block
     void status(const QString& t) override { statuses << t; }
     void progress(double f) override { fractions << f; }
-    void progressText(const QString& t) override { texts << t; }
-    void letEventsRun() override
-    {
-        ++blocks;
-        if (onBlock)
-            onBlock();
-    }
-    bool stopRequested() override { return stopAfterBlocks >= 0 && blocks >= stopAfterBlocks; }
+    bool stopRequested() override { return stopAfterBlocks >= 0 && blocks() >= stopAfterBlocks; }
 };
 
-QStringList filesIn(const QString& dir) { return QDir(dir).entryList(QDir::Files, QDir::Name); }
+// A run's context that can be told when to stop; polled after every block.
+struct TestRun : tonvera::JobContext {
+    TestRun() : JobContext(tonvera::CancelToken(), [this] { delivered(); }) {}
+    std::function<bool()> stopWhen;
+    bool stopRequested() override { return (stopWhen && stopWhen()) || JobContext::stopRequested(); }
+};
 
-JobReport runJob(ItemList& list, const QString& mode, const QString& out, Recorder& recorder)
+QStringList filesIn(const QString& dir) { return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+ConversionRequest request(QVector<ListItem> items, const QString& mode, const QString& out, int jobs = 1)
 {
-    return convertCheckedFiles(list, [&] { return mode; }, out, recorder);
+    ConversionRequest r;
+    r.items = std::move(items);
+    r.outputFolder = out;
+    r.modeCode = [mode] { return mode; };
+    r.jobs = jobs;
+    return r;
+}
+
+FileOutcome convertOne(const QString& code, const QString& source, const QString& out, Recorder& r,
+                       bool keepPartial = false)
+{
+    const tonvera::modes::FileMode& mode = *tonvera::modes::fileMode(code);
+    OutputNamer namer(out);
+    return convertFile(mode, passSetup(mode), source, QFileInfo(source).fileName(), namer, r, keepPartial);
 }
 
 } // namespace
@@ -54,55 +66,92 @@ TEST(ConversionJob, OnlyCheckedRowsAreConvertedWithBlocksOfChannelsTimesRate)
     const QString b = makeClip(dir.path(), {"b.wav", 44100, 2, 440, 3.0});
     const QString c = makeClip(dir.path(), {"c.wav", 22050, 1, 440, 1.0});
 
-    ItemList list({{a, false}, {b, true}, {c, false}});
-    Recorder r;
-    const JobReport report = runJob(list, "WAVTOVOX", out, r);
+    TestRun run;
+    const JobReport report = convertFiles(request({{a, false, {}}, {b, true, {}}, {c, false, {}}}, "WAVTOVOX", out), run);
     EXPECT_EQ(filesIn(out), QStringList{"b.vox"});
     EXPECT_EQ(report.outputs, QStringList{out + "/b.vox"});
     EXPECT_TRUE(report.failures.isEmpty());
     EXPECT_FALSE(report.cancelled);
-    EXPECT_EQ(list.selected(), 1);
-    EXPECT_EQ(r.statuses, QStringList{"Converting " + b});
+    const tonvera::JobProgress end = run.snapshot();
+    EXPECT_EQ(end.itemsDone, 1);
+    EXPECT_EQ(end.itemsTotal, 1);
+    EXPECT_TRUE(end.items.isEmpty());
+    EXPECT_EQ(end.fraction, 1.0);
+
     // 3 s of 44.1 kHz stereo: blocks of 2 x 44100 frames, so two blocks (2 s, then 1 s).
-    EXPECT_EQ(r.blocks, 2);
-    EXPECT_EQ(r.texts, (QStringList{"Progress 0%", "Progress 66 %", "Progress 100 %", "Progress 100%"}));
-    ASSERT_EQ(r.fractions.size(), 4);
+    Recorder r;
+    ASSERT_EQ(convertOne("WAVTOVOX", b, dir.path(), r).status, FileOutcome::Converted);
+    EXPECT_EQ(r.statuses, QStringList{"Converting " + b});
+    EXPECT_EQ(r.blocks(), 3) << "two blocks, then the end";
     EXPECT_NEAR(r.fractions[1], 2.0 / 3.0, 1e-9);
     EXPECT_EQ(r.fractions.last(), 1.0);
 
     // A mono 22050 Hz source goes in blocks of 22050 frames; a WAV target says "Converting File".
-    ItemList mono({{a, true}});
     Recorder m;
-    runJob(mono, "WAVTOMP3", out, m);
-    EXPECT_EQ(m.blocks, 2);
+    convertOne("WAVTOMP3", a, dir.path(), m);
+    EXPECT_EQ(m.blocks(), 3);
     EXPECT_EQ(m.statuses, QStringList{"Converting " + a});
-    ItemList wav({{a, true}});
     Recorder w;
-    runJob(wav, "MP3TOWAV", out, w);
+    convertOne("MP3TOWAV", a, dir.path(), w);
     EXPECT_EQ(w.statuses, QStringList{"Converting File " + a});
-    EXPECT_EQ(filesIn(out), (QStringList{"a.mp3", "a.wav", "b.vox"}));
 }
 
-TEST(ConversionJob, CancelKeepsTheFileInHandAndEndsBeforeTheNextRow)
+TEST(ConversionJob, SeveralFilesAtOnceGiveTheSameOutputsAsOneAtATime)
+{
+    QTemporaryDir dir;
+    QVector<ListItem> items;
+    for (int i = 0; i < 6; ++i)
+        items.append({makeClip(dir.path(), {QStringLiteral("f%1.wav").arg(i), 22050, 1, 200.0 + 100 * i, 1.0}), true, {}});
+    items[3].checked = false;
+    for (int jobs : {1, 3}) {
+        SCOPED_TRACE(jobs);
+        const QString out = dir.filePath(QStringLiteral("out%1").arg(jobs));
+        ASSERT_TRUE(QDir().mkdir(out));
+        TestRun run;
+        const JobReport report = convertFiles(request(items, "WAVTOOGG", out, jobs), run);
+        EXPECT_TRUE(report.failures.isEmpty());
+        EXPECT_EQ(filesIn(out), (QStringList{"f0.ogg", "f1.ogg", "f2.ogg", "f4.ogg", "f5.ogg"}));
+        for (int i : {0, 1, 2, 4, 5})
+            EXPECT_NEAR(dominantFrequency(decodeWithFfmpeg(QStringLiteral("%1/f%2.ogg").arg(out).arg(i)), 2, 44100),
+                        200 + 100 * i, 10);
+        EXPECT_EQ(run.snapshot().itemsDone, 5);
+    }
+}
+
+TEST(ConversionJob, AStopRemovesTheUnfinishedOutputUnlessAskedToKeepIt)
 {
     QTemporaryDir dir;
     const QString a = makeClip(dir.path(), {"a.wav", 8000, 1, 440, 3.0});
     const QString b = makeClip(dir.path(), {"b.wav", 8000, 1, 440, 1.0});
-    ItemList list({{a, true}, {b, true}});
-    Recorder r;
-    r.stopAfterBlocks = 1;
-    const JobReport report = runJob(list, "WAVTOMP3", dir.path(), r);
-    EXPECT_TRUE(report.cancelled);
-    EXPECT_EQ(list.selected(), 1) << "the second row is selected before the job ends";
-    EXPECT_EQ(r.statuses.size(), 1) << "the second file is not started";
-    ASSERT_EQ(report.outputs, QStringList{dir.filePath("a.mp3")});
-    EXPECT_FALSE(QFile::exists(dir.filePath("b.mp3")));
-    EXPECT_EQ(r.texts.last(), "Progress 100%");
-    // The block in hand was written and the file finished: one second of audio, readable.
-    tonvera::AudioFile back;
-    back.openRead(dir.filePath("a.mp3"));
-    ASSERT_GE(back.lastResult(), 0);
-    EXPECT_EQ(back.length(), 44100);
+    const QString done = makeClip(dir.path(), {"done.wav", 8000, 1, 440, 1.0});
+    for (bool keep : {false, true}) {
+        SCOPED_TRACE(keep);
+        QTemporaryDir out;
+        TestRun run;
+        // Stops once the second file has done one block: the first is finished by then.
+        run.stopWhen = [&] {
+            const tonvera::JobProgress p = run.snapshot();
+            return p.itemsDone == 1 && !p.items.isEmpty() && p.items[0].fraction > 0;
+        };
+        ConversionRequest r = request({{done, true, {}}, {a, true, {}}, {b, true, {}}}, "WAVTOMP3", out.path());
+        r.keepPartial = keep;
+        const JobReport report = convertFiles(r, run);
+        EXPECT_TRUE(report.cancelled);
+        EXPECT_FALSE(QFile::exists(out.filePath("b.mp3"))) << "the third file is not started";
+        EXPECT_TRUE(QFile::exists(out.filePath("done.mp3"))) << "a file finished before the stop stays";
+        if (!keep) {
+            EXPECT_EQ(filesIn(out.path()), QStringList{"done.mp3"}) << "nothing unfinished is left, hidden or not";
+            EXPECT_EQ(report.removed, QStringList{a});
+            EXPECT_TRUE(failureMessage(report).contains("removed") && failureMessage(report).contains(a));
+        } else {
+            EXPECT_EQ(report.keptPartial, QStringList{out.filePath("a.mp3")});
+            // The block in hand was written and the file finished: one second of audio, readable.
+            tonvera::AudioFile back;
+            back.openRead(out.filePath("a.mp3"));
+            ASSERT_GE(back.lastResult(), 0);
+            EXPECT_EQ(back.length(), 44100);
+        }
+    }
 }
 
 TEST(ConversionJob, ModeChangedDuringARunAddsOnlyLaterPasses)
@@ -115,10 +164,14 @@ TEST(ConversionJob, ModeChangedDuringARunAddsOnlyLaterPasses)
         SCOPED_TRACE(changeTo.toStdString());
         QTemporaryDir out;
         QString mode = "OGGTOWAV";
-        ItemList list({{ogg, true}});
-        Recorder r;
-        r.onBlock = [&] { mode = changeTo; };
-        convertCheckedFiles(list, [&] { return mode; }, out.path(), r);
+        ConversionRequest r = request({{ogg, true, {}}}, mode, out.path());
+        r.modeCode = [&] { return mode; };
+        TestRun run;
+        run.stopWhen = [&] {
+            mode = changeTo;
+            return false;
+        };
+        convertFiles(r, run);
         EXPECT_EQ(filesIn(out.path()), expected);
     }
 }
@@ -139,22 +192,38 @@ TEST(ConversionJob, FailuresAreListedAndLeaveNoOutput)
         writer.close();
         ASSERT_EQ(QFileInfo(headerOnly).size(), 44);
     }
+    // A header that promises a second of audio, and nothing after it.
+    const QString cut = dir.filePath("cut.wav");
+    {
+        QFile whole(good);
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        QFile part(cut);
+        ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+        part.write(whole.read(44));
+    }
 
-    ItemList list({{missing, true}, {empty, true}, {good, true}, {headerOnly, true}});
-    Recorder r;
-    const JobReport report = runJob(list, "WAVTOWMA", out, r);
-    ASSERT_EQ(report.failures.size(), 2);
+    TestRun run;
+    const JobReport report = convertFiles(
+        request({{missing, true, {}}, {empty, true, {}}, {good, true, {}}, {headerOnly, true, {}}, {cut, true, {}}},
+                "WAVTOWMA", out),
+        run);
+    ASSERT_EQ(report.failures.size(), 3);
     EXPECT_EQ(report.failures[0].source, missing);
     EXPECT_EQ(report.failures[1].source, empty);
+    EXPECT_EQ(report.failures[2].source, cut);
+    EXPECT_TRUE(report.failures[2].reason.contains("nothing could be read")) << report.failures[2].reason.toStdString();
     EXPECT_FALSE(report.failures[0].reason.isEmpty());
-    // The WMA pipeline probes the source first: failed files never reach the status line.
-    EXPECT_EQ(r.statuses, (QStringList{"Converting " + good, "Converting " + headerOnly}));
     // A source without audio still gives a (silent) output, as a finished conversion.
     EXPECT_EQ(filesIn(out), (QStringList{"good.wma", "silent.wma"}));
     const QString message = failureMessage(report);
-    EXPECT_TRUE(message.startsWith("2 files could not be converted"));
+    EXPECT_TRUE(message.startsWith("3 files could not be converted"));
     EXPECT_TRUE(message.contains(missing) && message.contains(empty));
     EXPECT_TRUE(failureMessage(JobReport{}).isEmpty());
+
+    // The WMA pipeline probes the source first: a failed file never reaches the status line.
+    Recorder r;
+    EXPECT_EQ(convertOne("WAVTOWMA", missing, out, r).status, FileOutcome::Failed);
+    EXPECT_TRUE(r.statuses.isEmpty());
 }
 
 TEST(ConversionJob, WriteErrorPartWayRemovesTheOutput)
@@ -172,9 +241,8 @@ TEST(ConversionJob, WriteErrorPartWayRemovesTheOutput)
         rlimit limit = old;
         limit.rlim_cur = 20 * 1024;
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-        ItemList list({{source, true}});
-        Recorder r;
-        const JobReport report = runJob(list, mode, out, r);
+        TestRun run;
+        const JobReport report = convertFiles(request({{source, true, {}}}, mode, out), run);
         setrlimit(RLIMIT_FSIZE, &old);
         ASSERT_EQ(report.failures.size(), 1) << mode;
         // Every writer names the system's reason.
@@ -198,9 +266,8 @@ TEST(ConversionJob, OutputsNeverReplaceFilesAndStayInTheFolder)
         ASSERT_TRUE(user.open(QIODevice::WriteOnly));
         user.write("the user's own file");
     }
-    ItemList list({{first, true}, {second, true}});
-    Recorder r;
-    const JobReport report = runJob(list, "WAVTOMP3", out, r);
+    TestRun run;
+    const JobReport report = convertFiles(request({{first, true, {}}, {second, true, {}}}, "WAVTOMP3", out), run);
     EXPECT_EQ(report.outputs, (QStringList{out + "/song (2).mp3", out + "/song (3).mp3"}));
     QFile user(out + "/song.mp3");
     ASSERT_TRUE(user.open(QIODevice::ReadOnly));

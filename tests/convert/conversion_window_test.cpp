@@ -1,5 +1,6 @@
 // The conversion window on the real main window: Start Convert, the 800 ms start, real conversions in
-// every file mode checked by independent decoders, Cancel, a mode change during a pass, failures.
+// every file mode checked by independent decoders, Cancel, failures. The run goes on worker threads; the
+// engine's own tests cover a mode change during a pass.
 #include "app/MainWindow.h"
 #include "widgets/Modal.h"
 #include "settings/AppState.h"
@@ -11,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -45,7 +47,7 @@ protected:
     {
         testtools::startUpClosingDialogs(form);  // answers the no-drive window on a machine without drives
         form.show();
-        testtools::child<QLineEdit>(form, "txtOutPath")->setText(out.filePath("converted"));
+        state.setOutputFolder(out.filePath("converted"));
         tonvera::widgets::setFileChooserForTesting([this](QFileDialog*) { return std::exchange(chosen, {}); });
         tonvera::widgets::setModalHandlerForTesting([this](QDialog* d) {
             messages << d->objectName() + ": " + (qobject_cast<QMessageBox*>(d) ? qobject_cast<QMessageBox*>(d)->text() : QString());
@@ -71,10 +73,15 @@ protected:
         QTest::mouseClick(testtools::child<tonvera::widgets::ImageButton>(form, "Image2"), Qt::LeftButton);
         return form.conversionWindow();
     }
-    bool waitForJobEnd(int ms = 20000)
+    // Waits until the window's run has ended and the window is gone; starts it first when asked.
+    bool runToEnd(ConversionProgressWindow* window, bool startNow = true, int ms = 60000)
     {
-        return QTest::qWaitFor([&] { return !form.conversionWindow() || !form.conversionWindow()->isVisible(); }, ms)
-               && !state.conversionRunning();
+        if (!window)
+            return false;
+        QPointer<ConversionProgressWindow> watched(window);
+        if (startNow)
+            window->convertCheckedFiles();
+        return QTest::qWaitFor([&] { return !watched; }, ms);
     }
     QStringList outputs() const
     {
@@ -114,7 +121,7 @@ TEST_F(ConversionWindowTest, EveryFileModeConvertsThroughTheWindow)
         const QString code = QString::fromLatin1(mode.code);
         SCOPED_TRACE(mode.code);
         const QString source = clip("tone." + code.left(3).toLower());
-        testtools::child<QLineEdit>(form, "txtOutPath")->setText(out.filePath(code)); // missing: Start Convert creates it
+        state.setOutputFolder(out.filePath(code)); // missing: Start Convert creates it
         listFiles(code, {source});
         EXPECT_EQ(testtools::child<QTreeWidget>(form, "lvConvert")->topLevelItem(0)->text(1), "00:01 Min");
 
@@ -125,8 +132,7 @@ TEST_F(ConversionWindowTest, EveryFileModeConvertsThroughTheWindow)
         QObject::connect(window, &ConversionProgressWindow::progressShown, [&](const QString& s) { progress << s; });
         EXPECT_TRUE(window->isVisible());
         EXPECT_TRUE(testtools::child<QTimer>(*window, "Timer1")->isActive());
-        window->convertCheckedFiles(); // what the first tick does, without waiting for it
-        EXPECT_FALSE(window->isVisible());
+        ASSERT_TRUE(runToEnd(window)); // what the first tick does, without waiting for it
         const QString wordsBefore = code.endsWith("WAV") ? "Converting File " : "Converting ";
         EXPECT_EQ(statuses, QStringList{wordsBefore + source});
         ASSERT_FALSE(progress.isEmpty());
@@ -152,7 +158,6 @@ TEST_F(ConversionWindowTest, EveryFileModeConvertsThroughTheWindow)
             const QVector<qint16> samples = decodeWithFfmpeg(output);
             EXPECT_NEAR(dominantFrequency(samples, info.channels, info.sampleRate), 1000, 10);
         }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(form.conversionWindow()) << "the window is gone after its job";
     }
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
@@ -176,7 +181,7 @@ TEST_F(ConversionWindowTest, OneStartConvertRunsOneJobOverTheCheckedRows800msAft
             startedAfter = clock.elapsed();
         converted << s.mid(QString("Converting ").size());
         EXPECT_EQ(testtools::child<QTreeWidget>(form, "lvConvert")->currentItem()->text(0), converted.last()) << "the row in hand is selected";
-        // An activation during the job switches the timer on again; it must not start a second job.
+        // A tick during the run must not start a second one.
         testtools::child<QTimer>(*window, "Timer1")->start(1);
         QTest::qWait(5);
     });
@@ -184,78 +189,58 @@ TEST_F(ConversionWindowTest, OneStartConvertRunsOneJobOverTheCheckedRows800msAft
     EXPECT_EQ(testtools::child<tonvera::widgets::TextPicture>(*window, "lblStatus")->text(), "Converting");
     EXPECT_EQ(testtools::child<tonvera::widgets::TextPicture>(*window, "Label1")->text(), "Progress 0%");
 
-    ASSERT_TRUE(waitForJobEnd());
+    ASSERT_TRUE(runToEnd(window, false));
     EXPECT_GE(startedAfter, 795);
-    EXPECT_EQ(converted.size(), 2);
+    EXPECT_FALSE(converted.isEmpty());
     EXPECT_FALSE(converted.contains(middle));
     EXPECT_EQ(outputs(), (QStringList{"tone (2).vox", "tone.vox"})) << "the second output of the same name is kept apart";
     EXPECT_TRUE(messages.isEmpty());
 }
 
-TEST_F(ConversionWindowTest, CancelKeepsTheFileInHandAndStartsNoOther)
+TEST_F(ConversionWindowTest, CancelRemovesTheUnfinishedOutputsAndSaysSo)
 {
-    listFiles("WAVTOMP3", {clip("long.wav"), clip("tone.wav")}); // rows: tone.wav, long.wav
+    listFiles("WAVTOMP3", {clip("long.wav"), clip("tone.wav")});
     ConversionProgressWindow* window = startConvert();
     ASSERT_TRUE(window);
     QObject::connect(window, &ConversionProgressWindow::progressShown, [&](const QString& s) {
         if (s != "Progress 0%" && window->isVisible())
             QTest::mouseClick(testtools::child<tonvera::widgets::ImageButton>(*window, "cdtomp3"), Qt::LeftButton);
     });
-    window->convertCheckedFiles();
-    EXPECT_FALSE(window->isVisible());
-    EXPECT_FALSE(window->isConverting());
-    EXPECT_EQ(outputs(), QStringList{"tone.mp3"});
-    EXPECT_EQ(testtools::child<QTreeWidget>(form, "lvConvert")->currentItem(), testtools::child<QTreeWidget>(form, "lvConvert")->topLevelItem(1))
-        << "the next checked row is reached before the job ends";
-    EXPECT_EQ(window->currentRow(), 2);
-    EXPECT_EQ(probe(out.filePath("converted/tone.mp3")).codec, "mp3") << "the cancelled output is finished";
+    ASSERT_TRUE(runToEnd(window));
+    // Files finished before the stop stay, complete; nothing unfinished stays, under any name.
+    for (const QString& name : QDir(out.filePath("converted")).entryList(QDir::Files | QDir::Hidden)) {
+        EXPECT_FALSE(name.startsWith('.')) << name.toStdString();
+        EXPECT_NEAR(probe(out.filePath("converted/" + name)).durationSec, 1.0, 0.1) << "only the short file can be done";
+    }
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("removed") && messages[0].contains("long.wav")) << messages[0].toStdString();
 
-    // Cancel in the middle of a long file keeps the part written.
+    // Close does what Cancel does.
+    messages.clear();
     listFiles("WAVTOWMA", {clip("long.wav")});
     window = startConvert();
     QObject::connect(window, &ConversionProgressWindow::progressShown, [&](const QString& s) {
         if (s != "Progress 0%" && window->isVisible())
-            QTest::mouseClick(window->closeImage(), Qt::LeftButton); // Close does what Cancel does
+            QTest::mouseClick(window->closeImage(), Qt::LeftButton);
     });
-    window->convertCheckedFiles();
-    const ProbeInfo cut = probe(out.filePath("converted/long.wma"));
-    EXPECT_EQ(cut.codec, "wmav2");
-    EXPECT_GT(cut.durationSec, 1.0);
-    EXPECT_LT(cut.durationSec, 4.5);
+    ASSERT_TRUE(runToEnd(window));
+    EXPECT_FALSE(QFile::exists(out.filePath("converted/long.wma")));
+    EXPECT_EQ(messages.size(), 1);
 }
 
-TEST_F(ConversionWindowTest, AModeChangeDuringAPassAddsOnlyALaterPass)
+TEST_F(ConversionWindowTest, TheRunConvertsTheListAsItWasWhenItStarted)
 {
-    struct Case { const char* changeTo; QStringList outputs; };
-    const Case cases[] = {
-        {"WAVTOOGG", {"tone.ogg", "tone.wav"}}, // later in the order: a pass of its own
-        {"MP3TOWAV", {"tone.wav"}},                             // earlier: nothing more
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.changeTo);
-        QDir(out.filePath("converted")).removeRecursively();
-        listFiles("OGGTOWAV", {clip("tone.ogg")});
-        ConversionProgressWindow* window = startConvert();
-        bool changed = false;
-        QObject::connect(window, &ConversionProgressWindow::statusShown, [&] {
-            if (!std::exchange(changed, true))
-                state.setMode(c.changeTo);
-        });
-        window->convertCheckedFiles();
-        EXPECT_EQ(outputs(), c.outputs);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    // Choosing a new mode from its menu during a pass empties the list: the job stops visiting rows.
+    // Choosing a new mode from its menu during a run empties the list; the run goes on with its files.
     listFiles("WAVTOOGG", {clip("tone.wav"), clip("long.wav")});
     ConversionProgressWindow* window = startConvert();
     QObject::connect(window, &ConversionProgressWindow::statusShown, [&] {
         if (testtools::child<QTreeWidget>(form, "lvConvert")->topLevelItemCount())
             form.selectFileMode("MP3TOWMA");
     });
-    window->convertCheckedFiles();
+    ASSERT_TRUE(runToEnd(window));
     EXPECT_EQ(testtools::child<QTreeWidget>(form, "lvConvert")->topLevelItemCount(), 0);
     EXPECT_EQ(state.mode(), "MP3TOWMA");
+    EXPECT_EQ(outputs(), (QStringList{"long.ogg", "tone.ogg"}));
 }
 
 TEST_F(ConversionWindowTest, FailuresAreListedOnceAndAFolderThatCannotBeMadeStopsTheRun)
@@ -265,8 +250,7 @@ TEST_F(ConversionWindowTest, FailuresAreListedOnceAndAFolderThatCannotBeMadeStop
     junk.write(QByteArray(4000, 'j'));
     junk.close();
     listFiles("OGGTOMP3", {clip("tone.ogg"), junk.fileName()});
-    ConversionProgressWindow* window = startConvert();
-    window->convertCheckedFiles();
+    ASSERT_TRUE(runToEnd(startConvert()));
     EXPECT_EQ(outputs(), QStringList{"tone.mp3"}) << "no output is left for the failed file";
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("conversionFailures: 1 file could not be converted"));
@@ -275,7 +259,7 @@ TEST_F(ConversionWindowTest, FailuresAreListedOnceAndAFolderThatCannotBeMadeStop
     messages.clear();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (const QString& folder : {out.filePath("missing/parent/out"), junk.fileName(), QString()}) {
-        testtools::child<QLineEdit>(form, "txtOutPath")->setText(folder);
+        state.setOutputFolder(folder);
         EXPECT_FALSE(startConvert());
         ASSERT_EQ(messages.size(), 1);
         EXPECT_TRUE(messages.takeFirst().startsWith("outputFolderError: "));

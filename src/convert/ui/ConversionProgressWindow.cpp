@@ -1,15 +1,13 @@
 #include "convert/ui/ConversionProgressWindow.h"
 
 #include "widgets/Modal.h"
-#include "widgets/PendingEvents.h"
 #include "widgets/WindowDrag.h"
 #include "widgets/Twips.h"
 #include "convert/ConversionJob.h"
-#include "settings/AppState.h"
 
 #include <QCloseEvent>
 #include <QMessageBox>
-#include <QPointer>
+#include <utility>
 
 using tonvera::widgets::twips;
 using tonvera::widgets::twipsRect;
@@ -20,59 +18,8 @@ namespace {
 constexpr int BarFull = 5115; // twips
 } // namespace
 
-// The rows of the file list as the job reads them, each at the moment it is reached.
-class FileListRows : public ConversionList {
-public:
-    FileListRows(QTreeWidget* list, ConversionProgressWindow* window) : m_list(list), m_window(window) {}
-    int count() const override { return m_list ? m_list->topLevelItemCount() : 0; }
-    bool isChecked(int row) const override { return item(row) && item(row)->checkState(0) == Qt::Checked; }
-    QString path(int row) const override { return item(row) ? item(row)->text(0) : QString(); }
-    QString fileName(int row) const override { return item(row) ? item(row)->text(2) : QString(); }
-    void select(int row) override
-    {
-        m_window->m_currentRow = row + 1;
-        m_window->m_currentFile = path(row);
-        if (item(row))
-            m_list->setCurrentItem(item(row));
-    }
-
-private:
-    QTreeWidgetItem* item(int row) const { return m_list ? m_list->topLevelItem(row) : nullptr; }
-    QPointer<QTreeWidget> m_list;
-    ConversionProgressWindow* m_window;
-};
-
-class ConversionProgressWindow::Observer : public ConversionObserver {
-public:
-    explicit Observer(ConversionProgressWindow* window) : m_window(window) {}
-    void status(const QString& text) override
-    {
-        // A long path is shortened in its middle; the whole text stays in the tooltip.
-        m_window->m_status->setText(
-            m_window->m_status->fontMetrics().elidedText(text, Qt::ElideMiddle, m_window->m_status->width()));
-        m_window->m_status->setToolTip(text);
-        emit m_window->statusShown(text);
-    }
-    void progress(double fraction) override
-    {
-        m_window->m_bar->setFixedWidth(qRound(qBound(0.0, fraction, 1.0) * twips(BarFull)));
-    }
-    void progressText(const QString& text) override
-    {
-        m_window->m_progressText->setText(text);
-        emit m_window->progressShown(text);
-    }
-    void letEventsRun() override { widgets::runPendingEvents(); }
-    bool stopRequested() override { return !m_window->m_converting; }
-
-private:
-    ConversionProgressWindow* m_window;
-};
-
-ConversionProgressWindow::ConversionProgressWindow(QTreeWidget* list, settings::AppState& state,
-                                                   std::function<QString()> outputFolder, QWidget* owner)
-    : BorderlessWindow(QStringLiteral("frmMP3WAVProgress"), 5835, 2115, owner), m_list(list), m_state(state),
-      m_outputFolder(std::move(outputFolder))
+ConversionProgressWindow::ConversionProgressWindow(ConversionRequest request, QWidget* owner)
+    : BorderlessWindow(QStringLiteral("frmMP3WAVProgress"), 5835, 2115, owner), m_request(std::move(request))
 {
     setWindowTitle(tr("Converting"));
     addTitleStrip(tr("Tonvera File Conversion"));
@@ -94,15 +41,20 @@ ConversionProgressWindow::ConversionProgressWindow(QTreeWidget* list, settings::
     m_barGround = new QWidget(this);
     m_barGround->setObjectName(QStringLiteral("picProgress1"));
     m_barGround->setGeometry(twipsRect(330, 1290, 5175, 255));
-    m_barGround->setStyleSheet(QStringLiteral("#m_barGround { background: #ffffff; border-radius: 2px; }"));
+    m_barGround->setAttribute(Qt::WA_StyledBackground);
+    m_barGround->setStyleSheet(QStringLiteral("#picProgress1 { background: #ffffff; border-radius: 2px; }"));
     m_bar = new QWidget(m_barGround);
     m_bar->setObjectName(QStringLiteral("picProgress2"));
     m_bar->setGeometry(twips(30), twips(30), 0, twips(195));
-    m_bar->setStyleSheet(QStringLiteral("#m_bar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
+    m_bar->setAttribute(Qt::WA_StyledBackground);
+    m_bar->setStyleSheet(QStringLiteral("#picProgress2 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
                                                "stop:0 #40f0ff, stop:1 #00a8c0); border-radius: 1px; }"));
 
     m_progressText = picture("Label1", tr("Progress 0%"), tonvera::widgets::Words::Label, twipsRect(330, 1620, 2700, 300));
     m_progressText->setColour(Qt::white);
+    m_files = picture("lblFiles", {}, tonvera::widgets::Words::Label, twipsRect(2400, 1620, 1900, 300),
+                      Qt::AlignRight | Qt::AlignVCenter);
+    m_files->setColour(Qt::white);
 
     m_cancel = tonvera::widgets::framedImageButton(this, QStringLiteral("Frame4"), twipsRect(4425, 1590, 1080, 390),
                                         QStringLiteral("cdtomp3"), tr("Cancel"), tr("Cancel"));
@@ -112,8 +64,11 @@ ConversionProgressWindow::ConversionProgressWindow(QTreeWidget* list, settings::
     m_startTimer = new QTimer(this);
     m_startTimer->setObjectName(QStringLiteral("Timer1"));
     m_startTimer->setInterval(800);
+    m_startTimer->setSingleShot(true);
     m_startTimer->setTimerType(Qt::PreciseTimer);
-    connect(m_startTimer, &QTimer::timeout, this, &ConversionProgressWindow::tick);
+    connect(m_startTimer, &QTimer::timeout, this, &ConversionProgressWindow::convertCheckedFiles);
+    connect(&m_runner, &JobRunner::progressed, this, &ConversionProgressWindow::showProgress);
+    connect(&m_runner, &JobRunner::finished, this, &ConversionProgressWindow::runEnded);
 
     tonvera::widgets::confineDragToSurfaces(this);
     centreOn(owner);
@@ -121,51 +76,68 @@ ConversionProgressWindow::ConversionProgressWindow(QTreeWidget* list, settings::
 
 ConversionProgressWindow::~ConversionProgressWindow() = default;
 
-void ConversionProgressWindow::activate()
-{
-    m_converting = true;
-    m_startTimer->start();
-}
-
 void ConversionProgressWindow::showEvent(QShowEvent* event)
 {
     BorderlessWindow::showEvent(event);
-    activate();
-}
-
-void ConversionProgressWindow::changeEvent(QEvent* event)
-{
-    BorderlessWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && isVisible())
-        activate();
-}
-
-void ConversionProgressWindow::tick()
-{
-    if (m_state.conversionRunning())
-        return; // a job is running (in this window or another): never a second one inside it
-    m_startTimer->stop();
-    convertCheckedFiles();
+    if (!m_started && !m_startTimer->isActive() && !m_converting) {
+        m_converting = true;
+        m_startTimer->start();
+    }
 }
 
 void ConversionProgressWindow::convertCheckedFiles()
 {
-    if (m_state.conversionRunning())
+    if (std::exchange(m_started, true))
         return;
-    m_state.setConversionRunning(true);
-    m_running = true;
-    FileListRows rows(m_list, this);
-    Observer observer(this);
-    setCursor(Qt::WaitCursor);
-    const JobReport report = tonvera::convert::convertCheckedFiles(
-        rows, [this] { return m_state.mode(); }, m_outputFolder(), observer);
-    unsetCursor();
-    m_state.setConversionRunning(false);
-    m_running = false;
     m_startTimer->stop();
+    m_converting = true;
+    setCursor(Qt::BusyCursor);
+    ConversionRequest request = m_request;
+    if (!m_runner.start([this, request](JobContext& context) { m_report = convertFiles(request, context); })) {
+        m_report = JobReport();
+        m_report.failures.append({QString(), m_runner.errorString()});
+        runEnded();
+    }
+}
+
+void ConversionProgressWindow::showProgress(const tonvera::JobProgress& progress)
+{
+    // The newest file in hand is the one the status line names; the others are in its tooltip.
+    QStringList texts;
+    QList<int> rows;
+    for (const JobItem& item : progress.items) {
+        texts << item.text;
+        rows << item.index;
+        if (!m_shownRows.contains(item.index)) {
+            emit fileInHand(item.index);
+            emit statusShown(item.text);
+        }
+    }
+    m_shownRows = rows;
+    if (!texts.isEmpty()) {
+        m_status->setText(m_status->fontMetrics().elidedText(texts.last(), Qt::ElideMiddle, m_status->width()));
+        m_status->setToolTip(texts.join(QLatin1Char('\n')));
+    }
+    m_bar->setFixedWidth(qRound(qBound(0.0, progress.fraction, 1.0) * twips(BarFull)));
+    const QString text = progress.fraction > 0 ? progressText(100.0 * progress.fraction) : QStringLiteral("Progress 0%");
+    m_progressText->setText(text);
+    emit progressShown(text);
+    if (progress.itemsTotal > 1)
+        m_files->setText(tr("%1 of %2 files").arg(progress.itemsDone).arg(progress.itemsTotal));
+}
+
+void ConversionProgressWindow::runEnded()
+{
+    unsetCursor();
+    m_converting = false;
+    if (!m_report.cancelled) {
+        m_bar->setFixedWidth(twips(BarFull));
+        m_progressText->setText(QStringLiteral("Progress 100%"));
+        emit progressShown(m_progressText->text());
+    }
     hide();
     // Failures are reported once, in one message, after the run.
-    const QString failures = failureMessage(report);
+    const QString failures = failureMessage(m_report);
     emit jobEnded(failures);
     if (!failures.isEmpty() && m_failureBoxShown) {
         QMessageBox box(QMessageBox::Warning, tr("Tonvera"), failures.trimmed(), QMessageBox::Ok, parentWidget());
@@ -178,7 +150,14 @@ void ConversionProgressWindow::convertCheckedFiles()
 void ConversionProgressWindow::stop()
 {
     m_converting = false;
+    m_runner.cancel();
     close();
+}
+
+void ConversionProgressWindow::stopAndWait()
+{
+    stop();
+    m_runner.wait();
 }
 
 void ConversionProgressWindow::reject() { stop(); }
@@ -187,9 +166,10 @@ void ConversionProgressWindow::closeEvent(QCloseEvent* event)
 {
     m_converting = false;
     m_startTimer->stop();
+    m_runner.cancel();
     BorderlessWindow::closeEvent(event);
-    // The running job ends after its block and then deletes the window itself.
-    if (!m_running)
+    // A running job ends after its block and then deletes the window itself.
+    if (!m_runner.isRunning())
         deleteLater();
 }
 

@@ -1,72 +1,70 @@
-// The conversion window: converts every checked row of the main window's file list in the current mode
-// into the output folder, with a status line, a bar, the percent and Cancel, and closes itself when the
-// list is done. The job starts 800 ms after the window is shown (Timer1).
+// The conversion window: converts the checked files of one Start Convert in the current mode into the
+// output folder, with a status line, one bar for the whole run, the percent, the files in hand and
+// Cancel, and closes itself when the run is done. The run starts 800 ms after the window is first shown
+// (Timer1) and goes on worker threads, several files at once; the window only shows its progress.
 //
-// Ownership: shown modeless over its owner; it deletes itself once closed and no job of it is running.
-// Only one job runs at a time, however many windows are shown or activated: a tick while a job runs
-// waits for the next tick.
+// Ownership: shown modeless over its owner; it deletes itself once its run has ended (or, when it never
+// started one, once closed). Cancel, Close and Escape hide it at once; the run then stops after the block
+// in hand, the unfinished outputs are removed, and the window goes once the run has ended.
 #pragma once
+#include "common/Job.h"
+#include "convert/ConversionJob.h"
 #include "widgets/BorderlessWindow.h"
 
 #include <QTimer>
-#include <QTreeWidget>
-#include <functional>
-
-namespace tonvera::settings { class AppState; }
 
 namespace tonvera::convert {
 
 class ConversionProgressWindow : public tonvera::widgets::BorderlessWindow {
     Q_OBJECT
 public:
-    // list: the file list (rows: text = source path, sub-item 2 = file name, check mark = convert it).
-    // state: the mode, read afresh at each comparison of the job, and the one-job-at-a-time flag.
-    // outputFolder: read when the job starts; the folder must exist.
-    ConversionProgressWindow(QTreeWidget* list, settings::AppState& state, std::function<QString()> outputFolder,
-                             QWidget* owner);
+    // request: the files (a snapshot of the list), the output folder (which must exist) and the mode
+    // code, read at each comparison of the run.
+    ConversionProgressWindow(ConversionRequest request, QWidget* owner);
     ~ConversionProgressWindow() override;
 
-    // True while the job may go on; Cancel and Close make it false.
+    // True from the showing until Cancel, Close or the end of the run.
     bool isConverting() const { return m_converting; }
-    // The source being converted and its row (from 1), once the job has reached one.
-    QString currentFile() const { return m_currentFile; }
-    int currentRow() const { return m_currentRow; }
+    bool isRunning() const { return m_runner.isRunning(); }
 
-    // Runs the job now (the start timer does this 800 ms after activation).
+    // Starts the run now (the start timer does this 800 ms after the first showing); once only.
     void convertCheckedFiles();
     // Whether the failures of a run are shown in a message box (the default) or only sent by jobEnded.
     void setFailureBoxShown(bool shown) { m_failureBoxShown = shown; }
+    // Stops the run and waits for it to end (a program that is ending).
+    void stopAndWait();
 
 signals:
+    // The status line of a file that came into hand ("Converting /music/a.wav").
     void statusShown(const QString& text);
+    // The progress text as shown ("Progress 42 %").
     void progressShown(const QString& text);
-    // A run ended; failures is its failure message, empty when every file was converted.
+    // A file came into hand: its row in the request (from 0).
+    void fileInHand(int row);
+    // The run ended; failures is its failure message, empty when every file was converted.
     void jobEnded(const QString& failures);
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override; // Escape: the same as Cancel
 
 private:
-    class Observer;
-    friend class FileListRows;
-    void activate();
-    void tick();
+    void showProgress(const tonvera::JobProgress& progress);
+    void runEnded();
     void stop();
 
-    QTreeWidget* m_list;
-    settings::AppState& m_state;
-    std::function<QString()> m_outputFolder;
-    bool m_running = false;
+    ConversionRequest m_request;
+    JobReport m_report;                    // written by the run, read once it has ended
+    JobRunner m_runner;
+    bool m_started = false;
     bool m_failureBoxShown = true;
     bool m_converting = false;
-    QString m_currentFile;
-    int m_currentRow = 0;
+    QList<int> m_shownRows;                // the rows in hand at the last progress shown
     QTimer* m_startTimer = nullptr;                    // Timer1
     widgets::TextPicture* m_status = nullptr;          // lblStatus
     widgets::TextPicture* m_progressText = nullptr;    // Label1
+    widgets::TextPicture* m_files = nullptr;           // lblFiles: "3 of 8 files"
     QWidget* m_barGround = nullptr;                    // picProgress1: the bar's frame
     QWidget* m_bar = nullptr;                          // picProgress2: the bar; 5115 twips wide when full
     widgets::ImageButton* m_cancel = nullptr;          // cdtomp3

@@ -1,0 +1,207 @@
+#include "common/Job.h"
+
+#include <QMetaObject>
+#include <algorithm>
+#include <system_error>
+
+namespace tonvera {
+
+namespace {
+constexpr std::chrono::milliseconds DeliveryInterval{50};
+}
+
+JobContext::JobContext(CancelToken token, std::function<void()> notify)
+    : m_token(std::move(token)), m_notify(std::move(notify))
+{
+}
+
+void JobContext::progress(double fraction)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_progress.fraction = std::clamp(fraction, 0.0, 1.0);
+    }
+    changed();
+}
+
+void JobContext::status(const QString& text)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_progress.status = text;
+    }
+    changed();
+}
+
+void JobContext::setTotal(int items)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_progress.itemsTotal = items;
+        updateWhole();
+    }
+    changed();
+}
+
+JobItem* JobContext::item(int index)
+{
+    for (JobItem& i : m_progress.items)
+        if (i.index == index)
+            return &i;
+    return nullptr;
+}
+
+void JobContext::updateWhole()
+{
+    if (m_progress.itemsTotal <= 0)
+        return;
+    double done = m_progress.itemsDone;
+    for (const JobItem& i : m_progress.items)
+        done += i.fraction;
+    m_progress.fraction = std::clamp(done / m_progress.itemsTotal, 0.0, 1.0);
+}
+
+void JobContext::beginItem(int index, const QString& text)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (JobItem* existing = item(index))
+            *existing = {index, text, 0.0};
+        else
+            m_progress.items.append({index, text, 0.0});
+        updateWhole();
+    }
+    changed();
+}
+
+void JobContext::itemText(int index, const QString& text)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (JobItem* i = item(index))
+            i->text = text;
+    }
+    changed();
+}
+
+void JobContext::itemProgress(int index, double fraction)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (JobItem* i = item(index))
+            i->fraction = std::clamp(fraction, 0.0, 1.0);
+        updateWhole();
+    }
+    changed();
+}
+
+void JobContext::endItem(int index)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto at = std::find_if(m_progress.items.begin(), m_progress.items.end(),
+                                     [index](const JobItem& i) { return i.index == index; });
+        if (at == m_progress.items.end())
+            return;
+        m_progress.items.erase(at);
+        ++m_progress.itemsDone;
+        updateWhole();
+    }
+    changed();
+}
+
+JobProgress JobContext::snapshot() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_progress;
+}
+
+void JobContext::delivered() { m_deliveryPending.store(false); }
+
+void JobContext::changed()
+{
+    if (m_deliveryPending.load())
+        return;
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_lastDelivery < DeliveryInterval)
+            return;
+        m_lastDelivery = now;
+    }
+    if (!m_deliveryPending.exchange(true))
+        m_notify();
+}
+
+JobRunner::JobRunner(QObject* parent) : QObject(parent)
+{
+    qRegisterMetaType<tonvera::JobProgress>();
+}
+
+JobRunner::~JobRunner()
+{
+    m_token.cancel();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+bool JobRunner::start(Body body)
+{
+    if (m_running) {
+        m_error = QStringLiteral("a job is running already");
+        return false;
+    }
+    if (m_thread.joinable())
+        m_thread.join();
+    m_token = CancelToken();
+    m_last = JobProgress();
+    m_context = std::make_unique<JobContext>(m_token, [this] {
+        QMetaObject::invokeMethod(this, &JobRunner::deliver, Qt::QueuedConnection);
+    });
+    try {
+        m_thread = std::thread([this, body = std::move(body), context = m_context.get()] {
+            body(*context);
+            QMetaObject::invokeMethod(this, &JobRunner::end, Qt::QueuedConnection);
+        });
+    } catch (const std::system_error& e) {
+        m_error = QStringLiteral("cannot start a worker thread: %1").arg(QString::fromLocal8Bit(e.what()));
+        m_context.reset();
+        return false;
+    }
+    m_running = true;
+    return true;
+}
+
+void JobRunner::cancel() { m_token.cancel(); }
+
+void JobRunner::deliver()
+{
+    if (!m_context)
+        return;
+    m_context->delivered();
+    m_last = m_context->snapshot();
+    emit progressed(m_last);
+}
+
+void JobRunner::end()
+{
+    if (!m_running)
+        return;
+    if (m_thread.joinable())
+        m_thread.join();
+    m_last = m_context->snapshot();
+    m_context.reset();
+    m_running = false;
+    emit progressed(m_last);
+    emit finished();
+}
+
+void JobRunner::wait()
+{
+    if (!m_running)
+        return;
+    m_thread.join();
+    end();
+}
+
+} // namespace tonvera
