@@ -69,6 +69,10 @@ pair "WAV->VOX vs sox" 1.05 -- "$cli" $c --mode WAVTOVOX "$work/ten.wav" \
 pair "window: WAV->MP3 320 vs lame -b 320" 1.10 -- env QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" \
   "$top/build/src/tonvera" --convert WAVTOMP3 --out "$work/out" "$work/ten.wav" \
   -- lame --quiet -b 320 "$work/ten.wav" "$work/out/peer.mp3"
+pair "window: 4 x WAV->MP3 vs 4 x lame" 0.55 -- env QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" \
+  "$top/build/src/tonvera" --convert WAVTOMP3 --out "$work/out" \
+  "$work/four1.wav" "$work/four2.wav" "$work/four3.wav" "$work/four4.wav" \
+  -- sh -c "for i in 1 2 3 4; do lame --quiet -b 320 $work/four\$i.wav $work/out/peer\$i.mp3; done"
 pair "4 x WAV->MP3 --jobs 2 vs 4 x lame" 0.55 -- "$cli" convert --jobs 2 --out "$work/out" --mode WAVTOMP3 \
   "$work/four1.wav" "$work/four2.wav" "$work/four3.wav" "$work/four4.wav" \
   -- sh -c "for i in 1 2 3 4; do lame --quiet -b 320 $work/four\$i.wav $work/out/peer\$i.mp3; done"

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# build.sh [--sanitize]: configures and builds into build/ (or build-asan/ with ASan+UBSan).
+# build.sh [--sanitize|--tsan]: configures and builds into build/ (or build-asan/ with ASan+UBSan, or
+# build-tsan/ with ThreadSanitizer: the engine tests only).
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-dir="$top/build"; extra=()
+dir="$top/build"; extra=(); targets=()
 if [ "${1:-}" = "--sanitize" ]; then
   dir="$top/build-asan"; extra=(-DTONVERA_SANITIZE=ON)
+elif [ "${1:-}" = "--tsan" ]; then
+  dir="$top/build-tsan"; extra=(-DTONVERA_SANITIZE_THREAD=ON); targets=(--target $(grep -vE '^\s*(#|$)' "$top/tests/engine-tests.txt" | cut -d' ' -f1))
 fi
 # ccache, where installed, makes rebuilds after a branch switch cheap; the build does not need it.
 if command -v ccache >/dev/null; then
   extra+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); export CCACHE_BASEDIR="$top"
 fi
 cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${extra[@]}" >/dev/null
-cmake --build "$dir" -j"$(nproc)"
+cmake --build "$dir" -j"$(nproc)" "${targets[@]}"

@@ -396,7 +396,7 @@ void MainWindow::exitProgram()
         if (self) {
             // A running conversion or extraction stops after its block, as on Cancel.
             if (self->m_progress)
-                self->m_progress->close();
+                self->m_progress->stopAndWait();
             if (self->m_cdRun)
                 self->m_cdRun->endRun();
             self->m_unloading = true;
@@ -650,8 +650,10 @@ void MainWindow::convertListedFiles()
     request.outputFolder = m_state.outputFolder();
     request.modeCode = [state = &m_state] { return state->mode(); };
     m_progress = new convert::ConversionProgressWindow(std::move(request), this);
-    connect(m_progress, &convert::ConversionProgressWindow::fileInHand, this, [this](int row) {
-        if (QTreeWidgetItem* item = m_fileList->topLevelItem(row))
+    // The row in hand is selected while the list still holds it where it was.
+    connect(m_progress, &convert::ConversionProgressWindow::fileInHand, this, [this](int row, const QString& path) {
+        QTreeWidgetItem* item = m_fileList->topLevelItem(row);
+        if (item && item->text(0) == path)
             m_fileList->setCurrentItem(item);
     });
     m_progress->show();

@@ -32,8 +32,7 @@ public:
 private:
     void draw()
     {
-        const double fraction = snapshot().fraction;
-        delivered();
+        const double fraction = take().fraction;
         QMutexLocker lock(&m_drawLock);
         m_bar.progress(fraction);
     }

@@ -18,7 +18,7 @@ JobContext::JobContext(CancelToken token, std::function<void()> notify)
 void JobContext::progress(double fraction)
 {
     {
-        QMutexLocker lock(&m_mutex);
+        const std::lock_guard lock(m_mutex);
         m_progress.fraction = std::clamp(fraction, 0.0, 1.0);
     }
     changed();
@@ -27,7 +27,7 @@ void JobContext::progress(double fraction)
 void JobContext::status(const QString& text)
 {
     {
-        QMutexLocker lock(&m_mutex);
+        const std::lock_guard lock(m_mutex);
         m_progress.status = text;
     }
     changed();
@@ -36,7 +36,7 @@ void JobContext::status(const QString& text)
 void JobContext::setTotal(int items)
 {
     {
-        QMutexLocker lock(&m_mutex);
+        const std::lock_guard lock(m_mutex);
         m_progress.itemsTotal = items;
         updateWhole();
     }
@@ -64,11 +64,12 @@ void JobContext::updateWhole()
 void JobContext::beginItem(int index, const QString& text)
 {
     {
-        QMutexLocker lock(&m_mutex);
+        const std::lock_guard lock(m_mutex);
         if (JobItem* existing = item(index))
             *existing = {index, text, 0.0};
         else
             m_progress.items.append({index, text, 0.0});
+        m_progress.begun.append({index, text, 0.0});
         updateWhole();
     }
     changed();
@@ -77,7 +78,7 @@ void JobContext::beginItem(int index, const QString& text)
 void JobContext::itemText(int index, const QString& text)
 {
     {
-        QMutexLocker lock(&m_mutex);
+        const std::lock_guard lock(m_mutex);
         if (JobItem* i = item(index))
             i->text = text;
     }
@@ -87,7 +88,7 @@ void JobContext::itemText(int index, const QString& text)
 void JobContext::itemProgress(int index, double fraction)
 {
     {
-        QMutexLocker lock(&m_mutex);
+        const std::lock_guard lock(m_mutex);
         if (JobItem* i = item(index))
             i->fraction = std::clamp(fraction, 0.0, 1.0);
         updateWhole();
@@ -98,12 +99,11 @@ void JobContext::itemProgress(int index, double fraction)
 void JobContext::endItem(int index)
 {
     {
-        QMutexLocker lock(&m_mutex);
+        const std::lock_guard lock(m_mutex);
         const auto at = std::find_if(m_progress.items.begin(), m_progress.items.end(),
                                      [index](const JobItem& i) { return i.index == index; });
-        if (at == m_progress.items.end())
-            return;
-        m_progress.items.erase(at);
+        if (at != m_progress.items.end())
+            m_progress.items.erase(at);
         ++m_progress.itemsDone;
         updateWhole();
     }
@@ -112,18 +112,25 @@ void JobContext::endItem(int index)
 
 JobProgress JobContext::snapshot() const
 {
-    QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     return m_progress;
 }
 
-void JobContext::delivered() { m_deliveryPending.store(false); }
+JobProgress JobContext::take()
+{
+    const std::lock_guard lock(m_mutex);
+    JobProgress progress = m_progress;
+    m_progress.begun.clear();
+    m_deliveryPending.store(false);
+    return progress;
+}
 
 void JobContext::changed()
 {
     if (m_deliveryPending.load())
         return;
     {
-        QMutexLocker lock(&m_mutex);
+        const std::lock_guard lock(m_mutex);
         const auto now = std::chrono::steady_clock::now();
         if (now - m_lastDelivery < DeliveryInterval)
             return;
@@ -155,13 +162,15 @@ bool JobRunner::start(Body body)
         m_thread.join();
     m_token = CancelToken();
     m_last = JobProgress();
-    m_context = std::make_unique<JobContext>(m_token, [this] {
-        QMetaObject::invokeMethod(this, &JobRunner::deliver, Qt::QueuedConnection);
+    // What a body posts is marked with its run, so that a late post of an earlier run changes nothing.
+    const quint64 run = ++m_run;
+    m_context = std::make_unique<JobContext>(m_token, [this, run] {
+        QMetaObject::invokeMethod(this, [this, run] { deliver(run); }, Qt::QueuedConnection);
     });
     try {
-        m_thread = std::thread([this, body = std::move(body), context = m_context.get()] {
+        m_thread = std::thread([this, run, body = std::move(body), context = m_context.get()] {
             body(*context);
-            QMetaObject::invokeMethod(this, &JobRunner::end, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this, run] { end(run); }, Qt::QueuedConnection);
         });
     } catch (const std::system_error& e) {
         m_error = QStringLiteral("cannot start a worker thread: %1").arg(QString::fromLocal8Bit(e.what()));
@@ -174,22 +183,21 @@ bool JobRunner::start(Body body)
 
 void JobRunner::cancel() { m_token.cancel(); }
 
-void JobRunner::deliver()
+void JobRunner::deliver(quint64 run)
 {
-    if (!m_context)
+    if (run != m_run || !m_context)
         return;
-    m_context->delivered();
-    m_last = m_context->snapshot();
+    m_last = m_context->take();
     emit progressed(m_last);
 }
 
-void JobRunner::end()
+void JobRunner::end(quint64 run)
 {
-    if (!m_running)
+    if (run != m_run || !m_running)
         return;
     if (m_thread.joinable())
         m_thread.join();
-    m_last = m_context->snapshot();
+    m_last = m_context->take();
     m_context.reset();
     m_running = false;
     emit progressed(m_last);
@@ -201,7 +209,7 @@ void JobRunner::wait()
     if (!m_running)
         return;
     m_thread.join();
-    end();
+    end(m_run);
 }
 
 } // namespace tonvera

@@ -11,7 +11,6 @@
 #include "common/JobObserver.h"
 
 #include <QMetaType>
-#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QVector>
@@ -20,6 +19,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace tonvera {
@@ -46,6 +46,7 @@ struct JobProgress {
     double fraction = 0.0;    // the whole job, 0.0 to 1.0
     QString status;           // a line for the user
     QVector<JobItem> items;   // the pieces in hand, in the order they were begun
+    QVector<JobItem> begun;   // the pieces begun since the last delivery, in order (some may have ended)
     int itemsDone = 0;        // pieces ended
     int itemsTotal = 0;       // pieces the job expects, 0 when it does not know
 };
@@ -64,15 +65,17 @@ public:
     void status(const QString& text) override;
     void setTotal(int items);
 
-    // The pieces; an item's fraction adds to the whole job's when a total is set.
+    // The pieces; an item's fraction adds to the whole job's when a total is set. Every piece ends, also
+    // one that failed before it was begun.
     void beginItem(int index, const QString& text);
     void itemText(int index, const QString& text);
     void itemProgress(int index, double fraction);
     void endItem(int index);
 
     JobProgress snapshot() const;
-    // Called by the runner once it has taken a snapshot: the next change may ask for a delivery again.
-    void delivered();
+    // For the one who delivers: the snapshot, after which the pieces begun start afresh and the next
+    // change may ask for a delivery again.
+    JobProgress take();
 
 private:
     void changed();          // with m_mutex held by no one
@@ -81,7 +84,7 @@ private:
 
     CancelToken m_token;
     std::function<void()> m_notify;
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     JobProgress m_progress;
     std::atomic<bool> m_deliveryPending{false};
     std::chrono::steady_clock::time_point m_lastDelivery{};
@@ -115,8 +118,8 @@ signals:
     void finished();
 
 private:
-    void deliver();
-    void end();
+    void deliver(quint64 run);
+    void end(quint64 run);
 
     std::unique_ptr<JobContext> m_context;
     std::thread m_thread;
@@ -124,6 +127,7 @@ private:
     JobProgress m_last;
     QString m_error;
     bool m_running = false;
+    quint64 m_run = 0;   // counts the bodies started
 };
 
 } // namespace tonvera

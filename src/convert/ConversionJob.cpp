@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
 #include <QThread>
 #include <atomic>
 #include <system_error>
@@ -204,6 +203,20 @@ private:
     bool m_begun = false;
 };
 
+void addToReport(JobReport& report, const QString& source, const FileOutcome& outcome)
+{
+    if (outcome.status == FileOutcome::Failed)
+        report.failures.append({source, outcome.reason});
+    else if (!outcome.output.isEmpty())
+        report.outputs.append(outcome.output);
+    if (outcome.status == FileOutcome::Cancelled && !outcome.output.isEmpty())
+        report.keptPartial.append(outcome.output);
+    else if (outcome.status == FileOutcome::Cancelled)
+        report.removed.append(source);
+    if (!outcome.warning.isEmpty())
+        report.warnings.append({source, outcome.warning});
+}
+
 int workerCount(int asked, int files)
 {
     const int cores = qMax(1, QThread::idealThreadCount());
@@ -216,12 +229,14 @@ int workerCount(int asked, int files)
 JobReport convertFiles(const ConversionRequest& request, JobContext& context)
 {
     JobReport report;
-    QMutex reportLock;
     OutputNamer namer(request.outputFolder);
-    QVector<int> checked;
-    for (int row = 0; row < request.items.size(); ++row)
-        if (request.items[row].checked)
-            checked << row;
+    const QVector<int> checked = [&] {
+        QVector<int> rows;
+        for (int row = 0; row < request.items.size(); ++row)
+            if (request.items[row].checked)
+                rows << row;
+        return rows;
+    }();
     int expected = 0;
     for (const char* code : modes::JobOrder) {
         if (context.stopRequested())
@@ -232,28 +247,15 @@ JobReport convertFiles(const ConversionRequest& request, JobContext& context)
         const WriterSetup setup = passSetup(mode);
         expected += int(checked.size());
         context.setTotal(expected);
+        // Each worker takes the next checked row; the outcomes are reported in list order.
+        std::vector<std::optional<FileOutcome>> outcomes(checked.size());
         std::atomic<int> next{0};
         auto work = [&] {
             for (int i = next++; i < checked.size() && !context.stopRequested(); i = next++) {
-                const int row = checked[i];
-                const ListItem& item = request.items[row];
+                const ListItem& item = request.items[checked[i]];
                 const QString fileName = item.fileName.isEmpty() ? QFileInfo(item.path).fileName() : item.fileName;
-                FileOutcome outcome;
-                {
-                    FileSlot slot(context, row);
-                    outcome = convertFile(mode, setup, item.path, fileName, namer, slot, request.keepPartial);
-                }
-                QMutexLocker lock(&reportLock);
-                if (outcome.status == FileOutcome::Failed)
-                    report.failures.append({item.path, outcome.reason});
-                else if (!outcome.output.isEmpty())
-                    report.outputs.append(outcome.output);
-                if (outcome.status == FileOutcome::Cancelled && !outcome.output.isEmpty())
-                    report.keptPartial.append(outcome.output);
-                else if (outcome.status == FileOutcome::Cancelled)
-                    report.removed.append(item.path);
-                if (!outcome.warning.isEmpty())
-                    report.warnings.append({item.path, outcome.warning});
+                FileSlot slot(context, checked[i]);
+                outcomes[i] = convertFile(mode, setup, item.path, fileName, namer, slot, request.keepPartial);
             }
         };
         // When the system refuses a thread, the pass goes on with the workers it has.
@@ -268,6 +270,9 @@ JobReport convertFiles(const ConversionRequest& request, JobContext& context)
         work();
         for (std::thread& t : threads)
             t.join();
+        for (size_t i = 0; i < outcomes.size(); ++i)
+            if (outcomes[i])
+                addToReport(report, request.items[checked[i]].path, *outcomes[i]);
     }
     report.cancelled = context.stopRequested();
     return report;

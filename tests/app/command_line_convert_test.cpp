@@ -59,23 +59,30 @@ TEST(CommandLineConvert, UsageErrorsAndNothingToConvert)
     EXPECT_TRUE(wrongFormat.err.contains("nothing to convert")) << wrongFormat.err.toStdString();
 }
 
-// A termination request stops the window's run as Cancel does: the file in hand is kept, complete, under
-// its own name, nothing temporary stays, and the exit code says the run did not finish.
-TEST(CommandLineConvert, TerminationStopsTheRunAndKeepsTheFileInHand)
+// A termination request stops the window's run as Cancel does: the unfinished output is removed, nothing
+// temporary stays, the run names what it removed, and the exit code says the run did not finish.
+TEST(CommandLineConvert, TerminationStopsTheRunAndRemovesTheUnfinishedOutput)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(makeTone(dir.filePath("long.wav"), 300.0, 44100, 2, 440));
-    ASSERT_TRUE(makeTone(dir.filePath("next.wav"), 1.0, 44100, 2, 440));
     const QString out = dir.filePath("out");
     QProcess process;
-    process.start(tonveraPath(), {"--convert", "WAVTOMP3", "--out", out, dir.filePath("long.wav"), dir.filePath("next.wav")});
+    process.start(tonveraPath(), {"--convert", "WAVTOMP3", "--out", out, dir.filePath("long.wav")});
     ASSERT_TRUE(process.waitForStarted());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !QDir(out).entryList(QDir::Files | QDir::Hidden).isEmpty(); }, 60000));
     ::kill(pid_t(process.processId()), SIGTERM);
     ASSERT_TRUE(process.waitForFinished(60000));
-    EXPECT_EQ(process.exitCode(), 1) << process.readAllStandardError().toStdString();
-    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{"long.mp3"});
-    const ProbeInfo info = probe(out + "/long.mp3");
-    EXPECT_EQ(info.codec, "mp3");
-    EXPECT_LT(info.durationSec, 295);
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_TRUE(process.readAllStandardError().contains("long.wav"));
+    EXPECT_TRUE(QDir(out).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST(CommandLineConvert, AnOutputFolderThatCannotBeMadeEndsTheRunWithAMessage)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(makeTone(dir.filePath("a.wav"), 0.5, 8000, 1, 440));
+    const ToolResult r = run(tonveraPath(), {"--convert", "WAVTOMP3", "--out", dir.filePath("missing/parent/out"),
+                                             dir.filePath("a.wav")}, 30000);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("output folder cannot be used")) << r.err.toStdString();
 }

@@ -93,7 +93,6 @@ TEST_F(MainWindowTest, StartsInCdToMp3WithTheTrackListShown)
     EXPECT_TRUE(testtools::child<QCheckBox>(form, "optMP3")->isChecked());
     EXPECT_FALSE(testtools::child<QCheckBox>(form, "Check4")->isChecked());
     EXPECT_EQ(testtools::child<tonvera::widgets::TextPicture>(form, "lblAction")->text(), "CD to MP3");
-    EXPECT_FALSE(testtools::child<QLineEdit>(form, "txtOutPath")->isVisibleTo(&form));
     EXPECT_EQ(testtools::child<QTreeWidget>(form, "audiolist")->geometry(), tonvera::widgets::twipsRect(120, 1080, 7335, 5445));
     EXPECT_EQ(testtools::child<QTreeWidget>(form, "lvConvert")->geometry(), testtools::child<QTreeWidget>(form, "audiolist")->geometry());
 

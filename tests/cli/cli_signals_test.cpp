@@ -1,5 +1,6 @@
 // tonvera-cli stopped by signals, as real child processes: a termination request stops a run as Cancel
-// does and names what it kept; whatever is killed outright stays under its hidden temporary name.
+// does and names what it removed (or, asked to, kept); whatever is killed outright stays under its hidden
+// temporary name.
 #include "support/Clips.h"
 #include "support/DiscImage.h"
 #include "support/Tools.h"
@@ -47,7 +48,7 @@ void signalStopped(QProcess& process, int signo)
 
 } // namespace
 
-TEST(CliSignals, TerminationStopsAConversionAndKeepsTheFileInHandUnderItsName)
+TEST(CliSignals, TerminationStopsAConversionAndRemovesTheUnfinishedOutput)
 {
     QTemporaryDir dir;
     const QString source = makeClip(dir.path(), {"long.wav", 44100, 2, 440, 240.0});
@@ -61,14 +62,25 @@ TEST(CliSignals, TerminationStopsAConversionAndKeepsTheFileInHandUnderItsName)
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << signo;
         EXPECT_EQ(process.exitCode(), 1) << signo;
         const QByteArray err = process.readAllStandardError();
-        EXPECT_TRUE(err.contains(("kept as far as written: " + out + "/long.mp3").toUtf8())) << err.toStdString();
-        EXPECT_EQ(visibleFiles(out), QStringList{"long.mp3"});
-        EXPECT_TRUE(hiddenFiles(out).isEmpty());
-        const ProbeInfo info = probe(out + "/long.mp3");
-        EXPECT_EQ(info.codec, "mp3");
-        EXPECT_GT(info.durationSec, 0.5);
-        EXPECT_LT(info.durationSec, 235);
+        EXPECT_TRUE(err.contains(("unfinished output removed for: " + source).toUtf8())) << err.toStdString();
+        EXPECT_TRUE(QDir(out).entryList(QDir::Files | QDir::Hidden).isEmpty()) << signo;
     }
+
+    // --keep-partial keeps what was written under the final name, with true headers.
+    const QString out = dir.filePath("kept");
+    QProcess process;
+    startWriting(process, {"convert", "--mode", "WAVTOMP3", "--keep-partial", "--out", out, source}, out);
+    signalStopped(process, SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 1);
+    const QByteArray err = process.readAllStandardError();
+    EXPECT_TRUE(err.contains(("kept as far as written: " + out + "/long.mp3").toUtf8())) << err.toStdString();
+    EXPECT_EQ(visibleFiles(out), QStringList{"long.mp3"});
+    EXPECT_TRUE(hiddenFiles(out).isEmpty());
+    const ProbeInfo info = probe(out + "/long.mp3");
+    EXPECT_EQ(info.codec, "mp3");
+    EXPECT_GT(info.durationSec, 0.5);
+    EXPECT_LT(info.durationSec, 235);
 }
 
 TEST(CliSignals, AKilledRunLeavesNothingUnderAFinalName)

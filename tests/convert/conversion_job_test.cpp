@@ -30,9 +30,14 @@ struct Recorder : ConversionObserver {
 
 // A run's context that can be told when to stop; polled after every block.
 struct TestRun : tonvera::JobContext {
-    TestRun() : JobContext(tonvera::CancelToken(), [this] { delivered(); }) {}
-    std::function<bool()> stopWhen;
-    bool stopRequested() override { return (stopWhen && stopWhen()) || JobContext::stopRequested(); }
+    TestRun() : JobContext(tonvera::CancelToken(), [this] { take(); }) {}
+    std::function<bool()> stopWhen;   // once true, the run is cancelled
+    bool stopRequested() override
+    {
+        if (stopWhen && stopWhen())
+            token().cancel();
+        return JobContext::stopRequested();
+    }
 };
 
 QStringList filesIn(const QString& dir) { return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
@@ -168,7 +173,9 @@ TEST(ConversionJob, ModeChangedDuringARunAddsOnlyLaterPasses)
         r.modeCode = [&] { return mode; };
         TestRun run;
         run.stopWhen = [&] {
-            mode = changeTo;
+            const tonvera::JobProgress p = run.snapshot();
+            if (!p.items.isEmpty() && p.items[0].fraction > 0)
+                mode = changeTo;  // during the first pass
             return false;
         };
         convertFiles(r, run);

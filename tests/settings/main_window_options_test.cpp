@@ -64,12 +64,12 @@ struct MainWindowOptions : ::testing::Test {
         form->show();
     }
     OptionsWindow* window() const { return form->optionsWindow(); }
-    QString outPath() const { return testtools::child<QLineEdit>(*form, "txtOutPath")->text(); }
+    QString outPath() const { return state->outputFolder(); }
 };
 
 } // namespace
 
-TEST_F(MainWindowOptions, StartUpReadsTheSettingsFileIntoTheHiddenOptionsWindowAndTxtOutPath)
+TEST_F(MainWindowOptions, StartUpReadsTheSettingsFileIntoTheHiddenOptionsWindowAndTheState)
 {
     const QString local = QDir(QDir::tempPath()).filePath("Rips");
     for (const auto& [line, folder] : {std::pair{QByteArray("D:\\Rips\r\n"), QString("D:\\Rips")},

@@ -7,6 +7,7 @@
 
 #include <QCloseEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <utility>
 
 using tonvera::widgets::twips;
@@ -102,28 +103,31 @@ void ConversionProgressWindow::convertCheckedFiles()
 
 void ConversionProgressWindow::showProgress(const tonvera::JobProgress& progress)
 {
-    // The newest file in hand is the one the status line names; the others are in its tooltip.
-    QStringList texts;
-    QList<int> rows;
-    for (const JobItem& item : progress.items) {
-        texts << item.text;
-        rows << item.index;
-        if (!m_shownRows.contains(item.index)) {
-            emit fileInHand(item.index);
-            emit statusShown(item.text);
-        }
-    }
-    m_shownRows = rows;
-    if (!texts.isEmpty()) {
-        m_status->setText(m_status->fontMetrics().elidedText(texts.last(), Qt::ElideMiddle, m_status->width()));
-        m_status->setToolTip(texts.join(QLatin1Char('\n')));
+    // The status line names the newest file in hand (or the last begun); its tooltip every file in hand.
+    const JobItem* newest = !progress.items.isEmpty() ? &progress.items.last()
+                          : !progress.begun.isEmpty() ? &progress.begun.last() : nullptr;
+    if (newest) {
+        QStringList texts;
+        for (const JobItem& item : progress.items)
+            texts << item.text;
+        m_status->setText(m_status->fontMetrics().elidedText(newest->text, Qt::ElideMiddle, m_status->width()));
+        m_status->setToolTip(texts.isEmpty() ? newest->text : texts.join(QLatin1Char('\n')));
     }
     m_bar->setFixedWidth(qRound(qBound(0.0, progress.fraction, 1.0) * twips(BarFull)));
     const QString text = progress.fraction > 0 ? progressText(100.0 * progress.fraction) : QStringLiteral("Progress 0%");
     m_progressText->setText(text);
-    emit progressShown(text);
     if (progress.itemsTotal > 1)
         m_files->setText(tr("%1 of %2 files").arg(progress.itemsDone).arg(progress.itemsTotal));
+    // Last, as a receiver may run events: the window may be gone when it returns.
+    const QPointer<ConversionProgressWindow> self(this);
+    for (const JobItem& item : progress.begun) {
+        emit fileInHand(item.index, m_request.items.value(item.index).path);
+        if (self)
+            emit statusShown(item.text);
+        if (!self)
+            return;
+    }
+    emit progressShown(text);
 }
 
 void ConversionProgressWindow::runEnded()
@@ -156,6 +160,7 @@ void ConversionProgressWindow::stop()
 
 void ConversionProgressWindow::stopAndWait()
 {
+    m_failureBoxShown = false;  // the program is ending: the report goes by jobEnded alone
     stop();
     m_runner.wait();
 }

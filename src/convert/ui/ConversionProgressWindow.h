@@ -31,7 +31,7 @@ public:
     void convertCheckedFiles();
     // Whether the failures of a run are shown in a message box (the default) or only sent by jobEnded.
     void setFailureBoxShown(bool shown) { m_failureBoxShown = shown; }
-    // Stops the run and waits for it to end (a program that is ending).
+    // Stops the run and waits for it to end, reporting by jobEnded alone (a program that is ending).
     void stopAndWait();
 
 signals:
@@ -39,8 +39,8 @@ signals:
     void statusShown(const QString& text);
     // The progress text as shown ("Progress 42 %").
     void progressShown(const QString& text);
-    // A file came into hand: its row in the request (from 0).
-    void fileInHand(int row);
+    // A file came into hand: its row in the request (from 0) and its path.
+    void fileInHand(int row, const QString& path);
     // The run ended; failures is its failure message, empty when every file was converted.
     void jobEnded(const QString& failures);
 
@@ -60,7 +60,6 @@ private:
     bool m_started = false;
     bool m_failureBoxShown = true;
     bool m_converting = false;
-    QList<int> m_shownRows;                // the rows in hand at the last progress shown
     QTimer* m_startTimer = nullptr;                    // Timer1
     widgets::TextPicture* m_status = nullptr;          // lblStatus
     widgets::TextPicture* m_progressText = nullptr;    // Label1

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# bench/event_loop.sh: how late the window's event loop runs while it converts four 10-minute WAVs to MP3
+# (every core busy): the lateness of a 10 ms timer over the run, maximum and 99th percentile. Goal: the
+# maximum under 50 ms. Files are generated at run time in a temporary folder and removed afterwards.
+set -euo pipefail
+top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$top/build" -j2 --target bench_event_loop >/dev/null
+work="$(mktemp -d "${TMPDIR:-/tmp}/tonvera-bench.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+sox -n -r 44100 -c 2 -b 16 "$work/ten.wav" synth 600 pinknoise sine 440 vol 0.4
+for i in 1 2 3 4; do cp "$work/ten.wav" "$work/four$i.wav"; done
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+echo "window converting 4 x 10 min WAV->MP3:"
+"$top/build/bench/bench_event_loop" convert WAVTOMP3 "$work/out" "$work"/four*.wav
