@@ -1,6 +1,7 @@
-// The workbench window: its controls and their defaults, the spinners and their boxes, the selection
-// sliders, the input file choice, a run from "Transform Now !" with its log and messages, Close, and the
-// curve display of the FFT filter tab.
+// The workbench window: its controls and their defaults, the parameter rows built from the effect table,
+// the check boxes and the effects they switch, the spinners and their boxes, the selection sliders, the
+// input file choice, a run from "Transform Now !" on a worker with its log and messages, a run stopped
+// by Close, and the curve display of the FFT filter tab.
 #include "tools/transform/ui/CurveDisplay.h"
 #include "tools/transform/ui/TransformWindow.h"
 #include "tools/transform/ui/UpDown.h"
@@ -8,6 +9,7 @@
 #include "widgets/Modal.h"
 #include "widgets/TextPicture.h"
 #include "support/Clips.h"
+#include "support/Tools.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,6 +26,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace tonvera::transform;
 using tonvera::widgets::ImageButton;
@@ -43,6 +46,14 @@ struct Window : ::testing::Test {
     }
     QLineEdit* box(const QString& name) { return find<QLineEdit>(name); }
     UpDown* spinner(const QString& name) { return find<UpDown>(name); }
+
+    // Presses "Transform Now !" and waits until the run has ended.
+    void transformNow()
+    {
+        QSignalSpy ended(&window, &TransformWindow::transformEnded);
+        find<ImageButton>("cmdTransform")->click();
+        ASSERT_TRUE(ended.count() == 1 || ended.wait(120000));
+    }
 
     QStringList logOperations()
     {
@@ -134,6 +145,113 @@ TEST_F(Window, OpensWithItsDefaults)
     }
 }
 
+TEST_F(Window, ParameterRowsComeFromTheEffectTableUnderTheirOwnNames)
+{
+    // Each spinner: its caption and unit as the window shows them, and the effect parameter it sets.
+    struct Row {
+        const char *stem, *caption, *unit, *effect, *key;
+    } rows[] = {
+        {"AmplValue", "", "dB", "Amplify", "gain"},
+        {"Normalize", "", "%", "Normalize", "level"},
+        {"FadeInit", "Left:", "%", "Fade", "left"},
+        {"FadeFin", "Right:", "%", "Fade", "right"},
+        {"VibratoFreq", "Freq:", "Hz", "Vibrato", "freq"},
+        {"VibratoDepth", "Depth:", "%", "Vibrato", "depth"},
+        {"CompressorThr", "Threshold:", "dB", "Compressor", "threshold"},
+        {"CompressorRate", "Rate:", "%", "Compressor", "rate"},
+        {"CompressorRMS", "RMSTime:", "ms", "Compressor", "rmstime"},
+        {"DelayDelay", "Delay:", "", "Delay", "delay"},
+        {"DelayDepth", "Depth:", "", "Delay", "depth"},
+        {"DelayDecay", "Decay:", "", "Delay", "decay"},
+        {"FlangerDelay", "DelayRate:", "", "Flanger", "delayrate"},
+        {"FlangerDepth", "Depth:", "", "Flanger", "depth"},
+        {"FlangerDecay", "Decay:", "", "Flanger", "decay"},
+        {"FlangerSwDepth", "SwDepth:", "", "Flanger", "swdepth"},
+        {"FlangerSwRate", "SwRate:", "", "Flanger", "swrate"},
+        {"ReverbDelay", "Delay:", "", "Reverb", "delay"},
+        {"ReverbDepth", "Depth:", "", "Reverb", "depth"},
+        {"ReverbDecay", "Decay:", "", "Reverb", "decay"},
+        {"ReverbRate", "Rate:", "", "Reverb", "rate"},
+        {"LowPassFreq", "Freq:", "", "LowPass", "freq"},
+        {"LowPassSteep", "Steep:", "", "LowPass", "steep"},
+        {"HighPassFreq", "Freq:", "", "HighPass", "freq"},
+        {"HighPassSteep", "Steep:", "", "HighPass", "steep"},
+        {"BandPassFreq", "Freq:", "", "BandPass", "freq"},
+        {"BandPassSteep", "Steep:", "", "BandPass", "steep"},
+        {"NotchFreq", "Freq:", "", "Notch", "freq"},
+        {"NotchSteep", "Steep:", "", "Notch", "steep"},
+        {"LowShelfFreq", "Freq:", "", "LowShelf", "freq"},
+        {"LowShelfGain", "Gain:", "", "LowShelf", "gain"},
+        {"HighShelfFreq", "Freq:", "", "HighShelf", "freq"},
+        {"HighShelfGain", "Gain:", "", "HighShelf", "gain"},
+        {"ResampleVal", "Rate:", "%", "Resample", "rate"},
+        {"NoiseLevel", "Level:", "dB", "AddNoise", "level"},
+        {"DeleteSilenceLevel", "Level:", "dB", "DeleteSilence", "level"},
+        {"DeleteSilenceTime", "Time:", "", "DeleteSilence", "time"},
+        {"MixNorm", "Streight:", "%", "MixArray", "streight"},
+        {"MixRevrs", "Reverse:", "%", "MixArray", "reverse"},
+        {"TrimLevel", "Level:", "dB", "Trim", "level"},
+        {"TrimFadeTime", "Fade:", "", "Trim", "fade"},
+        {"MixStereoLeft", "Left:", "%", "MixStereoChannels", "left"},
+        {"MixStereoRight", "Right:", "%", "MixStereoChannels", "right"},
+    };
+    for (const Row& r : rows) {
+        const QString stem = r.stem;
+        UpDown* u = spinner("ud" + stem);
+        ASSERT_NE(u, nullptr);
+        auto* caption = find<TextPicture>("lbl" + stem);
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->text(), r.caption) << r.stem;
+        EXPECT_EQ(caption->parentWidget(), u->parentWidget()) << r.stem;
+        auto* unit = window.findChild<TextPicture*>("lbl" + stem + "Unit");
+        EXPECT_EQ(unit ? unit->text() : QString(), r.unit) << r.stem;
+        // The spinner sets its own parameter of its own effect, at the table's range.
+        const EffectInfo* effect = findEffect(r.effect);
+        ASSERT_NE(effect, nullptr);
+        const int index = effect->paramIndex(r.key);
+        ASSERT_GE(index, 0) << r.stem;
+        EXPECT_EQ(u->minimum(), effect->params[index].minimum) << r.stem;
+        EXPECT_EQ(u->maximum(), effect->params[index].maximum) << r.stem;
+        u->setValue(u->minimum());
+        EXPECT_EQ(window.workbench().settings(r.effect).values[index], u->minimum()) << r.stem;
+    }
+    EXPECT_EQ(window.findChildren<UpDown*>().size(), int(std::size(rows)));
+    // The Phaser and the Expander read the parameters of the frame they share.
+    EXPECT_EQ(window.workbench().settings("Phaser").values, window.workbench().settings("Delay").values);
+    EXPECT_EQ(window.workbench().settings("Expander").values, window.workbench().settings("Compressor").values);
+    // The equaliser's band labels are the table's too.
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(find<QSlider>(QString("sldEQ(%1)").arg(i))->accessibleName(), findEffect("Equalizer")->params[i].caption);
+}
+
+TEST_F(Window, CheckBoxesSwitchTheirEffects)
+{
+    const QPair<const char*, const char*> switches[] = {
+        {"chInvert", "Invert"},         {"chReverse", "Reverse"},         {"chSilence", "Silence"},
+        {"chAmplify", "Amplify"},       {"chNormalize", "Normalize"},     {"chFade", "Fade"},
+        {"chVibrato", "Vibrato"},       {"chCompressor", "Compressor"},   {"chDelay", "Delay"},
+        {"chPhaser", "Phaser"},         {"chFlanger", "Flanger"},         {"chReverb", "Reverb"},
+        {"chLowPass", "LowPass"},       {"chHighPass", "HighPass"},       {"chBandPass", "BandPass"},
+        {"chNotch", "Notch"},           {"chLowShelf", "LowShelf"},       {"chHighShelf", "HighShelf"},
+        {"chResample", "Resample"},     {"chAddNoise", "AddNoise"},       {"chEnvelope", "Envelope"},
+        {"chDeleteSilence", "DeleteSilence"}, {"chMixArray", "MixArray"}, {"chTrim", "Trim"},
+        {"chMixStereo", "MixStereoChannels"}, {"chFFTFilter", "FFTFilter"},
+    };
+    for (const auto& [name, effect] : switches) {
+        auto* box = find<QCheckBox>(name);
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(window.workbench().isChecked(effect)) << name;
+        box->setChecked(false);
+        EXPECT_FALSE(window.workbench().isChecked(effect)) << name;
+        box->setChecked(true);
+        EXPECT_TRUE(window.workbench().isChecked(effect)) << name;
+    }
+    // "Delay/Phaser" is read by nothing.
+    find<QCheckBox>("chDelayPhaser")->setChecked(false);
+    EXPECT_TRUE(window.workbench().isChecked("Delay"));
+    EXPECT_TRUE(window.workbench().isChecked("Phaser"));
+}
+
 TEST_F(Window, EveryBoxFollowsItsSpinnerWhichStopsAtItsEnds)
 {
     for (UpDown* u : window.findChildren<UpDown*>()) {
@@ -198,7 +316,7 @@ TEST_F(Window, ChoosingTheInputFile)
     EXPECT_EQ(window.workbench().inputPath(), "C:\\Music\\live.take2.wav");
 }
 
-TEST_F(Window, TransformNowRunsTheShownTabAndLogsIt)
+TEST_F(Window, TransformNowRunsTheShownTabOnAWorkerAndLogsIt)
 {
     QTemporaryDir dir;
     const QString input = testtools::makeClip(dir.path(), {"song.wav", 22050, 1, 440, 0.5});
@@ -212,33 +330,131 @@ TEST_F(Window, TransformNowRunsTheShownTabAndLogsIt)
             triedAgain = true;
             barShown = find<QProgressBar>("ProgressBar1")->isVisibleTo(&window);
             EXPECT_FALSE(run->isEnabled());
+            EXPECT_TRUE(window.isRunning());
             window.runTransform();
         }
     });
+    QSignalSpy ended(&window, &TransformWindow::transformEnded);
     run->click();
+    EXPECT_TRUE(window.isRunning());   // the click returned; the run goes on on its worker
+    ASSERT_TRUE(ended.wait(120000));
     EXPECT_TRUE(triedAgain);
     EXPECT_TRUE(barShown);
+    EXPECT_EQ(ended.count(), 1);
     EXPECT_EQ(logOperations(), (QStringList{"Start transform", "Equalizer", "End transform"}));
     EXPECT_EQ(log->topLevelItem(1)->text(3), "song_equalizer.wav");
     EXPECT_EQ(log->topLevelItem(0)->text(3), "-");
     EXPECT_EQ(log->topLevelItem(0)->data(0, Qt::UserRole).toInt(), int(LogPicture::StartEnd));
     EXPECT_EQ(log->topLevelItem(1)->data(0, Qt::UserRole).toInt(), int(LogPicture::Step));
-    EXPECT_TRUE(QFileInfo::exists(dir.filePath("song_equalizer.wav")));
+    EXPECT_EQ(window.lastReport().outputs, QStringList{dir.filePath("song_equalizer.wav")});
+    // Every band at 0 dB: the mono input widened to stereo, sample for sample (read by ffprobe and sox).
+    const testtools::ProbeInfo p = testtools::probe(dir.filePath("song_equalizer.wav"));
+    EXPECT_EQ(p.codec, "pcm_s16le");
+    EXPECT_EQ(p.channels, 2);
+    EXPECT_EQ(p.sampleRate, 22050);
+    const QVector<qint16> in = testtools::decodeWithSox(input), out = testtools::decodeWithSox(dir.filePath("song_equalizer.wav"));
+    ASSERT_EQ(out.size(), 2 * in.size());
+    for (int i = 0; i < in.size(); i += 97)
+        ASSERT_TRUE(out[2 * i] == in[i] && out[2 * i + 1] == in[i]) << i;
     EXPECT_FALSE(find<QProgressBar>("ProgressBar1")->isVisibleTo(&window));
     EXPECT_TRUE(run->isEnabled());
+    EXPECT_FALSE(window.isRunning());
 
-    // The Filter tab with one box checked; the log keeps growing.
+    // The Filter tab with one box checked, and a parameter changed; the log keeps growing.
     find<QTabWidget>("SSTab1")->setCurrentIndex(2);
     for (const char* name : {"chLowPass", "chHighPass", "chBandPass", "chNotch", "chLowShelf"})
         find<QCheckBox>(name)->setChecked(false);
-    run->click();
+    spinner("udHighShelfGain")->setValue(-20);
+    transformNow();
     EXPECT_EQ(logOperations().mid(3), (QStringList{"Start transform", "HighShelf", "End transform"}));
+    EXPECT_EQ(window.lastReport().outputs, QStringList{dir.filePath("song_highshelf.wav")});
+    EXPECT_EQ(testtools::probe(dir.filePath("song_highshelf.wav")).channels, 2);
     EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(Window, CloseStopsARunAfterTheBlockInHand)
+{
+    QTemporaryDir dir;
+    const QString input = testtools::makeClip(dir.path(), {"long.wav", 44100, 2, 440, 60.0});
+    window.useInputFile(input);
+    window.present();
+    find<QTabWidget>("SSTab1")->setCurrentIndex(0);   // nine steps
+    auto* log = find<QTreeWidget>("ListView1");
+    QSignalSpy closed(&window, &TransformWindow::closed);
+    // Close as soon as the first step shows.
+    QObject::connect(log->model(), &QAbstractItemModel::rowsInserted, &window, [&] {
+        if (log->topLevelItemCount() == 2)
+            find<ImageButton>("Image13")->click();
+    });
+    transformNow();
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_FALSE(window.isVisible());
+    const TransformReport& report = window.lastReport();
+    EXPECT_TRUE(report.cancelled);
+    EXPECT_LT(report.outputs.size(), 9);
+    EXPECT_EQ(logOperations().last(), "End transform");
+    // What was written is complete; the stopped step left nothing, not even a temporary file.
+    QStringList expected{"long.wav"};
+    for (const QString& output : report.outputs) {
+        expected << QFileInfo(output).fileName();
+        EXPECT_NEAR(testtools::probe(output).durationSec, 60.0, 0.01) << qPrintable(output);
+    }
+    expected.sort();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+    // The window runs again when shown again.
+    window.present();
+    find<QTabWidget>("SSTab1")->setCurrentIndex(3);
+    QObject::disconnect(log->model(), nullptr, &window, nullptr);
+    transformNow();
+    EXPECT_FALSE(window.lastReport().cancelled);
+    EXPECT_EQ(window.lastReport().outputs, QStringList{dir.filePath("long_equalizer.wav")});
+}
+
+TEST_F(Window, FailuresOnTheWorkerAreLoggedWithTheirReasons)
+{
+    QTemporaryDir dir;
+    const QString input = testtools::makeClip(dir.path(), {"s.wav", 22050, 2, 440, 0.3});
+    window.useInputFile(input);
+    // The start beyond the end: each step of the tab fails with the reason, and nothing is written.
+    find<QSlider>("slStartPos")->setValue(95);
+    find<QTabWidget>("SSTab1")->setCurrentIndex(1);
+    transformNow();
+    auto* log = find<QTreeWidget>("ListView1");
+    ASSERT_EQ(log->topLevelItemCount(), 6);
+    EXPECT_EQ(log->topLevelItem(2)->text(2), "Phaser");
+    EXPECT_EQ(log->topLevelItem(2)->data(0, Qt::UserRole).toInt(), int(LogPicture::Failed));
+    EXPECT_TRUE(log->topLevelItem(2)->text(3).contains("beyond the end")) << qPrintable(log->topLevelItem(2)->text(3));
+    ASSERT_EQ(window.lastReport().failures.size(), 4);
+    EXPECT_EQ(window.lastReport().failures[1].step, "Phaser");
+    EXPECT_TRUE(window.lastReport().outputs.isEmpty());
+
+    // An output folder that takes no files (not for root, who writes anyway).
+    if (geteuid() != 0) {
+        find<QSlider>("slStartPos")->setValue(10);
+        find<QTabWidget>("SSTab1")->setCurrentIndex(3);
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+        transformNow();
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ASSERT_EQ(window.lastReport().failures.size(), 1);
+        EXPECT_TRUE(window.lastReport().failures[0].reason.startsWith("cannot create s_equalizer.wav"));
+        EXPECT_EQ(log->topLevelItem(log->topLevelItemCount() - 2)->data(0, Qt::UserRole).toInt(), int(LogPicture::Failed));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"s.wav"});
+    EXPECT_TRUE(messages.isEmpty());
+
+    // A file that is no audio: the worker's refusal comes as the message after the run, with no row.
+    const int rows = log->topLevelItemCount();
+    const QString text = dir.filePath("words.wav");
+    testtools::writeFile(text, "only words, no audio");
+    window.useInputFile(text);
+    transformNow();
+    EXPECT_EQ(messages, QStringList{"Input File Format Isn't Correct: " + text});
+    EXPECT_EQ(log->topLevelItemCount(), rows);
 }
 
 TEST_F(Window, TransformNowWithoutAnInputSaysSo)
 {
-    find<ImageButton>("cmdTransform")->click();
+    transformNow();
     EXPECT_EQ(messages, QStringList{"Input File Isn't Exist: "});
     EXPECT_TRUE(logOperations().isEmpty());
 }

@@ -1,12 +1,15 @@
 // The workbench core: naming, the selection, the steps of each tab through real files (checked with sox
-// and ffprobe), the event log, and the steps that fail.
+// and ffprobe), the event log and the report, the steps that fail, and a run as a job that is stopped.
+#include "tools/transform/TransformJob.h"
 #include "tools/transform/Workbench.h"
 #include "support/Clips.h"
 #include "support/Tools.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace tonvera::transform;
@@ -83,7 +86,7 @@ TEST(TransformSteps, HeadAndTailAreCopiedBitForBit)
     Recorder rec;
     ASSERT_TRUE(bench.runStep("Invert", rec));
     EXPECT_EQ(rec.lastProgress, 1.0);
-    EXPECT_GT(rec.eventRounds, 0);
+    EXPECT_EQ(rec.eventRounds, 0);   // a step runs on a worker: it never lets a window's events run
     const QString out = dir.filePath("song_invert.wav");
     const ProbeInfo p = probe(out);
     EXPECT_EQ(p.codec, "pcm_s16le");
@@ -175,9 +178,13 @@ TEST(TransformRun, EveryTabLogsItsStepsAndWritesTheirFiles)
         Workbench bench;
         bench.setInputPath(input);
         Recorder rec;
-        ASSERT_EQ(bench.runTab(c.tab, rec), Workbench::RunResult::Done);
+        const TransformReport report = bench.runTab(c.tab, rec);
+        ASSERT_EQ(report.result, Workbench::RunResult::Done);
         EXPECT_EQ(rec.operations(), QStringList{"Start transform"} + c.steps + QStringList{"End transform"});
-        QStringList expectedFiles{"take.1.wav"};
+        EXPECT_EQ(report.log.size(), rec.rows.size());
+        EXPECT_TRUE(report.failures.isEmpty());
+        EXPECT_FALSE(report.cancelled);
+        QStringList expectedFiles{"take.1.wav"}, expectedOutputs;
         for (int i = 0; i < rec.rows.size(); ++i) {
             const LogRow& r = rec.rows[i];
             EXPECT_EQ(r.time.size(), 8);
@@ -186,9 +193,11 @@ TEST(TransformRun, EveryTabLogsItsStepsAndWritesTheirFiles)
             EXPECT_EQ(r.file, edge ? QString("-") : "take_" + r.operation.toLower() + ".wav");
             if (!edge) {
                 expectedFiles << r.file;
+                expectedOutputs << dir.filePath(r.file);
                 EXPECT_EQ(probe(dir.filePath(r.file)).channels, 2) << qPrintable(r.file);
             }
         }
+        EXPECT_EQ(report.outputs, expectedOutputs);
         expectedFiles.sort();
         EXPECT_EQ(wavFiles(dir.path()), expectedFiles) << "tab " << c.tab;
     }
@@ -201,8 +210,8 @@ TEST(TransformRun, UncheckedStepsAreSkippedAndTheCompressorBoxRunsTwoSteps)
     Workbench bench;
     bench.setInputPath(input);
     for (const TabStep& s : stepsOfTab(AmplitudeTab))
-        bench.setChecked(s.check, s.check == "chCompressor");
-    bench.setChecked("chLowPass", true);   // another tab's box changes nothing here
+        bench.setChecked(s.switchedBy, s.switchedBy == "Compressor");
+    bench.setChecked("LowPass", true);   // another tab's effect changes nothing here
     Recorder rec;
     bench.runTab(AmplitudeTab, rec);
     EXPECT_EQ(rec.operations(), (QStringList{"Start transform", "Compressor", "Expander", "End transform"}));
@@ -218,11 +227,15 @@ TEST(TransformRun, AFailingStepLogsARedCrossAndTheRunGoesOn)
     Workbench bench;
     bench.setInputPath(input);
     for (const TabStep& s : stepsOfTab(AmplitudeTab))
-        bench.setChecked(s.check, s.step == "Invert" || s.step == "Reverse" || s.step == "Silence");
+        bench.setChecked(s.switchedBy, s.step == "Invert" || s.step == "Reverse" || s.step == "Silence");
     Recorder rec;
-    bench.runTab(AmplitudeTab, rec);
+    const TransformReport report = bench.runTab(AmplitudeTab, rec);
     ASSERT_EQ(rec.operations(), (QStringList{"Start transform", "Invert", "Reverse", "Reverse", "Silence", "End transform"}));
     EXPECT_EQ(rec.rows[3].picture, LogPicture::Failed);
+    ASSERT_EQ(report.failures.size(), 1);
+    EXPECT_EQ(report.failures[0].step, "Reverse");
+    EXPECT_EQ(report.failures[0].reason, rec.rows[3].file);
+    EXPECT_EQ(report.outputs, (QStringList{dir.filePath("s_invert.wav"), dir.filePath("s_silence.wav")}));
     EXPECT_TRUE(rec.rows[3].file.contains("s_reverse.wav")) << qPrintable(rec.rows[3].file);
     // No half-written or temporary file is left; the folder is untouched.
     EXPECT_EQ(wavFiles(dir.path()), (QStringList{"s.wav", "s_invert.wav", "s_silence.wav"}));
@@ -280,9 +293,74 @@ TEST(TransformRun, MissingOrUnreadableInputIsRefusedBeforeAnyRow)
         Workbench bench;
         bench.setInputPath(c.path);
         Recorder rec;
-        EXPECT_EQ(bench.runTab(EqualizerTab, rec), c.result);
+        EXPECT_EQ(bench.runTab(EqualizerTab, rec).result, c.result);
         EXPECT_EQ(Workbench::messageFor(c.result, c.path), c.message);
         EXPECT_TRUE(rec.rows.isEmpty());
     }
     EXPECT_EQ(wavFiles(dir.path()), QStringList{"notes.wav"});
+}
+
+TEST(TransformJob, ACopyRunsOnAWorkerWhileTheOriginalChanges)
+{
+    QTemporaryDir dir;
+    const QString input = makeClip(dir.path(), {"w.wav", 22050, 2, 440, 0.5});
+    Workbench bench;
+    bench.setInputPath(input);
+    bench.setValue("Amplify", "gain", 6);
+    for (const TabStep& s : stepsOfTab(AmplitudeTab))
+        bench.setChecked(s.switchedBy, s.step == "Amplify");
+    const TransformRequest request{bench, AmplitudeTab};
+    // What the window changes after the start is not what the run reads.
+    bench.setValue("Amplify", "gain", -15);
+    bench.setChecked("Amplify", false);
+    bench.setInputPath(dir.filePath("other.wav"));
+
+    RunLog log;
+    TransformReport report;
+    tonvera::JobRunner runner;
+    QSignalSpy finished(&runner, &tonvera::JobRunner::finished);
+    ASSERT_TRUE(runner.start([&](tonvera::JobContext& context) { report = runTransformJob(request, context, log); }));
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_EQ(report.outputs, QStringList{dir.filePath("w_amplify.wav")});
+    EXPECT_EQ(log.rowsFrom(0).size(), 3);
+    EXPECT_EQ(log.rowsFrom(1).first().operation, "Amplify");
+    // 6 dB: twice the amplitude inside the selection (sox reads the output).
+    const QVector<qint16> a = decodeWithSox(input), b = decodeWithSox(dir.filePath("w_amplify.wav"));
+    ASSERT_EQ(a.size(), b.size());
+    const int middle = a.size() / 2;
+    EXPECT_NEAR(b[middle], std::clamp(a[middle] * 1.995, -32768.0, 32767.0), 2);
+}
+
+TEST(TransformJob, AStopEndsTheStepInHandAfterItsBlockAndWritesNothing)
+{
+    QTemporaryDir dir;
+    const QString input = makeClip(dir.path(), {"long.wav", 44100, 2, 440, 5.0});
+    Workbench bench;
+    bench.setInputPath(input);
+    tonvera::CancelToken token;
+    int blocks = 0;
+    // The stop comes during the first step's second block.
+    struct Context : tonvera::JobContext {
+        Context(tonvera::CancelToken t, int& blocks) : JobContext(t, [] {}), m_blocks(blocks) {}
+        void progress(double fraction) override
+        {
+            if (fraction > 0 && ++m_blocks == 2)
+                token().cancel();
+            JobContext::progress(fraction);
+        }
+        int& m_blocks;
+    } context(token, blocks);
+    RunLog log;
+    const TransformReport report = runTransformJob({bench, AmplitudeTab}, context, log);
+    EXPECT_TRUE(report.cancelled);
+    EXPECT_EQ(blocks, 2);   // no block after the one in hand
+    EXPECT_TRUE(report.outputs.isEmpty());
+    ASSERT_EQ(report.failures.size(), 1);
+    EXPECT_EQ(report.failures[0].step, "Invert");
+    EXPECT_EQ(report.failures[0].reason, "stopped");
+    QStringList operations;
+    for (const LogRow& r : log.rowsFrom(0))
+        operations << r.operation;
+    EXPECT_EQ(operations, (QStringList{"Start transform", "Invert", "Invert", "End transform"}));
+    EXPECT_EQ(wavFiles(dir.path()), QStringList{"long.wav"});   // no output, no temporary file
 }

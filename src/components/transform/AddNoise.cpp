@@ -31,7 +31,7 @@ private:
 EffectInfo entries::addNoise()
 {
     return {"AddNoise", "adds white noise",
-            {{"level", "dB", -90, 0, 1, -50, "the noise's peak relative to full scale"}}, false,
+            {{"level", "Level", "dB", -90, 0, 1, -50, "the noise's peak relative to full scale"}}, false,
             [](const EffectSettings& s, const StreamFormat&) { return std::make_unique<AddNoise>(valueAt(s, 0)); }};
 }
 } // namespace tonvera::transform

@@ -22,7 +22,7 @@ private:
 EffectInfo entries::amplify()
 {
     return {"Amplify", "changes the volume by a gain",
-            {{"gain", "dB", -15, 15, 1, -5, "gain; 6 dB doubles the amplitude, what passes full scale is clipped"}}, false,
+            {{"gain", "Gain", "dB", -15, 15, 1, -5, "gain; 6 dB doubles the amplitude, what passes full scale is clipped"}}, false,
             [](const EffectSettings& s, const StreamFormat&) { return std::make_unique<Amplify>(valueAt(s, 0)); }};
 }
 } // namespace tonvera::transform

@@ -10,9 +10,9 @@
 namespace tonvera::transform {
 QVector<ParamInfo> entries::delayParams()
 {
-    return {{"delay", "ms", 10, 1000, 5, 120, "time between the sound and its echo"},
-            {"depth", "%", 0, 100, 1, 30, "level of the first echo"},
-            {"decay", "%", 1, 100, 1, 10, "level of each further echo relative to the one before"}};
+    return {{"delay", "Delay", "ms", 10, 1000, 5, 120, "time between the sound and its echo"},
+            {"depth", "Depth", "%", 0, 100, 1, 30, "level of the first echo"},
+            {"decay", "Decay", "%", 1, 100, 1, 10, "level of each further echo relative to the one before"}};
 }
 
 EffectInfo entries::delay()

@@ -59,8 +59,8 @@ private:
 EffectInfo entries::deleteSilence()
 {
     return {"DeleteSilence", "removes silent stretches",
-            {{"level", "dB", -90, 0, 1, -16, "below this a frame is silent"},
-             {"time", "ms", 0, 1000, 10, 300, "the shortest silent stretch that is removed"}},
+            {{"level", "Level", "dB", -90, 0, 1, -16, "below this a frame is silent"},
+             {"time", "Time", "ms", 0, 1000, 10, 300, "the shortest silent stretch that is removed"}},
             false, [](const EffectSettings& s, const StreamFormat& f) {
                 return std::make_unique<DeleteSilence>(valueAt(s, 0), valueAt(s, 1), f.rate);
             }};

@@ -16,9 +16,9 @@ Dynamics::Dynamics(Kind kind, double thresholdDb, double ratePercent, double rms
 
 QVector<ParamInfo> Dynamics::params()
 {
-    return {{"threshold", "dB", -96, 0, 1, -30, "level where the effect starts (RMS, relative to full scale)"},
-            {"rate", "%", 1, 100, 1, 50, "share of the distance from the threshold taken away"},
-            {"rmstime", "ms", 0, 1000, 10, 150, "time constant of the RMS level; 0 follows every sample"}};
+    return {{"threshold", "Threshold", "dB", -96, 0, 1, -30, "level where the effect starts (RMS, relative to full scale)"},
+            {"rate", "Rate", "%", 1, 100, 1, 50, "share of the distance from the threshold taken away"},
+            {"rmstime", "RMSTime", "ms", 0, 1000, 10, 150, "time constant of the RMS level; 0 follows every sample"}};
 }
 
 double Dynamics::gainFor(double meanSquare) const

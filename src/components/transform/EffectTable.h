@@ -11,7 +11,8 @@
 namespace tonvera::transform {
 
 struct ParamInfo {
-    QString key;        // the parameter's caption in lower case: the option name of tonvera-cli ("freq")
+    QString key;        // the option name of tonvera-cli: the caption in lower case ("rmstime")
+    QString caption;    // the parameter's name as the workbench shows it beside its spinner ("RMSTime")
     QString unit;       // "dB", "%", "Hz", "ms"
     double minimum;
     double maximum;

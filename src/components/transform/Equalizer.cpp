@@ -13,8 +13,8 @@ EffectInfo entries::equalizer()
 {
     QVector<ParamInfo> params;
     for (int hz : EqualizerBandHz) {
-        const QString name = hz >= 1000 ? QStringLiteral("%1khz").arg(hz / 1000) : QStringLiteral("%1hz").arg(hz);
-        params.push_back({name, "dB", -20, 20, 1, 0, QStringLiteral("gain at %1 Hz").arg(hz)});
+        const QString caption = hz >= 1000 ? QStringLiteral("%1 kHz").arg(hz / 1000) : QStringLiteral("%1 Hz").arg(hz);
+        params.push_back({caption.toLower().remove(QLatin1Char(' ')), caption, "dB", -20, 20, 1, 0, QStringLiteral("gain at %1 Hz").arg(hz)});
     }
     return filterEntry("Equalizer", "twelve bands, each raising or lowering its own frequencies", params,
                        [](const EffectSettings& s, int rate) {

@@ -30,8 +30,8 @@ private:
 EffectInfo entries::fade()
 {
     return {"Fade", "a straight volume ramp from one level to another",
-            {{"left", "%", 0, 100, 1, 0, "volume at the start of the selection"},
-             {"right", "%", 0, 100, 1, 100, "volume at the end of the selection"}},
+            {{"left", "Left", "%", 0, 100, 1, 0, "volume at the start of the selection"},
+             {"right", "Right", "%", 0, 100, 1, 100, "volume at the end of the selection"}},
             false, [](const EffectSettings& s, const StreamFormat& f) {
                 return std::make_unique<Fade>(valueAt(s, 0), valueAt(s, 1), f.length);
             }};

@@ -14,11 +14,11 @@ namespace tonvera::transform {
 EffectInfo entries::flanger()
 {
     return {"Flanger", "the sound mixed with a copy through a slowly sweeping very short delay",
-            {{"delayrate", "0.1 ms", 0, 100, 1, 10, "the shortest delay, in tenths of a millisecond"},
-             {"depth", "%", 0, 100, 1, 30, "level of the delayed copy"},
-             {"decay", "%", 0, 100, 1, 10, "feedback of the delayed copy"},
-             {"swdepth", "0.1 ms", 0, 100, 1, 50, "how far the delay sweeps, in tenths of a millisecond"},
-             {"swrate", "0.1 Hz", 0, 100, 1, 5, "sweeps per second, in tenths of a hertz"}},
+            {{"delayrate", "DelayRate", "0.1 ms", 0, 100, 1, 10, "the shortest delay, in tenths of a millisecond"},
+             {"depth", "Depth", "%", 0, 100, 1, 30, "level of the delayed copy"},
+             {"decay", "Decay", "%", 0, 100, 1, 10, "feedback of the delayed copy"},
+             {"swdepth", "SwDepth", "0.1 ms", 0, 100, 1, 50, "how far the delay sweeps, in tenths of a millisecond"},
+             {"swrate", "SwRate", "0.1 Hz", 0, 100, 1, 5, "sweeps per second, in tenths of a hertz"}},
             false, [](const EffectSettings& s, const StreamFormat& f) {
                 FeedbackDelaySettings d;
                 d.baseMs = valueAt(s, 0) / 10;

@@ -7,8 +7,8 @@
 namespace tonvera::transform {
 QVector<ParamInfo> entries::passParams()
 {
-    return {{"freq", "Hz", 100, 44100, 100, 8000, "the filter's frequency, kept below half the sample rate"},
-            {"steep", "", 1, 100, 5, 50, "steepness: low/high pass 12 dB per octave per 12.5; band and notch Q = steep / 10"}};
+    return {{"freq", "Freq", "Hz", 100, 44100, 100, 8000, "the filter's frequency, kept below half the sample rate"},
+            {"steep", "Steep", "", 1, 100, 5, 50, "steepness: low/high pass 12 dB per octave per 12.5; band and notch Q = steep / 10"}};
 }
 
 EffectInfo entries::lowPass()

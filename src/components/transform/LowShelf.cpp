@@ -7,8 +7,8 @@
 namespace tonvera::transform {
 QVector<ParamInfo> entries::shelfParams()
 {
-    return {{"freq", "Hz", 100, 44100, 100, 8000, "the shelf's midpoint, kept below half the sample rate"},
-            {"gain", "dB", -92, 0, 5, -40, "the level change beyond the midpoint"}};
+    return {{"freq", "Freq", "Hz", 100, 44100, 100, 8000, "the shelf's midpoint, kept below half the sample rate"},
+            {"gain", "Gain", "dB", -92, 0, 5, -40, "the level change beyond the midpoint"}};
 }
 
 EffectInfo entries::lowShelf()

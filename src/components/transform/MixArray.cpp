@@ -26,8 +26,8 @@ private:
 EffectInfo entries::mixArray()
 {
     return {"MixArray", "mixes the sound with its reversed copy",
-            {{"streight", "%", 0, 100, 1, 50, "weight of the unchanged sound"},
-             {"reverse", "%", 0, 100, 1, 50, "weight of the reversed copy"}},
+            {{"streight", "Streight", "%", 0, 100, 1, 50, "weight of the unchanged sound"},
+             {"reverse", "Reverse", "%", 0, 100, 1, 50, "weight of the reversed copy"}},
             false, [](const EffectSettings& s, const StreamFormat&) {
                 return std::make_unique<MixArray>(valueAt(s, 0), valueAt(s, 1));
             }};

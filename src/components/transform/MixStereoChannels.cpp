@@ -28,8 +28,8 @@ private:
 EffectInfo entries::mixStereoChannels()
 {
     return {"MixStereoChannels", "mixes the two channels into both",
-            {{"left", "%", 0, 100, 1, 50, "weight of the left channel"},
-             {"right", "%", 0, 100, 1, 50, "weight of the right channel"}},
+            {{"left", "Left", "%", 0, 100, 1, 50, "weight of the left channel"},
+             {"right", "Right", "%", 0, 100, 1, 50, "weight of the right channel"}},
             false, [](const EffectSettings& s, const StreamFormat&) {
                 return std::make_unique<MixStereoChannels>(valueAt(s, 0), valueAt(s, 1));
             }};

@@ -35,7 +35,7 @@ private:
 EffectInfo entries::normalize()
 {
     return {"Normalize", "scales each channel so that its peak reaches a level",
-            {{"level", "%", 0, 100, 5, 100, "the peak to reach, in percent of full scale"}}, false,
+            {{"level", "Level", "%", 0, 100, 5, 100, "the peak to reach, in percent of full scale"}}, false,
             [](const EffectSettings& s, const StreamFormat&) { return std::make_unique<Normalize>(valueAt(s, 0)); }};
 }
 } // namespace tonvera::transform

@@ -55,7 +55,7 @@ private:
 EffectInfo entries::resample()
 {
     return {"Resample", "plays faster or slower, pitch and tempo together",
-            {{"rate", "%", 50, 150, 5, 120, "the speed: 120 plays 1.2 times as fast and 1.2 times as high"}}, false,
+            {{"rate", "Rate", "%", 50, 150, 5, 120, "the speed: 120 plays 1.2 times as fast and 1.2 times as high"}}, false,
             [](const EffectSettings& s, const StreamFormat&) { return std::make_unique<Resample>(valueAt(s, 0)); }};
 }
 } // namespace tonvera::transform

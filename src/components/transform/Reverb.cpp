@@ -71,10 +71,10 @@ private:
 EffectInfo entries::reverb()
 {
     return {"Reverb", "adds a room's reverberation",
-            {{"delay", "ms", 10, 1000, 5, 200, "the room's size: the reflections come 0.19 to 0.25 times this apart"},
-             {"depth", "%", 0, 100, 1, 30, "level of the reverberation"},
-             {"decay", "%", 0, 100, 1, 10, "damping of the high frequencies at each reflection"},
-             {"rate", "%", 1, 100, 5, 70, "feedback of the reflections; higher rings longer"}},
+            {{"delay", "Delay", "ms", 10, 1000, 5, 200, "the room's size: the reflections come 0.19 to 0.25 times this apart"},
+             {"depth", "Depth", "%", 0, 100, 1, 30, "level of the reverberation"},
+             {"decay", "Decay", "%", 0, 100, 1, 10, "damping of the high frequencies at each reflection"},
+             {"rate", "Rate", "%", 1, 100, 5, 70, "feedback of the reflections; higher rings longer"}},
             false, [](const EffectSettings& s, const StreamFormat& f) {
                 return std::make_unique<Reverb>(valueAt(s, 0), valueAt(s, 1), valueAt(s, 2), valueAt(s, 3), f.rate);
             }};

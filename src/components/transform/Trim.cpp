@@ -70,8 +70,8 @@ EffectInfo trimEntry(const char* name, const char* summary, bool left, bool righ
 
 QVector<ParamInfo> entries::trimParams()
 {
-    return {{"level", "dB", -90, 0, 1, -40, "where the sound starts and ends"},
-            {"fade", "ms", 0, 1000, 10, 300, "the margin kept before and after the sound, faded"}};
+    return {{"level", "Level", "dB", -90, 0, 1, -40, "where the sound starts and ends"},
+            {"fade", "Fade", "ms", 0, 1000, 10, 300, "the margin kept before and after the sound, faded"}};
 }
 
 EffectInfo entries::trim() { return trimEntry("Trim", "cuts the quiet start and end", true, true); }

@@ -27,8 +27,8 @@ private:
 EffectInfo entries::vibrato()
 {
     return {"Vibrato", "a periodic swell of the volume, the channels in opposite phase",
-            {{"freq", "Hz", 1, 20, 1, 4, "swells per second"},
-             {"depth", "%", 1, 100, 1, 50, "how far the volume dips at each swell"}},
+            {{"freq", "Freq", "Hz", 1, 20, 1, 4, "swells per second"},
+             {"depth", "Depth", "%", 1, 100, 1, 50, "how far the volume dips at each swell"}},
             false, [](const EffectSettings& s, const StreamFormat& f) {
                 return std::make_unique<Vibrato>(valueAt(s, 0), valueAt(s, 1), f.rate);
             }};

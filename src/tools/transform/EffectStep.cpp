@@ -118,12 +118,11 @@ private:
         return m_in.lastResult() >= 0 || fail(why, QStringLiteral("cannot read the input: %1").arg(m_in.errorString()));
     }
 
-    // After each block: progress, events, a stop request, a failed write.
+    // After each block: progress, a stop request, a failed write.
     bool blockDone(qint64 frames, QString* why)
     {
         m_done += double(frames);
         m_observer.progress(m_total > 0 ? std::min(1.0, m_done / m_total) : 1.0);
-        m_observer.letEventsRun();
         if (m_sink.failed())
             return fail(why, QStringLiteral("cannot write %1: %2").arg(QFileInfo(m_job.outputPath).fileName(), m_out.errorString()));
         if (m_observer.stopRequested())

@@ -23,8 +23,9 @@ struct StepJob {
     EffectSettings settings;
 };
 
-// Runs the step. Progress goes to observer (0 to 1 over the step); events run after every block; a stop
-// request ends the step without an output. On failure returns false and says why (for the user).
+// Runs the step on the calling thread (a worker's, for the window), reading nothing but job. Progress
+// goes to observer (0 to 1 over the step), which is polled for a stop after every block; a stop ends
+// the step without an output. On failure returns false and says why (for the user).
 bool runEffectStep(const StepJob& job, JobObserver& observer, QString* why);
 
 } // namespace tonvera::transform

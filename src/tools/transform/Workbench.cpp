@@ -13,34 +13,34 @@ namespace tonvera::transform {
 const QVector<TabStep>& stepsOfTab(int tab)
 {
     static const QVector<TabStep> tabs[TabCount] = {
-        {{"Invert", "chInvert", {}},
-         {"Reverse", "chReverse", {}},
-         {"Silence", "chSilence", {}},
-         {"Amplify", "chAmplify", {}},
-         {"Normalize", "chNormalize", {}},
-         {"Fade", "chFade", {}},
-         {"Vibrato", "chVibrato", {}},
-         {"Compressor", "chCompressor", {}},
-         {"Expander", "chCompressor", "Compressor"}},
-        {{"Delay", "chDelay", {}},
-         {"Phaser", "chPhaser", "Delay"},
-         {"Flanger", "chFlanger", {}},
-         {"Reverb", "chReverb", {}}},
-        {{"LowPass", "chLowPass", {}},
-         {"HighPass", "chHighPass", {}},
-         {"BandPass", "chBandPass", {}},
-         {"Notch", "chNotch", {}},
-         {"LowShelf", "chLowShelf", {}},
-         {"HighShelf", "chHighShelf", {}}},
+        {{"Invert", "Invert", {}},
+         {"Reverse", "Reverse", {}},
+         {"Silence", "Silence", {}},
+         {"Amplify", "Amplify", {}},
+         {"Normalize", "Normalize", {}},
+         {"Fade", "Fade", {}},
+         {"Vibrato", "Vibrato", {}},
+         {"Compressor", "Compressor", {}},
+         {"Expander", "Compressor", "Compressor"}},
+        {{"Delay", "Delay", {}},
+         {"Phaser", "Phaser", "Delay"},
+         {"Flanger", "Flanger", {}},
+         {"Reverb", "Reverb", {}}},
+        {{"LowPass", "LowPass", {}},
+         {"HighPass", "HighPass", {}},
+         {"BandPass", "BandPass", {}},
+         {"Notch", "Notch", {}},
+         {"LowShelf", "LowShelf", {}},
+         {"HighShelf", "HighShelf", {}}},
         {{"Equalizer", {}, {}}},
-        {{"Resample", "chResample", {}},
-         {"AddNoise", "chAddNoise", {}},
-         {"MixArray", "chMixArray", {}},
-         {"DeleteSilence", "chDeleteSilence", {}},
-         {"Envelope", "chEnvelope", {}},
-         {"MixStereoChannels", "chMixStereo", {}},
-         {"Trim", "chTrim", {}}},
-        {{"FFTFilter", "chFFTFilter", {}}},
+        {{"Resample", "Resample", {}},
+         {"AddNoise", "AddNoise", {}},
+         {"MixArray", "MixArray", {}},
+         {"DeleteSilence", "DeleteSilence", {}},
+         {"Envelope", "Envelope", {}},
+         {"MixStereoChannels", "MixStereoChannels", {}},
+         {"Trim", "Trim", {}}},
+        {{"FFTFilter", "FFTFilter", {}}},
     };
     static const QVector<TabStep> none;
     return tab >= 0 && tab < TabCount ? tabs[tab] : none;
@@ -97,15 +97,15 @@ void Workbench::setValue(const QString& effect, const QString& key, double value
 
 void Workbench::setCurve(const QVector<CurvePoint>& curve) { m_settings[QStringLiteral("FFTFilter")].curve = curve; }
 
-void Workbench::setChecked(const QString& check, bool checked)
+void Workbench::setChecked(const QString& effect, bool checked)
 {
     if (checked)
-        m_unchecked.remove(check);
+        m_unchecked.remove(effect);
     else
-        m_unchecked.insert(check, true);
+        m_unchecked.insert(effect, true);
 }
 
-bool Workbench::isChecked(const QString& check) const { return !m_unchecked.contains(check); }
+bool Workbench::isChecked(const QString& effect) const { return !m_unchecked.contains(effect); }
 
 namespace {
 QString outputPath(const InputName& input, const QString& step, const QString& outFolder)
@@ -149,45 +149,59 @@ QString Workbench::messageFor(RunResult result, const QString& inputPath)
     }
 }
 
-Workbench::RunResult Workbench::runTab(int tab, RunObserver& observer)
-{
-    if (m_running)
-        return RunResult::Busy;
-    const RunResult check = checkInput();
-    if (check != RunResult::Done)
-        return check;
-    m_running = true;
-    const QString inputPath = m_inputPath;
-    const InputName input = m_input;
-    const int start = m_start, end = m_end;
-    observer.logRow(row(LogPicture::StartEnd, QStringLiteral("Start transform"), QStringLiteral("-")));
-    for (const TabStep& step : stepsOfTab(tab)) {
-        if (!step.check.isEmpty() && !isChecked(step.check))
-            continue;
-        runOne(step.step, observer, inputPath, input, start, end, {}, nullptr);
-        if (observer.stopRequested())
-            break;
+namespace {
+// Passes a run's rows on and keeps them for its report.
+class ReportingObserver : public RunObserver {
+public:
+    ReportingObserver(RunObserver& observer, TransformReport& report) : m_observer(observer), m_report(report) {}
+    void logRow(const LogRow& row) override
+    {
+        m_report.log << row;
+        m_observer.logRow(row);
     }
-    observer.logRow(row(LogPicture::StartEnd, QStringLiteral("End transform"), QStringLiteral("-")));
-    m_running = false;
-    return RunResult::Done;
+    void progress(double fraction) override { m_observer.progress(fraction); }
+    void status(const QString& text) override { m_observer.status(text); }
+    bool stopRequested() override { return m_observer.stopRequested(); }
+
+private:
+    RunObserver& m_observer;
+    TransformReport& m_report;
+};
+} // namespace
+
+TransformReport Workbench::runTab(int tab, RunObserver& observer) const
+{
+    TransformReport report;
+    report.result = checkInput();
+    if (report.result != RunResult::Done)
+        return report;
+    ReportingObserver reporting(observer, report);
+    reporting.logRow(row(LogPicture::StartEnd, QStringLiteral("Start transform"), QStringLiteral("-")));
+    for (const TabStep& step : stepsOfTab(tab)) {
+        if (!step.switchedBy.isEmpty() && !isChecked(step.switchedBy))
+            continue;
+        const qsizetype stepRow = report.log.size();
+        QString why;
+        if (runOne(step.step, reporting, m_inputPath, m_input, m_start, m_end, {}, &why))
+            report.outputs << m_input.folder + report.log[stepRow].file;
+        else
+            report.failures.append({step.step, why});
+        if (observer.stopRequested()) {
+            report.cancelled = true;
+            break;
+        }
+    }
+    reporting.logRow(row(LogPicture::StartEnd, QStringLiteral("End transform"), QStringLiteral("-")));
+    return report;
 }
 
-bool Workbench::runStep(const QString& step, RunObserver& observer, const QString& outFolder, QString* why)
+bool Workbench::runStep(const QString& step, RunObserver& observer, const QString& outFolder, QString* why) const
 {
-    if (m_running) {
-        if (why)
-            *why = QStringLiteral("a run is going on");
-        return false;
-    }
-    m_running = true;
-    const bool ok = runOne(step, observer, m_inputPath, m_input, m_start, m_end, outFolder, why);
-    m_running = false;
-    return ok;
+    return runOne(step, observer, m_inputPath, m_input, m_start, m_end, outFolder, why);
 }
 
 bool Workbench::runOne(const QString& step, RunObserver& observer, const QString& inputPath, const InputName& input,
-                       int start, int end, const QString& outFolder, QString* why)
+                       int start, int end, const QString& outFolder, QString* why) const
 {
     const EffectInfo* info = findEffect(step);
     QString reason;

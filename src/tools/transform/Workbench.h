@@ -1,6 +1,8 @@
-// The effects workbench without its window: the input file, the selection, the parameters and check
-// boxes of every step, and the run of a tab's checked steps with its event log. The window keeps this
-// object up to date as the user changes its controls; tonvera-cli and the tests drive it directly.
+// The effects workbench without its window: the input file, the selection, the parameters of every
+// effect and which effects are switched on, and the run of a tab's switched-on steps with its event log.
+// Effects are named by their id, their name in the effect table ("LowPass"). The window keeps this
+// object up to date as the user changes its controls and hands a copy of it to a worker for each run
+// (TransformRequest); tonvera-cli and the tests drive it directly.
 #pragma once
 #include "common/JobObserver.h"
 #include "components/transform/EffectTable.h"
@@ -8,6 +10,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 namespace tonvera::transform {
@@ -15,11 +18,12 @@ namespace tonvera::transform {
 // The tabs of the workbench, in order.
 enum Tab { AmplitudeTab = 0, DelayTab, FilterTab, EqualizerTab, OtherTab, FftFilterTab, TabCount };
 
-// One step of a tab: the effect it runs, the check box that enables it (empty: always runs) and the
-// effect whose parameters it takes (Phaser takes Delay's, Expander the Compressor's).
+// One step of a tab: the effect it runs, the effect whose switch turns it on (itself, or the
+// Compressor's for the Expander; empty: always runs) and the effect whose parameters it takes (Phaser
+// takes Delay's, Expander the Compressor's).
 struct TabStep {
     QString step;
-    QString check;
+    QString switchedBy;
     QString paramsOf;
 };
 // The steps of a tab in the order they run.
@@ -35,11 +39,29 @@ struct LogRow {
     QString file;        // the output's file name, "-", or for a failed step what went wrong
 };
 
-// What the window or the command line sees of a run.
+// What the window or the command line sees of a run. A run calls it on the thread it runs on.
 class RunObserver : public JobObserver {
 public:
     // A row was appended to the log (the step's row comes before its file is written).
     virtual void logRow(const LogRow& row) = 0;
+};
+
+struct StepFailure {
+    QString step;     // the step name
+    QString reason;   // what went wrong, for the user
+};
+
+// What a run of a tab did.
+struct TransformReport {
+    enum class Result {
+        Done,          // the run went through; failed steps are in failures and in the log
+        NoInput,       // no input chosen, or no file at inputPath: "Input File Isn't Exist: " (no row logged)
+        BadFormat,     // the input is not audio we read: "Input File Format Isn't Correct: " (no row logged)
+    } result = Result::Done;
+    QVector<LogRow> log;              // every row the run appended, in order
+    QStringList outputs;              // the files written, in the order of the steps
+    QVector<StepFailure> failures;    // the steps that wrote nothing
+    bool cancelled = false;           // a stop request ended the run early
 };
 
 class Workbench {
@@ -62,25 +84,21 @@ public:
     void setValue(const QString& effect, const QString& key, double value);
     void setCurve(const QVector<CurvePoint>& curve);   // the FFT filter's curve
 
-    // Check boxes by name (chInvert, ...), all checked at first.
-    void setChecked(const QString& check, bool checked);
-    bool isChecked(const QString& check) const;
+    // Whether an effect's steps run in a run of its tab, by effect id; all are switched on at first.
+    void setChecked(const QString& effect, bool checked);
+    bool isChecked(const QString& effect) const;
 
     // The path a step writes: beside the input, or in outFolder when it is not empty.
     QString outputPathFor(const QString& step, const QString& outFolder = {}) const;
 
-    enum class RunResult {
-        Done,          // the run went through; failed steps are in the log
-        NoInput,       // no input chosen, or no file at inputPath: "Input File Isn't Exist: "
-        BadFormat,     // the input is not audio we read: "Input File Format Isn't Correct: "
-        Busy,          // a run is already going on
-    };
-    // Runs the checked steps of tab. Rows and progress go to observer.
-    RunResult runTab(int tab, RunObserver& observer);
+    using RunResult = TransformReport::Result;
+    // Runs the switched-on steps of tab on the calling thread. Rows and progress go to observer, which
+    // is polled for a stop after every block. Reads nothing but this object, which it leaves unchanged:
+    // a copy of it may run on a worker while the original is changed.
+    TransformReport runTab(int tab, RunObserver& observer) const;
     // Runs one step by name (any case) into outFolder (beside the input when empty); the log gets its
     // row, and a failed row when it fails. Returns whether its file was written.
-    bool runStep(const QString& step, RunObserver& observer, const QString& outFolder = {}, QString* why = nullptr);
-    bool isRunning() const { return m_running; }
+    bool runStep(const QString& step, RunObserver& observer, const QString& outFolder = {}, QString* why = nullptr) const;
     // Whether a run could start on the input now: Done, NoInput or BadFormat.
     RunResult checkInput() const;
 
@@ -91,15 +109,21 @@ private:
     static LogRow row(LogPicture picture, const QString& operation, const QString& file);
     // A step on the input and selection a run started with (a run reads them once, at its start).
     bool runOne(const QString& step, RunObserver& observer, const QString& inputPath, const InputName& input,
-                int start, int end, const QString& outFolder, QString* why);
+                int start, int end, const QString& outFolder, QString* why) const;
 
     QString m_inputPath;
     InputName m_input;
     int m_start = 10;
     int m_end = 90;
     QHash<QString, EffectSettings> m_settings;
-    QHash<QString, bool> m_unchecked;
-    bool m_running = false;
+    QHash<QString, bool> m_unchecked;   // effect ids switched off
+};
+
+// A run as the window starts it: the workbench as it stood when "Transform Now !" was pressed, and the
+// shown tab. Taken whole, so the window's controls may change while a worker runs it.
+struct TransformRequest {
+    Workbench bench;
+    int tab = EqualizerTab;
 };
 
 } // namespace tonvera::transform

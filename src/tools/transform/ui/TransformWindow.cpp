@@ -3,7 +3,6 @@
 #include "tools/transform/ui/CurveDisplay.h"
 #include "tools/transform/ui/UpDown.h"
 #include "widgets/Modal.h"
-#include "widgets/PendingEvents.h"
 #include "widgets/Twips.h"
 #include "widgets/WindowDrag.h"
 
@@ -30,39 +29,29 @@ using widgets::twips;
 using widgets::twipsRect;
 using widgets::Words;
 
-// A numeric parameter's controls: caption, box, spinner and unit, and the effect parameter it sets.
-struct TransformWindow::ParamRow {
-    const char* caption;
-    const char* spinner;
-    const char* box;
-    const char* effect;
-    const char* key;
-    const char* unit;            // shown beside the box; empty for none
-    bool editableBox = false;    // the DeleteSilence boxes take typed values
+// How a parameter row differs from the plain one (caption, box, spinner, unit, as the effect table gives them).
+enum RowLook { PlainRow = 0, NoCaption = 1, NoUnit = 2, EditableBox = 4 };
+
+// A parameter row's names: the spinner is "ud" + stem, the box "txt" + stem.
+struct TransformWindow::RowNames {
+    const char* stem;
+    int look = PlainRow;
 };
 
+// A check box of a frame and the effect it switches on (null: the box is read by nothing).
+struct TransformWindow::Switch {
+    const char* name;
+    const char* caption;
+    const char* effect;
+};
+
+// A frame of a parameter tab: its caption, its check boxes, and one row for each parameter of effect
+// (in the effect table's order, which gives each row's caption, range, step, default and unit).
 struct TransformWindow::FrameSpec {
     const char* caption;
-    QVector<QPair<const char*, const char*>> checks;   // object name, caption
-    QVector<ParamRow> rows;
-};
-
-// Reports a run into the window: log rows, the progress bar, and window events between blocks.
-class TransformWindow::RunView : public RunObserver {
-public:
-    explicit RunView(TransformWindow& window) : m_window(window) {}
-    void logRow(const LogRow& row) override
-    {
-        m_window.addLogRow(row);
-        if (row.operation == QLatin1String("Start transform"))
-            m_window.m_progress->show();
-        m_window.m_log->repaint();
-    }
-    void progress(double fraction) override { m_window.m_progress->setValue(int(fraction * 100)); }
-    void letEventsRun() override { widgets::runPendingEvents(); }
-
-private:
-    TransformWindow& m_window;
+    QVector<Switch> switches;
+    const char* effect = nullptr;
+    QVector<RowNames> rows;
 };
 
 namespace {
@@ -176,6 +165,8 @@ TransformWindow::TransformWindow(QWidget* parent)
     buildInputAndSelection();
     buildRunAndLog();
     buildTabs();
+    connect(&m_runner, &JobRunner::progressed, this, &TransformWindow::showProgress);
+    connect(&m_runner, &JobRunner::finished, this, &TransformWindow::runEnded);
     widgets::confineDragToSurfaces(this);
     centreOn(nullptr);
 }
@@ -272,85 +263,51 @@ void TransformWindow::buildTabs()
     m_tabs->setStyleSheet(QStringLiteral("QRadioButton { color: #E0E0E0; }"));
 
     const QVector<FrameSpec> amplitude{
-        {"Simple", {{"chInvert", "Invert"}, {"chReverse", "Reverse"}, {"chSilence", "Silence"}}, {}},
-        {"Amplify", {{"chAmplify", "Amplify "}}, {{"", "udAmplValue", "txtAmplValue", "Amplify", "gain", "dB"}}},
-        {"Normalize", {{"chNormalize", "Normalize"}}, {{"", "udNormalize", "txtNormalize", "Normalize", "level", "%"}}},
-        {"Fade",
-         {{"chFade", "Fade"}},
-         {{"Left:", "udFadeInit", "txtFadeInit", "Fade", "left", "%"}, {"Right:", "udFadeFin", "txtFadeFin", "Fade", "right", "%"}}},
-        {"Vibrato",
-         {{"chVibrato", "Vibrato"}},
-         {{"Freq:", "udVibratoFreq", "txtVibratoFreq", "Vibrato", "freq", "Hz"},
-          {"Depth:", "udVibratoDepth", "txtVibratoDepth", "Vibrato", "depth", "%"}}},
+        {"Simple", {{"chInvert", "Invert", "Invert"}, {"chReverse", "Reverse", "Reverse"}, {"chSilence", "Silence", "Silence"}}, nullptr, {}},
+        {"Amplify", {{"chAmplify", "Amplify ", "Amplify"}}, "Amplify", {{"AmplValue", NoCaption}}},
+        {"Normalize", {{"chNormalize", "Normalize", "Normalize"}}, "Normalize", {{"Normalize", NoCaption}}},
+        {"Fade", {{"chFade", "Fade", "Fade"}}, "Fade", {{"FadeInit"}, {"FadeFin"}}},
+        {"Vibrato", {{"chVibrato", "Vibrato", "Vibrato"}}, "Vibrato", {{"VibratoFreq"}, {"VibratoDepth"}}},
+        // The Expander runs with the Compressor's switch and parameters.
         {"Compressor/Expander",
-         {{"chCompressor", "Comp/Expander"}},
-         {{"Threshold:", "udCompressorThr", "txtCompressorThr", "Compressor", "threshold", "dB"},
-          {"Rate:", "udCompressorRate", "txtCompressorRate", "Compressor", "rate", "%"},
-          {"RMSTime:", "udCompressorRMS", "txtCompressorRMS", "Compressor", "rmstime", "ms"}}},
+         {{"chCompressor", "Comp/Expander", "Compressor"}},
+         "Compressor",
+         {{"CompressorThr"}, {"CompressorRate"}, {"CompressorRMS"}}},
     };
     const QVector<FrameSpec> delay{
+        // The Phaser takes the Delay's parameters.
         {"Delay/Phaser",
-         {{"chDelayPhaser", "Delay/Phaser"}, {"chDelay", "Delay"}, {"chPhaser", "Phaser"}},
-         {{"Delay:", "udDelayDelay", "txtDelayDelay", "Delay", "delay", ""},
-          {"Depth:", "udDelayDepth", "txtDelayDepth", "Delay", "depth", ""},
-          {"Decay:", "udDelayDecay", "txtDelayDecay", "Delay", "decay", ""}}},
+         {{"chDelayPhaser", "Delay/Phaser", nullptr}, {"chDelay", "Delay", "Delay"}, {"chPhaser", "Phaser", "Phaser"}},
+         "Delay",
+         {{"DelayDelay", NoUnit}, {"DelayDepth", NoUnit}, {"DelayDecay", NoUnit}}},
         {"Flanger",
-         {{"chFlanger", "Flanger"}},
-         {{"DelayRate:", "udFlangerDelay", "txtFlangerDelay", "Flanger", "delayrate", ""},
-          {"Depth:", "udFlangerDepth", "txtFlangerDepth", "Flanger", "depth", ""},
-          {"Decay:", "udFlangerDecay", "txtFlangerDecay", "Flanger", "decay", ""},
-          {"SwDepth:", "udFlangerSwDepth", "txtFlangerSwDepth", "Flanger", "swdepth", ""},
-          {"SwRate:", "udFlangerSwRate", "txtFlangerSwRate", "Flanger", "swrate", ""}}},
+         {{"chFlanger", "Flanger", "Flanger"}},
+         "Flanger",
+         {{"FlangerDelay", NoUnit}, {"FlangerDepth", NoUnit}, {"FlangerDecay", NoUnit}, {"FlangerSwDepth", NoUnit}, {"FlangerSwRate", NoUnit}}},
         {"Reverb",
-         {{"chReverb", "Reverb"}},
-         {{"Delay:", "udReverbDelay", "txtReverbDelay", "Reverb", "delay", ""},
-          {"Depth:", "udReverbDepth", "txtReverbDepth", "Reverb", "depth", ""},
-          {"Decay:", "udReverbDecay", "txtReverbDecay", "Reverb", "decay", ""},
-          {"Rate:", "udReverbRate", "txtReverbRate", "Reverb", "rate", ""}}},
+         {{"chReverb", "Reverb", "Reverb"}},
+         "Reverb",
+         {{"ReverbDelay", NoUnit}, {"ReverbDepth", NoUnit}, {"ReverbDecay", NoUnit}, {"ReverbRate", NoUnit}}},
     };
-    QVector<FrameSpec> filter;
-    struct FilterNames {
-        const char *frame, *check, *caption, *effect, *second, *secondKey;
+    const QVector<FrameSpec> filter{
+        {"LowPass Filter", {{"chLowPass", "LowPass", "LowPass"}}, "LowPass", {{"LowPassFreq", NoUnit}, {"LowPassSteep", NoUnit}}},
+        {"HighPass Filter", {{"chHighPass", "HighPass", "HighPass"}}, "HighPass", {{"HighPassFreq", NoUnit}, {"HighPassSteep", NoUnit}}},
+        {"BandPass Filter", {{"chBandPass", "BandPass", "BandPass"}}, "BandPass", {{"BandPassFreq", NoUnit}, {"BandPassSteep", NoUnit}}},
+        {"Notch Filter", {{"chNotch", "Notch", "Notch"}}, "Notch", {{"NotchFreq", NoUnit}, {"NotchSteep", NoUnit}}},
+        {"LowShelf Filter", {{"chLowShelf", "LowShelf", "LowShelf"}}, "LowShelf", {{"LowShelfFreq", NoUnit}, {"LowShelfGain", NoUnit}}},
+        {"HighShelf Filter", {{"chHighShelf", "HighShelf", "HighShelf"}}, "HighShelf", {{"HighShelfFreq", NoUnit}, {"HighShelfGain", NoUnit}}},
     };
-    static const FilterNames filters[] = {
-        {"LowPass Filter", "chLowPass", "LowPass", "LowPass", "Steep", "steep"},
-        {"HighPass Filter", "chHighPass", "HighPass", "HighPass", "Steep", "steep"},
-        {"BandPass Filter", "chBandPass", "BandPass", "BandPass", "Steep", "steep"},
-        {"Notch Filter", "chNotch", "Notch", "Notch", "Steep", "steep"},
-        {"LowShelf Filter", "chLowShelf", "LowShelf", "LowShelf", "Gain", "gain"},
-        {"HighShelf Filter", "chHighShelf", "HighShelf", "HighShelf", "Gain", "gain"},
-    };
-    // Spinner and box names follow the effect: udLowPassFreq / txtLowPassFreq, udLowShelfGain / txtLowShelfGain.
-    QList<QByteArray> names;   // keeps the built names alive while the tabs are built
-    names.reserve(4 * int(std::size(filters)));
-    for (const FilterNames& f : filters) {
-        const auto keep = [&names](const QString& s) { names << s.toLatin1(); return names.last().constData(); };
-        filter.push_back({f.frame,
-                          {{f.check, f.caption}},
-                          {{"Freq:", keep(QStringLiteral("ud%1Freq").arg(f.effect)), keep(QStringLiteral("txt%1Freq").arg(f.effect)),
-                            f.effect, "freq", ""},
-                           {keep(QStringLiteral("%1:").arg(f.second)), keep(QStringLiteral("ud%1%2").arg(f.effect, f.second)),
-                            keep(QStringLiteral("txt%1%2").arg(f.effect, f.second)), f.effect, f.secondKey, ""}}});
-    }
     const QVector<FrameSpec> other{
-        {"Resample", {{"chResample", "Resample"}}, {{"Rate:", "udResampleVal", "txtResampleVal", "Resample", "rate", "%"}}},
-        {"AddNoise", {{"chAddNoise", "AddNoise"}}, {{"Level:", "udNoiseLevel", "txtNoiseLevel", "AddNoise", "level", "dB"}}},
-        {"Envelope", {{"chEnvelope", "Envelope"}}, {}},
+        {"Resample", {{"chResample", "Resample", "Resample"}}, "Resample", {{"ResampleVal"}}},
+        {"AddNoise", {{"chAddNoise", "AddNoise", "AddNoise"}}, "AddNoise", {{"NoiseLevel"}}},
+        {"Envelope", {{"chEnvelope", "Envelope", "Envelope"}}, nullptr, {}},
         {"DeleteSilence",
-         {{"chDeleteSilence", "DeleteSilence"}},
-         {{"Level:", "udDeleteSilenceLevel", "txtDeleteSilenceLevel", "DeleteSilence", "level", "dB", true},
-          {"Time:", "udDeleteSilenceTime", "txtDeleteSilenceTime", "DeleteSilence", "time", "", true}}},
-        {"MixArray",
-         {{"chMixArray", "MixArray"}},
-         {{"Streight:", "udMixNorm", "txtMixNorm", "MixArray", "streight", "%"},
-          {"Reverse:", "udMixRevrs", "txtMixRevrs", "MixArray", "reverse", "%"}}},
-        {"Trim Left/Right",
-         {{"chTrim", "Trim"}},
-         {{"Level:", "udTrimLevel", "txtTrimLevel", "Trim", "level", "dB"}, {"Fade:", "udTrimFadeTime", "txtTrimFadeTime", "Trim", "fade", ""}}},
-        {"MixStereo",
-         {{"chMixStereo", "MixStereo"}},
-         {{"Left:", "udMixStereoLeft", "txtMixStereoLeft", "MixStereoChannels", "left", "%"},
-          {"Right:", "udMixStereoRight", "txtMixStereoRight", "MixStereoChannels", "right", "%"}}},
+         {{"chDeleteSilence", "DeleteSilence", "DeleteSilence"}},
+         "DeleteSilence",
+         {{"DeleteSilenceLevel", EditableBox}, {"DeleteSilenceTime", EditableBox | NoUnit}}},
+        {"MixArray", {{"chMixArray", "MixArray", "MixArray"}}, "MixArray", {{"MixNorm"}, {"MixRevrs"}}},
+        {"Trim Left/Right", {{"chTrim", "Trim", "Trim"}}, "Trim", {{"TrimLevel"}, {"TrimFadeTime", NoUnit}}},
+        {"MixStereo", {{"chMixStereo", "MixStereo", "MixStereoChannels"}}, "MixStereoChannels", {{"MixStereoLeft"}, {"MixStereoRight"}}},
     };
 
     m_tabs->addTab(buildParameterTab(amplitude), tr("Amplitude"));
@@ -368,7 +325,9 @@ QWidget* TransformWindow::buildParameterTab(const QVector<FrameSpec>& frames)
     constexpr int columnWidth = 170, frameWidth = 166, usableHeight = 262;
     int column = 0, y = 4;
     for (const FrameSpec& spec : frames) {
-        const int height = 22 + int(spec.checks.size()) * 22 + int(spec.rows.size()) * 24 + 6;
+        const EffectInfo* effect = spec.effect ? findEffect(QString::fromLatin1(spec.effect)) : nullptr;
+        Q_ASSERT(!spec.effect || (effect && effect->params.size() == spec.rows.size()));
+        const int height = 22 + int(spec.switches.size()) * 22 + int(spec.rows.size()) * 24 + 6;
         if (y > 4 && y + height > usableHeight) {
             ++column;
             y = 4;
@@ -376,39 +335,42 @@ QWidget* TransformWindow::buildParameterTab(const QVector<FrameSpec>& frames)
         auto* frame = captionedFrame(page, QString(), QString::fromLatin1(spec.caption), QRect(4 + column * columnWidth, y, frameWidth, height));
         y += height + 4;
         int rowTop = 22;
-        for (const auto& [name, caption] : spec.checks) {
-            auto* box = new QCheckBox(QString::fromLatin1(caption), frame);
-            box->setObjectName(QString::fromLatin1(name));
+        for (const Switch& s : spec.switches) {
+            auto* box = new QCheckBox(QString::fromLatin1(s.caption), frame);
+            box->setObjectName(QString::fromLatin1(s.name));
             box->setChecked(true);
             box->setGeometry(6, rowTop, frameWidth - 12, 20);
-            const QString check = QString::fromLatin1(name);
-            connect(box, &QCheckBox::toggled, this, [this, check](bool on) { m_bench.setChecked(check, on); });
+            if (s.effect) {
+                const QString id = QString::fromLatin1(s.effect);
+                connect(box, &QCheckBox::toggled, this, [this, id](bool on) { m_bench.setChecked(id, on); });
+            }
             rowTop += 22;
         }
-        for (const ParamRow& row : spec.rows) {
-            const EffectInfo* effect = findEffect(QString::fromLatin1(row.effect));
-            const ParamInfo& param = effect->params[effect->paramIndex(QString::fromLatin1(row.key))];
-            const QString caption = QString::fromLatin1(row.caption);
-            picture(frame, QString(), caption, Words::Label, QRect(6, rowTop, 66, 22));
+        for (qsizetype i = 0; i < spec.rows.size(); ++i) {
+            const RowNames& row = spec.rows[i];
+            const ParamInfo& param = effect->params[i];
+            const QString stem = QString::fromLatin1(row.stem);
+            const QString caption = row.look & NoCaption ? QString() : param.caption + QLatin1Char(':');
+            picture(frame, QStringLiteral("lbl") + stem, caption, Words::Label, QRect(6, rowTop, 66, 22));
             auto* box = new QLineEdit(frame);
-            box->setObjectName(QString::fromLatin1(row.box));
+            box->setObjectName(QStringLiteral("txt") + stem);
             box->setGeometry(72, rowTop, 48, 22);
-            box->setReadOnly(!row.editableBox);
+            box->setReadOnly(!(row.look & EditableBox));
             box->setAccessibleName(caption.isEmpty() ? QString::fromLatin1(spec.caption) : caption);
-            auto* spinner = new UpDown(QString::fromLatin1(row.spinner), int(param.minimum), int(param.maximum), int(param.step),
+            auto* spinner = new UpDown(QStringLiteral("ud") + stem, int(param.minimum), int(param.maximum), int(param.step),
                                        int(param.defaultValue), frame);
             spinner->setGeometry(121, rowTop, 16, 22);
             spinner->setAccessibleName(box->accessibleName());
             box->setText(QString::number(spinner->value()));
-            if (*row.unit)
-                picture(frame, QString(), QString::fromLatin1(row.unit), Words::Label, QRect(140, rowTop, 24, 22));
+            if (!(row.look & NoUnit) && !param.unit.isEmpty())
+                picture(frame, QStringLiteral("lbl%1Unit").arg(stem), param.unit, Words::Label, QRect(140, rowTop, 24, 22));
             const QString effectName = effect->name, key = param.key;
             // Every box follows its spinner; what the effects read is the spinner's value.
             connect(spinner, &UpDown::valueChanged, this, [this, box, effectName, key](int value) {
                 box->setText(QString::number(value));
                 m_bench.setValue(effectName, key, value);
             });
-            if (row.editableBox) {
+            if (row.look & EditableBox) {
                 // A typed value goes to the spinner (kept in its range); the box then shows what the spinner holds.
                 connect(box, &QLineEdit::editingFinished, this, [box, spinner] {
                     bool ok = false;
@@ -435,6 +397,7 @@ QWidget* TransformWindow::buildEqualizerTab()
     const EffectInfo* eq = findEffect(QStringLiteral("Equalizer"));
     for (int i = 0; i < 12; ++i) {
         const int hz = EqualizerBandHz[i];
+        const ParamInfo& band = eq->params[i];
         auto* slider = new QSlider(Qt::Vertical, page);
         slider->setObjectName(QStringLiteral("sldEQ(%1)").arg(i));
         slider->setRange(-20, 20);
@@ -447,10 +410,11 @@ QWidget* TransformWindow::buildEqualizerTab()
         slider->setValue(0);
         slider->setProperty("Tag", QString::number(hz));
         slider->setGeometry(66 + i * 52, 8, 30, 222);
-        const QString label = hz >= 1000 ? QStringLiteral("%1 kHz").arg(hz / 1000) : QStringLiteral("%1 Hz").arg(hz);
-        slider->setAccessibleName(label);
-        picture(page, QString(), label, Words::Label, QRect(56 + i * 52, 234, 50, 18), Qt::AlignCenter);
-        const QString key = eq->params[i].key;
+        slider->setRange(int(-band.maximum), int(-band.minimum));
+        slider->setValue(int(-band.defaultValue));
+        slider->setAccessibleName(band.caption);
+        picture(page, QString(), band.caption, Words::Label, QRect(56 + i * 52, 234, 50, 18), Qt::AlignCenter);
+        const QString key = band.key;
         connect(slider, &QSlider::valueChanged, this, [this, key](int value) { m_bench.setValue(QStringLiteral("Equalizer"), key, -value); });
     }
     widgets::confineDragToSurfaces(page);
@@ -464,7 +428,7 @@ QWidget* TransformWindow::buildFftTab()
     check->setObjectName(QStringLiteral("chFFTFilter"));
     check->setChecked(true);
     check->setGeometry(6, 4, 120, 20);
-    connect(check, &QCheckBox::toggled, this, [this](bool on) { m_bench.setChecked(QStringLiteral("chFFTFilter"), on); });
+    connect(check, &QCheckBox::toggled, this, [this](bool on) { m_bench.setChecked(QStringLiteral("FFTFilter"), on); });
 
     m_display = new CurveDisplay(page);
     m_display->setGeometry(6, 26, 430, 236);
@@ -554,6 +518,7 @@ void TransformWindow::present()
 
 void TransformWindow::reject()
 {
+    m_runner.cancel();   // a run going on stops after the block in hand
     hide();
     emit closed();
 }
@@ -575,24 +540,54 @@ void TransformWindow::useInputFile(const QString& path)
     m_inputBox->setText(path);
 }
 
-bool TransformWindow::isRunning() const { return m_bench.isRunning(); }
+bool TransformWindow::isRunning() const { return m_runner.isRunning(); }
 
 void TransformWindow::runTransform()
 {
-    if (m_bench.isRunning())
+    if (m_runner.isRunning())
         return;
     m_transformButton->setEnabled(false);
     m_openFile->setEnabled(false);
     m_progress->setValue(0);
-    RunView view(*this);
-    const Workbench::RunResult result = m_bench.runTab(m_tabs->currentIndex(), view);
+    m_runLog.clear();
+    m_rowsShown = 0;
+    m_report = TransformReport();
+    const TransformRequest request{m_bench, m_tabs->currentIndex()};
+    m_runInput = request.bench.inputPath();
+    if (!m_runner.start([this, request](JobContext& context) { m_report = runTransformJob(request, context, m_runLog); })) {
+        m_report.failures.append({QString(), m_runner.errorString()});
+        runEnded();
+    }
+}
+
+void TransformWindow::showProgress(const JobProgress& progress)
+{
+    showRows(m_runLog.rowsFrom(m_rowsShown));
+    m_progress->setValue(int(progress.fraction * 100));
+}
+
+void TransformWindow::showRows(const QVector<LogRow>& rows)
+{
+    for (const LogRow& row : rows) {
+        addLogRow(row);
+        if (row.operation == QLatin1String("Start transform"))
+            m_progress->show();
+    }
+    m_rowsShown += rows.size();
+}
+
+void TransformWindow::runEnded()
+{
+    showRows(m_report.log.mid(m_rowsShown));
     m_progress->hide();
     m_transformButton->setEnabled(true);
     m_openFile->setEnabled(true);
-    if (result == Workbench::RunResult::NoInput || result == Workbench::RunResult::BadFormat)
-        showMessage(Workbench::messageFor(result, m_bench.inputPath()));
+    if (m_report.result != TransformReport::Result::Done)
+        showMessage(Workbench::messageFor(m_report.result, m_runInput));
+    else if (m_report.log.isEmpty() && !m_report.failures.isEmpty())
+        showMessage(m_report.failures.first().reason);   // no worker could be had: the run never started
+    emit transformEnded();
 }
-
 void TransformWindow::addLogRow(const LogRow& row)
 {
     auto* item = new QTreeWidgetItem(m_log, {QString(), row.time, row.operation, row.file});

@@ -4,10 +4,13 @@
 // user set for as long as it lives (the main window makes it once and hides and shows it).
 //
 // The window is a view over a Workbench (the run, the steps and their files): every control change goes
-// into it at once, and "Transform Now !" runs the shown tab's checked steps there, letting window events
-// run between blocks; a second run cannot start while one is going on.
+// into it at once, its check boxes switching effects by their ids. "Transform Now !" hands a copy of it
+// with the shown tab to a worker, which runs the tab's switched-on steps; the window shows the log's
+// rows and the step's progress as they come, and the run's messages once it has ended. A second run
+// cannot start while one is going on; Close (which hides the window) stops a run after its block.
 #pragma once
-#include "tools/transform/Workbench.h"
+#include "common/Job.h"
+#include "tools/transform/TransformJob.h"
 #include "widgets/BorderlessWindow.h"
 
 class QLineEdit;
@@ -36,9 +39,12 @@ public:
     // when a run starts).
     void useInputFile(const QString& path);
 
-    // "Transform Now !": runs the checked steps of the shown tab. Does nothing while a run is going on.
+    // "Transform Now !": starts a run of the shown tab's checked steps on a worker and returns. Does
+    // nothing while a run is going on.
     void runTransform();
     bool isRunning() const;
+    // What the last run did (read once transformEnded was emitted).
+    const TransformReport& lastReport() const { return m_report; }
 
     // The engine the window drives (what a run reads).
     const Workbench& workbench() const { return m_bench; }
@@ -48,14 +54,16 @@ signals:
     void closed();
     // The Help image was clicked: the help file is to be opened.
     void helpRequested();
+    // A run has ended (its rows are in the log, its messages shown).
+    void transformEnded();
 
 public slots:
     // Close image and Escape: hides the window (it keeps its state) and emits closed().
     void reject() override;
 
 private:
-    class RunView;
-    struct ParamRow;
+    struct RowNames;
+    struct Switch;
     struct FrameSpec;
 
     void buildTitleStrip();
@@ -65,10 +73,19 @@ private:
     QWidget* buildParameterTab(const QVector<FrameSpec>& frames);
     QWidget* buildEqualizerTab();
     QWidget* buildFftTab();
+    void showProgress(const JobProgress& progress);
+    void showRows(const QVector<LogRow>& rows);
+    void runEnded();
     void addLogRow(const LogRow& row);
     void showMessage(const QString& text);
 
     Workbench m_bench;
+    // The run: its log and report are written by the worker (the runner, declared after them, ends it first).
+    RunLog m_runLog;
+    TransformReport m_report;          // read once the runner has finished
+    QString m_runInput;                // the input of the run going on, for its messages
+    qsizetype m_rowsShown = 0;         // rows of the run's log shown so far
+    JobRunner m_runner;
     QLineEdit* m_inputBox = nullptr;
     widgets::ImageButton* m_openFile = nullptr;
     QSlider* m_startSlider = nullptr;
