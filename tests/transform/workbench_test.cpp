@@ -44,7 +44,9 @@ TEST(TransformNaming, InputPathsAndOutputNames)
         const char* path;
         const char* folder;
         const char* base;
-    } cases[] = {{"C:\\Music\\live.take2.wav", "C:\\Music\\", "live"},
+    } cases[] = {{"C:\\Music\\live.take2.wav", "C:\\Music\\", "live.take2"},
+                 {"/music/Track 1. Intro.wav", "/music/", "Track 1. Intro"},
+                 {"/music/.hidden", "/music/", ".hidden"},
                  {"/music/song.wav", "/music/", "song"},
                  {"/music/no extension", "/music/", "no extension"},
                  {"/música/été.wav", "/música/", "été"},

@@ -1,12 +1,14 @@
 #include "tools/transform/Workbench.h"
 
 #include "components/audiofile/AudioFile.h"
+#include "convert/OutputNaming.h"
 #include "tools/transform/EffectStep.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTime>
 #include <algorithm>
+#include <cmath>
 
 namespace tonvera::transform {
 
@@ -89,8 +91,8 @@ void Workbench::setValue(const QString& effect, const QString& key, double value
     const QString owner = settingsOwner(effect);
     const EffectInfo* info = findEffect(owner);
     const int index = info ? info->paramIndex(key) : -1;
-    if (index < 0)
-        return;
+    if (index < 0 || !std::isfinite(value))
+        return;  // NaN would pass any range check; the value stays as it was
     const ParamInfo& p = info->params[index];
     m_settings[owner].values[index] = std::clamp(value, p.minimum, p.maximum);
 }
@@ -112,6 +114,13 @@ QString outputPath(const InputName& input, const QString& step, const QString& o
 {
     const QString name = outputFileName(input.base, step);
     return outFolder.isEmpty() ? input.folder + name : QDir(outFolder).filePath(name);
+}
+
+// The name a step's output would take now: the first free of "<name>", "<name> (2)"...
+QString freeOutputPath(const QString& wanted)
+{
+    const QFileInfo fi(wanted);
+    return convert::OutputNamer(fi.absolutePath()).freeName(fi.fileName(), QStringLiteral(".wav"));
 }
 } // namespace
 
@@ -164,7 +173,7 @@ Workbench::RunResult Workbench::runTab(int tab, RunObserver& observer)
     for (const TabStep& step : stepsOfTab(tab)) {
         if (!step.check.isEmpty() && !isChecked(step.check))
             continue;
-        runOne(step.step, observer, inputPath, input, start, end, {}, nullptr);
+        runOne(step.step, observer, inputPath, input, start, end, {}, nullptr, nullptr);
         if (observer.stopRequested())
             break;
     }
@@ -173,7 +182,8 @@ Workbench::RunResult Workbench::runTab(int tab, RunObserver& observer)
     return RunResult::Done;
 }
 
-bool Workbench::runStep(const QString& step, RunObserver& observer, const QString& outFolder, QString* why)
+bool Workbench::runStep(const QString& step, RunObserver& observer, const QString& outFolder, QString* why,
+                        QString* written)
 {
     if (m_running) {
         if (why)
@@ -181,13 +191,13 @@ bool Workbench::runStep(const QString& step, RunObserver& observer, const QStrin
         return false;
     }
     m_running = true;
-    const bool ok = runOne(step, observer, m_inputPath, m_input, m_start, m_end, outFolder, why);
+    const bool ok = runOne(step, observer, m_inputPath, m_input, m_start, m_end, outFolder, why, written);
     m_running = false;
     return ok;
 }
 
 bool Workbench::runOne(const QString& step, RunObserver& observer, const QString& inputPath, const InputName& input,
-                       int start, int end, const QString& outFolder, QString* why)
+                       int start, int end, const QString& outFolder, QString* why, QString* written)
 {
     const EffectInfo* info = findEffect(step);
     QString reason;
@@ -197,11 +207,11 @@ bool Workbench::runOne(const QString& step, RunObserver& observer, const QString
     } else if (start > end) {
         reason = QStringLiteral("the start position is beyond the end position; nothing written");
     } else {
-        const QString output = outputPath(input, info->name, outFolder);
+        const QString output = freeOutputPath(outputPath(input, info->name, outFolder));
         observer.logRow(row(LogPicture::Step, info->name, QFileInfo(output).fileName()));
         observer.progress(0);
         StepJob job{inputPath, output, start, end, info, settings(info->name)};
-        ok = runEffectStep(job, observer, &reason);
+        ok = runEffectStep(job, observer, &reason, written);
     }
     if (!ok)
         observer.logRow(row(LogPicture::Failed, info ? info->name : step, reason));
