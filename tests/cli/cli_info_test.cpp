@@ -60,7 +60,7 @@ TEST(CliInfo, ControlCharactersFromTagsAreNotPrintedRaw)
 {
     QTemporaryDir dir;
     const QString mp3 = makeClip(dir.path(), {"ctl.mp3", 22050, 1, 440, 0.5});
-    const QString title = QString::fromUtf8("A\x1b]0;pwned\x07B\u009b31mC\x7f");
+    const QString title = QString::fromUtf8("A\x1b]0;pwned\x07" "B\u009b31mC\x7f");
     ASSERT_TRUE(runOk(tonveraCliPath(), {"tag", "--title", title, mp3}));
     for (const QStringList& command : {QStringList{"info", mp3}, QStringList{"tag", mp3}}) {
         const ToolResult r = run(tonveraCliPath(), command);

@@ -91,8 +91,8 @@ TEST(TagSafety, TagsCarriedOntoAFullDiskNeverLeaveAShortOutputAsASuccess)
         const char* mode;
         const char* extension;
         int diskKiB;
-    } cases[] = {{"MP3TOWMA", ".wma", 112}, {"MP3TOWMA", ".wma", 140}, {"MP3TOWAV", ".wav", 544},
-                 {"MP3TOWAV", ".wav", 600}};
+    } cases[] = {{"MP3TOWMA", ".wma", 112}, {"MP3TOWMA", ".wma", 140}, {"MP3TOWMA", ".wma", 512},
+                 {"MP3TOWAV", ".wav", 544}, {"MP3TOWAV", ".wav", 600}, {"MP3TOWAV", ".wav", 1024}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.mode) + " on " + std::to_string(c.diskKiB) + " KiB");
         QTemporaryDir parent;
@@ -144,8 +144,9 @@ TEST(TagSafety, LargeFilesAreTaggedAndMeasuredInBoundedMemory)
         ASSERT_TRUE(f.resize(qint64(1536) << 20));
     }
     const ToolResult info = runWithMemoryLimit(800, tonveraCliPath(), {"info", "--json", ogg});
-    EXPECT_NE(info.exitCode, -1) << "no abort: " << info.err.toStdString();
-    EXPECT_TRUE(info.out.contains("\"error\"")) << info.out.toStdString();
+    ASSERT_EQ(info.exitCode, 0) << "no abort: " << info.err.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(info.out).array()[0].toObject()["frames"].toInt(), 44100)
+        << "the last page before the zeros ends the stream";
 }
 
 // A cover too large to be read is shown as there and kept byte for byte by a retag.
@@ -154,7 +155,8 @@ TEST(TagSafety, AHugeCoverIsNotReadButKept)
     QTemporaryDir dir;
     const QString mp3 = mp3WithCover(dir.path(), "huge.mp3", 1.0, 40 << 20);
     const QString coverBefore = tagtest::mutagenTags(mp3)["cover_sha1"].toString();
-    const ToolResult info = runWithMemoryLimit(700, tonveraCliPath(), {"info", "--json", mp3});
+    // Reading the tag needs the 40 MB once (TagLib holds it); a copy of the picture would not fit.
+    const ToolResult info = runWithMemoryLimit(120, tonveraCliPath(), {"info", "--json", mp3});
     ASSERT_EQ(info.exitCode, 0) << info.err.toStdString();
     EXPECT_FALSE(QJsonDocument::fromJson(info.out).array()[0].toObject()["cover"].toString().isEmpty());
     const ToolResult r = run(tonveraCliPath(), {"tag", "--title", "Small change", mp3});
@@ -294,4 +296,16 @@ TEST(TagSafety, AWavWithoutADataLengthIsReadToItsEndAndNotTagged)
     const ToolResult transform = run(tonveraCliPath(), {"transform", "--effect", "invert", path});
     ASSERT_EQ(transform.exitCode, 0) << transform.err.toStdString();
     EXPECT_NEAR(probe(dir.filePath("open_invert.wav")).durationSec, 2.0, 0.01);
+}
+
+// A cover carried into a WMA makes its header larger; the header's file size follows, so that FFmpeg
+// reads the right playing time (it said 13.0 s for 12.0 s with a stale size).
+TEST(TagSafety, ACoverCarriedIntoAWmaKeepsItsLengthRight)
+{
+    QTemporaryDir dir;
+    const QString source = mp3WithCover(dir.path(), "long.mp3", 12.0, 155 * 1024);
+    ASSERT_EQ(run(tonveraCliPath(), {"convert", "--mode", "MP3TOWMA", "--out", dir.filePath("out"), source}).exitCode, 0);
+    const QString wma = dir.filePath("out/long.wma");
+    EXPECT_NEAR(probe(wma).durationSec, 12.0, 0.05);
+    EXPECT_FALSE(tagtest::mutagenTags(wma)["cover_sha1"].toString().isEmpty());
 }
