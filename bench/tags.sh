@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # bench/tags.sh: file information and tag writing on 1000 MP3 files, tonvera-cli side by side with mutagen.
 #
-#   info:  tonvera-cli info --json on 1000 VBR MP3 files, each with an ID3v2 tag and a 40 KiB cover, against
+#   info:  tonvera-cli info --json on 1000 VBR MP3 files, each with an ID3v2 tag and a cover (40 KiB), against
 #          a Python script that reads the same lengths and tags with mutagen and prints them as JSON
 #   write: tonvera-cli tag --title ... writing five fields into the 1000 files, against mid3v2 (mutagen's
 #          tool) writing the same fields; both start from the same untouched copies every round
@@ -9,11 +9,13 @@
 #          as "tonvera FILE..." does; the goal is an absolute one (under 2 s), and the window must show its
 #          progress dialog when the adding takes longer than half a second
 #   BENCH_REPEAT=N  rounds, ours and the peer alternately, the fastest of each counted (default 3)
+#   BENCH_COVER_KIB=N  the size of each file's cover in KiB (default 40; the goal holds for any size)
 #
 # Prints wall and CPU seconds and the ratios ours / peer; the goal (at most 1.0) is on wall time.
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 repeat="${BENCH_REPEAT:-3}"
+cover_kib="${BENCH_COVER_KIB:-40}"
 cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$top/build" -j2 --target tonvera-cli bench_file_list_add >/dev/null
 cli="$top/build/src/tonvera-cli"
@@ -28,11 +30,11 @@ for i in 0 1 2 3 4 5 6 7 8 9; do
   lame --quiet -V 2 "$work/t$i.wav" "$work/t$i.mp3"
 done
 sox -n -r 44100 -c 1 -b 16 "$work/noise.wav" synth 1 whitenoise
-$py - "$work" <<'PY'
+$py - "$work" "$cover_kib" <<'PY'
 import os, shutil, sys
 from mutagen.id3 import ID3, APIC, TALB, TCON, TIT2, TPE1, TRCK
 work = sys.argv[1]
-cover = os.urandom(40 * 1024)  # stands for a JPEG of that size; readers pass the bytes through
+cover = os.urandom(int(sys.argv[2]) * 1024)  # stands for a JPEG of that size; readers pass the bytes through
 for n in range(1000):
     path = os.path.join(work, "pristine", "song %04d.mp3" % n)
     shutil.copyfile(os.path.join(work, "t%d.mp3" % (n % 10)), path)

@@ -1,6 +1,7 @@
 // tonvera-cli info [--json] FILE...: format, length and tags of audio files, read from their headers and
 // tags without decoding audio (the decoder answers only for formats the header readers do not know).
 #include "cli/CliCommand.h"
+#include "cli/TerminalText.h"
 #include "components/audiofile/AudioFile.h"
 #include "components/audioinfo/AudioInformation.h"
 #include "components/audioinfo/LengthText.h"
@@ -19,10 +20,12 @@ namespace {
 QJsonObject describe(const QString& path)
 {
     audioinfo::StreamInfo stream;
-    audioinfo::StreamInfoReader streamReader;
+    audioinfo::TagSet tags;
+    audioinfo::TagFile tagFile;
     QString error;
-    if (!streamReader.read(path, stream)) {
-        error = streamReader.errorString();
+    // One opening of the file for its stream and its tag.
+    if (!tagFile.read(path, tags, &stream)) {
+        error = tagFile.errorString();
         if (stream.container == audioinfo::Container::Unknown) {
             AudioFile decoder;
             decoder.openRead(path);
@@ -38,9 +41,6 @@ QJsonObject describe(const QString& path)
             }
         }
     }
-    audioinfo::TagSet tags;
-    if (error.isEmpty())
-        audioinfo::TagFile().read(path, tags);
     const int genre = AudioInformation::genreIndex(tags.genre);
     QJsonObject o{{"path", path},
                   {"format", stream.formatName},
@@ -67,12 +67,12 @@ QJsonObject describe(const QString& path)
 
 void printText(const QJsonObject& o)
 {
-    std::printf("%s\n", qPrintable(o["path"].toString()));
+    std::printf("%s\n", qPrintable(terminalSafe(o["path"].toString())));
     if (!o["error"].toString().isEmpty()) {
-        std::printf("  error:       %s\n", qPrintable(o["error"].toString()));
+        std::printf("  error:       %s\n", qPrintable(terminalSafe(o["error"].toString())));
         return;
     }
-    std::printf("  format:      %s, %d Hz, %d channel%s\n", qPrintable(o["format"].toString()),
+    std::printf("  format:      %s, %d Hz, %d channel%s\n", qPrintable(terminalSafe(o["format"].toString())),
                 o["sampleRate"].toInt(), o["channels"].toInt(), o["channels"].toInt() == 1 ? "" : "s");
     std::printf("  length:      %lld frames, %s\n", qint64(o["frames"].toDouble()),
                 qPrintable(lengthText(qint64(o["durationMs"].toDouble()))));
@@ -82,7 +82,7 @@ void printText(const QJsonObject& o)
                                {"encodedBy", "Encoded by"}, {"cover", "Cover"}};
     for (const auto& f : fields)
         if (!o[f[0]].toString().isEmpty())
-            std::printf("  %-12s %s\n", (QByteArray(f[1]) + ":").constData(), qPrintable(o[f[0]].toString()));
+            std::printf("  %-12s %s\n", (QByteArray(f[1]) + ":").constData(), qPrintable(terminalSafe(o[f[0]].toString())));
     if (o["track"].toInt() > 0)
         std::printf("  %-12s %d%s\n", "Track:", o["track"].toInt(),
                     o["trackTotal"].toInt() > 0 ? qPrintable(QStringLiteral(" of %1").arg(o["trackTotal"].toInt())) : "");
@@ -117,7 +117,7 @@ int runInfo(const QStringList& args)
             printText(o);
     }
     if (json)
-        std::printf("%s", QJsonDocument(all).toJson(QJsonDocument::Indented).constData());
+        std::printf("%s", terminalSafeJson(QJsonDocument(all).toJson(QJsonDocument::Indented)).constData());
     return someFailed ? ExitSomeFailed : ExitOk;
 }
 

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -26,6 +27,8 @@ int runPlayback(const std::function<void(const ShowTime&, const EndWith&)>& hook
                 const QString& totalText, const std::function<qint64()>& startLatency);
 
 namespace {
+
+constexpr double MaxFromSeconds = 1e9;
 
 int usage(const QString& why)
 {
@@ -89,8 +92,9 @@ int runPlay(const QStringList& args)
             if (a == "--from") {
                 bool ok = false;
                 fromSeconds = value.toDouble(&ok);
-                if (!ok || fromSeconds < 0)
-                    return usage("--from takes seconds (0 or more)");
+                // NaN, infinities and times no file reaches would wrap around when made frames.
+                if (!ok || !std::isfinite(fromSeconds) || fromSeconds < 0 || fromSeconds > MaxFromSeconds)
+                    return usage("--from takes seconds (0 to 1000000000)");
             } else if (a == "--image") {
                 image = value;
             } else {

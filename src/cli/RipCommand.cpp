@@ -30,12 +30,16 @@ public:
     void trackEnds(cd::RipResult result) override
     {
         m_bar->finish();
-        static const char* const words[] = {"extracted", "stopped", "failed"};
-        std::printf("%s: %s\n", qPrintable(m_path), words[int(result)]);
-        std::fflush(stdout);
+        // A complete track is "extracted" only once it is tagged and named (either can still fail).
+        m_complete = result == cd::RipResult::Complete;
+        if (!m_complete)
+            say(result == cd::RipResult::Stopped ? "stopped" : "failed");
     }
     void trackSaved(const QString& path) override
     {
+        if (m_complete)
+            say("extracted");
+        m_complete = false;
         if (path != m_path)
             std::printf("%s: saved as %s, the first name was taken\n", qPrintable(m_path), qPrintable(path));
     }
@@ -53,11 +57,21 @@ public:
     void showMessage(const QString& text, cd::MessageKind kind) override
     {
         m_bar->finish();
+        if (m_complete)
+            say("failed");  // the track was read whole, but could not be kept
+        m_complete = false;
         std::fprintf(stderr, "%s%s\n", kind == cd::MessageKind::Critical ? "Critical error... " : "tonvera-cli: ",
                      qPrintable(text));
     }
 
 private:
+    void say(const char* word)
+    {
+        std::printf("%s: %s\n", qPrintable(m_path), word);
+        std::fflush(stdout);
+    }
+
+    bool m_complete = false;
     std::unique_ptr<TerminalProgress> m_bar = std::make_unique<TerminalProgress>(QString());
     QString m_path;
 };

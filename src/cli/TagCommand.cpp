@@ -2,6 +2,7 @@
 // tonvera-cli tag --title T --artist A ... FILE...: writes the fields given into each file, as the tag
 // editor's Set does (the fields not given keep the file's values).
 #include "cli/CliCommand.h"
+#include "cli/TerminalText.h"
 #include "tools/tags/TagEditor.h"
 
 #include <QJsonArray>
@@ -41,16 +42,16 @@ QJsonObject toJson(const QString& path, const TagFields& f, const QString& error
 
 void printText(const QJsonObject& o)
 {
-    std::printf("%s\n", qPrintable(o["path"].toString()));
+    std::printf("%s\n", qPrintable(terminalSafe(o["path"].toString())));
     if (!o["error"].toString().isEmpty()) {
-        std::printf("  error:       %s\n", qPrintable(o["error"].toString()));
+        std::printf("  error:       %s\n", qPrintable(terminalSafe(o["error"].toString())));
         return;
     }
     const char* fields[][2] = {{"title", "Title"},         {"artist", "Artists"},   {"album", "Album"},
                                {"genre", "Genre"},         {"copyright", "Copyright"}, {"comment", "Comment"},
                                {"composer", "Composer"},   {"url", "URL"},          {"encodedBy", "Encoded By"}};
     for (const auto& f : fields)
-        std::printf("  %-12s %s\n", (QByteArray(f[1]) + ":").constData(), qPrintable(o[f[0]].toString()));
+        std::printf("  %-12s %s\n", (QByteArray(f[1]) + ":").constData(), qPrintable(terminalSafe(o[f[0]].toString())));
 }
 
 // "--genre" takes a name of the table (any case) or an index from -1 (none) to 147; -2 when neither.
@@ -146,19 +147,19 @@ int runTag(const QStringList& args)
                 printText(o);
         }
     } else {
-        // As Set does: the fields the file holds, with the ones given replaced (TagFile::write: in place
-        // when an MP3's tag fits, else the file replaced whole and flushed); several at once let flushes overlap.
+        // As Set does: the fields the file holds, with the ones given replaced, read and written under the
+        // file's lock (TagFile::update: in place when an MP3's tag fits, else the file replaced whole and
+        // flushed); several at once let flushes overlap.
         QStringList errors(files.size());
         std::atomic<int> next{0};
         auto work = [&] {
             for (int i = next++; i < files.size(); i = next++) {
                 TagEditor editor;
-                editor.load(files[i]);
-                TagFields fields = editor.fields();
-                for (const auto& [set, value] : edits)
-                    set(fields, value);
-                editor.setFields(fields);
-                if (!editor.save(files[i]))
+                const bool written = editor.update(files[i], [&](TagFields& fields) {
+                    for (const auto& [set, value] : edits)
+                        set(fields, value);
+                });
+                if (!written)
                     errors[i] = editor.errorString();
             }
         };
@@ -175,7 +176,7 @@ int runTag(const QStringList& args)
         }
     }
     if (json)
-        std::printf("%s", QJsonDocument(all).toJson(QJsonDocument::Indented).constData());
+        std::printf("%s", terminalSafeJson(QJsonDocument(all).toJson(QJsonDocument::Indented)).constData());
     return someFailed ? ExitSomeFailed : ExitOk;
 }
 

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <cmath>
 #include <cstdio>
 
 namespace tonvera::cli {
@@ -17,7 +18,8 @@ using namespace tonvera::transform;
 const char* const Usage =
     "Usage: tonvera-cli transform --effect NAME [--PARAM VALUE ...] [--start PCT] [--end PCT] [--out DIR] FILE\n"
     "       tonvera-cli transform --list\n"
-    "  Writes <name>_<effect>.wav (16-bit stereo at the input's rate) beside FILE, or in DIR: the frames\n"
+    "  Writes <name>_<effect>.wav (16-bit stereo at the input's rate; \"<name>_<effect> (2).wav\"... when the\n"
+    "  name is taken) beside FILE, or in DIR: the frames\n"
     "  between --start and --end percent of FILE (default 10 and 90, as the workbench) pass through the\n"
     "  effect, the rest is copied unchanged. NAME in any case; PARAMs as --list shows them.\n"
     "  --eq G1,...,G12     the Equalizer's twelve gains in dB (31 Hz to 16 kHz)\n"
@@ -80,7 +82,7 @@ bool parseCurve(const QString& text, QVector<CurvePoint>* curve)
         if (parts.size() != 2)
             return false;
         const double hz = parts[0].toDouble(&okHz), db = parts[1].toDouble(&okDb);
-        if (!okHz || !okDb || hz < 0 || db < -120 || db > 120)
+        if (!okHz || !okDb || !std::isfinite(hz) || !std::isfinite(db) || hz < 0 || db < -120 || db > 120)
             return false;
         curve->push_back({hz, db});
     }
@@ -156,7 +158,7 @@ int runTransform(const QStringList& args)
             const ParamInfo& p = info->params[index];
             bool ok = false;
             const double v = values[k].trimmed().toDouble(&ok);
-            if (!ok || v < p.minimum || v > p.maximum)
+            if (!ok || !std::isfinite(v) || v < p.minimum || v > p.maximum)
                 return usage(QStringLiteral("--%1 takes %2 to %3").arg(p.key, number(p.minimum), number(p.maximum)));
             bench.setValue(info->name, p.key, v);
         }
@@ -172,14 +174,14 @@ int runTransform(const QStringList& args)
         return ExitSomeFailed;
     }
     CliObserver observer(info->name);
-    QString why;
-    const bool ok = bench.runStep(info->name, observer, outDir, &why);
+    QString why, written;
+    const bool ok = bench.runStep(info->name, observer, outDir, &why, &written);
     observer.finish();
     if (!ok) {
         std::fprintf(stderr, "tonvera-cli: %s: %s\n", qPrintable(file), qPrintable(why));
         return ExitSomeFailed;
     }
-    std::printf("%s\n", qPrintable(QDir::toNativeSeparators(bench.outputPathFor(info->name, outDir))));
+    std::printf("%s\n", qPrintable(QDir::toNativeSeparators(written)));
     return ExitOk;
 }
 

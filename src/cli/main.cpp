@@ -55,6 +55,12 @@ int main(int argc, char** argv)
     }
     for (const CliCommand& c : commands()) {
         if (first == QLatin1String(c.name)) {
+            const qsizetype end = args.indexOf(QStringLiteral("--"));
+            const QStringList options = end < 0 ? args : args.mid(0, end);
+            if (options.contains(QStringLiteral("--help")) || options.contains(QStringLiteral("-h"))) {
+                std::printf("Usage: tonvera-cli %s\n  %s\n", c.usage, c.summary);
+                return ExitOk;
+            }
             installInterruptHandler();
             return c.run(args);
         }

@@ -57,6 +57,14 @@ QString stemOf(const QString& fileName)
     return safeFileStem(dot > 0 ? fileName.left(dot) : fileName);
 }
 
+// The n-th final name of an output: "song.mp3", "song (2).mp3"...
+QString numberedName(const QString& prefix, const QString& stem, int n, const QString& extension)
+{
+    return prefix + stem + (n == 1 ? QString() : QStringLiteral(" (%1)").arg(n)) + extension;
+}
+
+constexpr int MaxNumber = 10000;
+
 } // namespace
 
 bool moveWithoutReplacing(const QString& from, const QString& to, bool* taken, QString* why)
@@ -108,6 +116,17 @@ QString OutputNamer::firstName(const QString& fileName, const QString& extension
     return m_prefix + stemOf(fileName) + extension;
 }
 
+QString OutputNamer::freeName(const QString& fileName, const QString& extension) const
+{
+    const QString stem = stemOf(fileName);
+    for (int n = 1; n < MaxNumber; ++n) {
+        const QString path = numberedName(m_prefix, stem, n, extension);
+        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+            return path;
+    }
+    return firstName(fileName, extension);
+}
+
 QString OutputNamer::reserveTemporary(const QString& fileName, const QString& extension, QString* why)
 {
     const QString stem = stemOf(fileName).left(100);
@@ -130,8 +149,8 @@ QString OutputNamer::publish(const QString& temporary, const QString& fileName, 
                              QString* why)
 {
     const QString stem = stemOf(fileName);
-    for (int n = 1; n < 10000; ++n) {
-        const QString path = m_prefix + stem + (n == 1 ? QString() : QStringLiteral(" (%1)").arg(n)) + extension;
+    for (int n = 1; n < MaxNumber; ++n) {
+        const QString path = numberedName(m_prefix, stem, n, extension);
         bool taken = false;
         QString reason;
         if (moveWithoutReplacing(temporary, path, &taken, &reason))

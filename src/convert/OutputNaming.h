@@ -33,6 +33,8 @@ public:
     QString publish(const QString& temporary, const QString& fileName, const QString& extension, QString* why);
     // The final name publish() tries first.
     QString firstName(const QString& fileName, const QString& extension) const;
+    // The name publish() would take now (the first that is free); another writer may take it first.
+    QString freeName(const QString& fileName, const QString& extension) const;
 
 private:
     QString m_prefix;

@@ -1,5 +1,6 @@
 #include "settings/SettingsFile.h"
 
+#include "components/modules/Module.h"
 #include "settings/OutputFolder.h"
 
 #include <QDir>
@@ -11,10 +12,17 @@
 #include <QStringDecoder>
 #include <QTemporaryFile>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace tonvera::settings {
 
 namespace {
 const QString fileName = QStringLiteral("settings.ini");
+constexpr qint64 MaxLineBytes = 64 * 1024;
+constexpr int KeptLines = 2;
 
 QString inFolder(const QString& folder) { return QDir(folder).filePath(fileName); }
 
@@ -27,12 +35,71 @@ bool canCreateFilesIn(const QString& folder)
     QTemporaryFile probe(QDir(folder).filePath(QStringLiteral("settings-XXXXXX.tmp")));
     return probe.open();
 }
+
+// Whether folder belongs to the user running the program and no one else may write in it.
+bool isUsersOwnFolder(const QString& folder)
+{
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    return ::stat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
+        && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+#else
+    return QFileInfo(folder).isDir();
+#endif
+}
+
+// Lines of bytes, without their line ends; the last line's end starts no line.
+QList<QByteArray> splitLines(const QByteArray& bytes)
+{
+    QList<QByteArray> lines;
+    for (QByteArray line : bytes.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        lines << line;
+    }
+    if (bytes.endsWith('\n'))
+        lines.removeLast();
+    return lines;
+}
+
+QString decodeLine(const QByteArray& line)
+{
+    // Stateless: a sequence cut off at the line's end is an error, not a character held back.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = utf8.decode(line);
+    return utf8.hasError() ? QString::fromLatin1(line) : text;
+}
+
+// The kept lines of the file at path: at most KeptLines of at most MaxLineBytes each, read no further.
+QList<QByteArray> readFileLines(const QString& path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = file.read(KeptLines * (MaxLineBytes + 2));
+    QList<QByteArray> lines = splitLines(head);
+    if (!file.atEnd() && !head.endsWith('\n') && !lines.isEmpty())
+        lines.removeLast();  // cut by the limit: no folder
+    if (lines.size() > KeptLines)
+        lines.resize(KeptLines);
+    for (QByteArray& line : lines)
+        if (line.size() > MaxLineBytes)
+            line.clear();
+    return lines;
+}
 } // namespace
 
 SettingsFile::SettingsFile(QString appFolder, QString userFolder)
-    : m_appFolder(std::move(appFolder)), m_userFolder(std::move(userFolder))
+    : SettingsFile(appFolder, std::move(userFolder), isInstalledProgram(appFolder))
 {
 }
+
+SettingsFile::SettingsFile(QString appFolder, QString userFolder, bool installed)
+    : m_appFolder(std::move(appFolder)), m_userFolder(std::move(userFolder)), m_installed(installed)
+{
+}
+
+bool SettingsFile::isInstalledProgram(const QString& programFolder) { return modules::isInstalledLayout(programFolder); }
 
 QString SettingsFile::defaultUserFolder()
 {
@@ -41,27 +108,40 @@ QString SettingsFile::defaultUserFolder()
 
 QString SettingsFile::path() const
 {
+    if (m_installed)
+        return inFolder(m_userFolder);
     return canCreateFilesIn(m_appFolder) ? inFolder(m_appFolder) : inFolder(m_userFolder);
 }
 
 QStringList SettingsFile::readOrder() const
 {
+    if (m_installed) {
+        QStringList order{inFolder(m_userFolder)};
+        if (isUsersOwnFolder(m_appFolder))
+            order << inFolder(m_appFolder);
+        return order;
+    }
     const QString first = path();
     const QString other = first == inFolder(m_appFolder) ? inFolder(m_userFolder) : inFolder(m_appFolder);
     return {first, other};
 }
 
-QStringList SettingsFile::readLines() const
+QList<QByteArray> SettingsFile::readRawLines() const
 {
     for (const QString& candidate : readOrder()) {
-        QFile file(candidate);
-        if (QFileInfo(candidate).isFile() && file.open(QIODevice::ReadOnly)) {
-            const QStringList lines = linesFromBytes(file.readAll());
-            if (!lines.value(0).isEmpty())
-                return lines;
-        }
+        const QList<QByteArray> lines = readFileLines(candidate);
+        if (!lines.value(0).isEmpty())
+            return lines;
     }
     return {};
+}
+
+QStringList SettingsFile::readLines() const
+{
+    QStringList lines;
+    for (const QByteArray& line : readRawLines())
+        lines << decodeLine(line);
+    return lines;
 }
 
 QString SettingsFile::readFolder() const
@@ -80,22 +160,16 @@ QString SettingsFile::folderFromBytes(const QByteArray& bytes)
 QStringList SettingsFile::linesFromBytes(const QByteArray& bytes)
 {
     QStringList lines;
-    for (QByteArray line : bytes.split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        QStringDecoder utf8(QStringConverter::Utf8);
-        const QString text = utf8.decode(line);
-        lines << (utf8.hasError() ? QString::fromLatin1(line) : text);
-    }
-    if (bytes.endsWith('\n'))
-        lines.removeLast();  // the last line's end starts no line
+    for (const QByteArray& line : splitLines(bytes))
+        lines << decodeLine(line);
     return lines;
 }
 
 bool SettingsFile::writeFolder(const QString& folder, QString* whyNot) const
 {
-    QStringList lines{folder};
-    if (const QString addFolder = readAddFolder(); !addFolder.isEmpty())
+    // The second line keeps its bytes as they are (they may be in the old program's code page).
+    QList<QByteArray> lines{folder.toUtf8()};
+    if (const QByteArray addFolder = readRawLines().value(1); !addFolder.isEmpty())
         lines << addFolder;
     return writeLines(lines, whyNot);
 }
@@ -108,15 +182,18 @@ bool SettingsFile::writeAddFolder(const QString& folder, QString* whyNot) const
                           .arg(QDir::toNativeSeparators(folder));
         return false;
     }
-    return writeLines({readFolder(), folder}, whyNot);
+    QByteArray first = readRawLines().value(0);
+    if (first.isEmpty())
+        first = readFolder().toUtf8();
+    return writeLines({first, folder.toUtf8()}, whyNot);
 }
 
-bool SettingsFile::writeLines(const QStringList& lines, QString* whyNot) const
+bool SettingsFile::writeLines(const QList<QByteArray>& lines, QString* whyNot) const
 {
     const QString target = path();
     QByteArray bytes;
-    for (const QString& line : lines)
-        bytes += line.toUtf8() + "\r\n";
+    for (const QByteArray& line : lines)
+        bytes += line + "\r\n";
     QString error;
     if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
         error = QObject::tr("its folder cannot be created");

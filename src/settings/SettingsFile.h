@@ -1,8 +1,15 @@
 // settings.ini: the settings kept between runs. Line 1 is the output folder exactly as it was chosen
 // (commas, quotes and leading spaces included); line 2, when there, the folder the open dialogs last added
 // files from; each line ends in CR LF, in UTF-8. Programs that know only line 1 read these files too, and
-// a one-line file reads as having no second folder.
-// It lies beside the program; when the program's folder is not writable, in the per-user configuration folder.
+// a one-line file reads as having no second folder. A line that is not UTF-8 (the old program wrote its
+// ANSI code page) reads as Latin-1 and is written back with its bytes unchanged unless it is the line set.
+// Only what a folder's name can hold is read (64 KiB a line): a longer line reads as empty.
+//
+// Where it lies: an installed program (one in the layout an installation makes: <prefix>/bin beside the
+// module folder) keeps it in the user's configuration folder, and reads an old settings.ini beside the
+// program only when that folder is the user's own (owned by the user, writable by no one else). A program
+// run from where it was built or unpacked keeps it beside itself, or in the user's configuration folder
+// when the program's folder is not writable.
 #pragma once
 #include <QString>
 #include <QStringList>
@@ -14,11 +21,15 @@ public:
     // appFolder: the program's folder. userFolder: the per-user configuration folder, by default
     // the platform's (QStandardPaths::AppConfigLocation).
     explicit SettingsFile(QString appFolder, QString userFolder = defaultUserFolder());
+    // installed: whether appFolder is an installed program's (by default isInstalledProgram(appFolder)).
+    SettingsFile(QString appFolder, QString userFolder, bool installed);
 
     static QString defaultUserFolder();
+    // Whether programFolder lies in an installation's layout (modules::isInstalledLayout).
+    static bool isInstalledProgram(const QString& programFolder);
 
-    // Where writing goes: appFolder/settings.ini when files can be created in appFolder, else
-    // userFolder/settings.ini.
+    // Where writing goes: userFolder/settings.ini for an installed program; else appFolder/settings.ini when
+    // files can be created in appFolder, else userFolder/settings.ini.
     QString path() const;
 
     // The folder kept in the file. Reads where writing would write, then the other place; a missing, empty or
@@ -37,19 +48,22 @@ public:
     bool writeAddFolder(const QString& folder, QString* whyNot = nullptr) const;
 
     // The folder held by a file's bytes: the first line without its line end, read as UTF-8 when it is valid
-    // UTF-8, else as Latin-1 (files of the old program are in the ANSI code page).
+    // UTF-8 to its end, else as Latin-1 (files of the old program are in the ANSI code page).
     static QString folderFromBytes(const QByteArray& bytes);
     // Every line of a file's bytes, each decoded as folderFromBytes decodes the first.
     static QStringList linesFromBytes(const QByteArray& bytes);
 
 private:
     QStringList readOrder() const;
-    // The lines of the first file in readOrder whose first line is not empty; empty when there is none.
+    // The lines (their bytes, without line ends) of the first file in readOrder whose first line is not
+    // empty; empty when there is none.
+    QList<QByteArray> readRawLines() const;
     QStringList readLines() const;
-    bool writeLines(const QStringList& lines, QString* whyNot) const;
+    bool writeLines(const QList<QByteArray>& lines, QString* whyNot) const;
 
     QString m_appFolder;
     QString m_userFolder;
+    bool m_installed = false;
 };
 
 } // namespace tonvera::settings

@@ -1,10 +1,14 @@
 #include "support/DiscImage.h"
+#include "support/Limits.h"
 #include "support/Tools.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace testtools;
 
@@ -78,4 +82,69 @@ TEST(CliCd, UsageErrorsAndFailures)
 
     EXPECT_EQ(run(tonveraCliPath(), {"rip", "--image", cue, "--tracks", "5", "--out", dir.path()}).exitCode, 1);
     EXPECT_EQ(run(tonveraCliPath(), {"rip", "--image", dir.filePath("none.cue"), "--out", dir.path()}).exitCode, 1);
+}
+
+// A CUE sheet whose FILE is a FIFO (or a sheet beside a BIN named directly): drives, rip and play say the
+// image cannot be used instead of waiting forever for a writer.
+TEST(CliCd, ASheetNamingAFifoIsRefusedWithoutHanging)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("pipe.bin");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString cue = dir.filePath("pipe.cue");
+    ASSERT_TRUE(writeFile(cue, "FILE \"pipe.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"));
+    const QString bin = dir.filePath("other.bin");
+    ASSERT_TRUE(writeFile(bin, QByteArray(2352 * 10, '\0')));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("other.cue")).constData(), 0600), 0);
+    for (const QString& image : {cue, bin}) {
+        SCOPED_TRACE(image.toStdString());
+        qputenv("TONVERA_DISC_IMAGES", image.toUtf8());
+        const ToolResult drives = run(tonveraCliPath(), {"drives"}, 20000);
+        qunsetenv("TONVERA_DISC_IMAGES");
+        EXPECT_EQ(drives.exitCode, 0) << "ended: " << drives.err.toStdString();
+        EXPECT_TRUE(drives.out.contains("no audio disc")) << drives.out.toStdString();
+        const ToolResult rip = run(tonveraCliPath(), {"rip", "--image", image, "--out", dir.filePath("out")}, 20000);
+        EXPECT_EQ(rip.exitCode, 1) << rip.err.toStdString();
+        EXPECT_TRUE(rip.err.contains("not a disc image file")) << rip.err.toStdString();
+        const ToolResult play = run(tonveraCliPath(), {"play", "--image", image, "--track", "1"}, 20000);
+        EXPECT_EQ(play.exitCode, 1) << play.err.toStdString();
+    }
+}
+
+// Ripping onto a disk that fills up: a track is "extracted" only when it was kept whole with its tag; one
+// that could not be kept is "failed", and nothing short is left under a final name.
+TEST(CliCd, ATrackIsExtractedOnlyWhenItIsCompleteOnAFullDisk)
+{
+    QTemporaryDir dir;
+    const QString cue = writeCueBin(dir.path(), "full", {150}, FrameContent::Counter);
+    struct Case {
+        const char* format;
+        int diskKiB;
+    } cases[] = {{"wav", 340}, {"wav", 344}, {"wav", 348}, {"wav", 352}, {"mp3", 24}, {"mp3", 28}, {"mp3", 32}, {"mp3", 36}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " on " + std::to_string(c.diskKiB) + " KiB");
+        QTemporaryDir parent;
+        SmallDisk disk(parent.path(), c.diskKiB);
+        if (!disk.isMounted())
+            GTEST_SKIP() << "no tmpfs can be mounted here (not root)";
+        const ToolResult r = run(tonveraCliPath(), {"rip", "--image", cue, "--format", c.format, "--bitrate", "128kbps",
+                                                    "--out", disk.path()});
+        const QString track = disk.filePath(QStringLiteral("Track 1.") + c.format);
+        if (r.out.contains("extracted")) {
+            EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+            EXPECT_FALSE(r.out.contains("failed")) << r.out.toStdString();
+            ASSERT_TRUE(QFileInfo::exists(track));
+            EXPECT_NEAR(probe(track).durationSec, 2.0, 0.06);
+            if (QByteArray(c.format) == "wav") {
+                const QByteArray bytes = readFile(track);
+                EXPECT_EQ(wavData(bytes), counterFrames(0, 150));
+                const quint32 riffSize = uchar(bytes[4]) | uchar(bytes[5]) << 8 | uchar(bytes[6]) << 16 | uint(uchar(bytes[7])) << 24;
+                EXPECT_EQ(qint64(riffSize) + 8, bytes.size()) << "the RIFF size tells the file's";
+            }
+        } else {
+            EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+            EXPECT_TRUE(r.out.contains("failed")) << r.out.toStdString();
+            EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        }
+    }
 }

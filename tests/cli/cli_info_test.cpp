@@ -53,3 +53,26 @@ TEST(CliInfo, JsonDescribesEachFileAndExitCodesTellFailures)
     EXPECT_EQ(run(tonveraCliPath(), {"info"}).exitCode, 2);
     EXPECT_EQ(run(tonveraCliPath(), {"info", "--bogus", mp3}).exitCode, 2);
 }
+
+// Control characters in a tag would be obeyed by the terminal (a new window title, colours): `info` and
+// `tag` show them as escapes, and JSON keeps them escaped, reading back to the same text.
+TEST(CliInfo, ControlCharactersFromTagsAreNotPrintedRaw)
+{
+    QTemporaryDir dir;
+    const QString mp3 = makeClip(dir.path(), {"ctl.mp3", 22050, 1, 440, 0.5});
+    const QString title = QString::fromUtf8("A\x1b]0;pwned\x07" "B\u009b31mC\x7f");
+    ASSERT_TRUE(runOk(tonveraCliPath(), {"tag", "--title", title, mp3}));
+    for (const QStringList& command : {QStringList{"info", mp3}, QStringList{"tag", mp3}}) {
+        const ToolResult r = run(tonveraCliPath(), command);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_FALSE(r.out.contains('\x1b') || r.out.contains('\x07') || r.out.contains('\x7f')
+                     || r.out.contains("\xc2\x9b")) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains("A\\x1b]0;pwned\\x07B\\x9b31mC\\x7f")) << r.out.toStdString();
+    }
+    for (const QStringList& command : {QStringList{"info", "--json", mp3}, QStringList{"tag", "--json", mp3}}) {
+        const ToolResult r = run(tonveraCliPath(), command);
+        ASSERT_EQ(r.exitCode, 0);
+        EXPECT_FALSE(r.out.contains('\x1b') || r.out.contains('\x7f') || r.out.contains("\xc2\x9b")) << r.out.toStdString();
+        EXPECT_EQ(QJsonDocument::fromJson(r.out).array()[0].toObject()["title"].toString(), title);
+    }
+}

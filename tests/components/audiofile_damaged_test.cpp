@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <limits>
+
 using namespace testtools;
 using tonvera::AudioFile;
 
@@ -113,4 +116,29 @@ TEST(AudioFileDamaged, CraftedHeadersAreRefusedAsDamaged)
     file.openRead(zeros.fileName());
     EXPECT_EQ(file.lastResult(), AudioFile::ErrorCorrupt);
     EXPECT_TRUE(file.errorString().contains("not an MP3 file")) << file.errorString().toStdString();
+}
+
+// Float samples beyond full scale (infinities, 1e30) read as full scale of their own sign; NaN as silence.
+TEST(AudioFileDamaged, FloatSamplesBeyondFullScaleAreClipped)
+{
+    QTemporaryDir dir;
+    const QString path = makeClip(dir.path(), {"f.wav", 8000, 1, 440, 0.01, {"-e", "floating-point", "-b", "32"}});
+    QByteArray bytes = readFile(path);
+    const qsizetype data = bytes.indexOf("data") + 8;
+    ASSERT_GT(data, 8);
+    const float values[] = {std::numeric_limits<float>::infinity(), 1e30f, -std::numeric_limits<float>::infinity(),
+                            -1e30f, std::numeric_limits<float>::quiet_NaN(), 0.5f};
+    std::memcpy(bytes.data() + data, values, sizeof values);
+    writeBytes(path, bytes);
+    AudioFile file;
+    file.openRead(path);
+    ASSERT_GE(file.lastResult(), 0) << file.errorString().toStdString();
+    const QVector<qint16> samples = file.readSamples(6);
+    ASSERT_EQ(samples.size(), 6);
+    EXPECT_EQ(samples[0], 32767);
+    EXPECT_EQ(samples[1], 32767);
+    EXPECT_EQ(samples[2], -32768);
+    EXPECT_EQ(samples[3], -32768);
+    EXPECT_EQ(samples[4], 0);
+    EXPECT_EQ(samples[5], 16384);
 }

@@ -139,6 +139,26 @@ TEST_F(Installed, TheInstalledFfmpegModuleIsTheOneLoaded)
     EXPECT_TRUE(info.err.contains(loaded) || info.err.contains(direct)) << info.err.left(4000).toStdString();
 }
 
+// An installed program looks for its modules only in its own library folder: with the module gone it
+// says so, and it never falls back on the build tree.
+// The window keeps no settings file beside itself.
+TEST_F(Installed, TheInstalledProgramsUseOnlyTheirOwnFolders)
+{
+    QTemporaryDir clips;
+    const QString mp3 = testtools::makeClip(clips.path(), {"tone.mp3"});
+    const QString module = at("lib/tonvera/tonvera-ffmpeg.so");
+    ASSERT_TRUE(QFile::rename(module, module + ".away"));
+    const ToolResult convert = runInstalled("tonvera-cli", {"convert", "--mode", "MP3TOWAV", "--out", clips.filePath("out"), mp3},
+                                            {{"LD_DEBUG", "files"}});
+    QFile::rename(module + ".away", module);
+    EXPECT_EQ(convert.exitCode, 1);
+    EXPECT_FALSE(convert.err.contains("file=" TONVERA_BINARY_DIR)) << convert.err.left(4000).toStdString();
+
+    QTemporaryDir shots;
+    ASSERT_EQ(runInstalled("tonvera", {"--screenshot", shots.path()}).exitCode, 0);
+    EXPECT_EQ(QDir(at("bin")).entryList(QDir::Files | QDir::Hidden), QStringList({"tonvera", "tonvera-cli"}));
+}
+
 // The Debian package holds the same files and depends on the Debian runtime packages of the libraries.
 TEST(DebianPackage, DependsOnTheRuntimeLibraries)
 {

@@ -10,6 +10,7 @@
 
 #include "support/Tools.h"
 #ifndef Q_OS_WIN
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace settings = tonvera::settings;
@@ -164,6 +165,58 @@ TEST_F(Places, AReadOnlyFileIsReportedByName)
     EXPECT_FALSE(SettingsFile(app(), user()).writeFolder("/new", &why));
     EXPECT_TRUE(why.contains(QDir::toNativeSeparators(path))) << why.toStdString();
     EXPECT_EQ(readFile(path), "/old\r\n");
+}
+
+TEST_F(Places, LinesInTheOldCodePageAreReadWholeAndKeptAsTheyWere)
+{
+    const SettingsFile file(app(), user());
+    const QByteArray old = "/data/Caf\xe9\r\n/data/Add\xe9\r\n";
+    ASSERT_TRUE(writeFile(app() + "/settings.ini", old));
+    EXPECT_EQ(file.readFolder(), QString::fromUtf8("/data/Café"));
+    EXPECT_EQ(file.readAddFolder(), QString::fromUtf8("/data/Addé"));
+    ASSERT_TRUE(file.writeFolder("/new"));
+    EXPECT_EQ(readFile(app() + "/settings.ini"), "/new\r\n/data/Add\xe9\r\n") << "the other line keeps its bytes";
+    ASSERT_TRUE(writeFile(app() + "/settings.ini", old));
+    ASSERT_TRUE(file.writeAddFolder("/add"));
+    EXPECT_EQ(readFile(app() + "/settings.ini"), "/data/Caf\xe9\r\n/add\r\n");
+}
+
+TEST_F(Places, OnlyWhatAFolderNameCanHoldIsRead)
+{
+    const SettingsFile file(app(), user());
+    const QByteArray long60k = "/" + QByteArray(60 * 1024, 'a');
+    ASSERT_TRUE(writeFile(app() + "/settings.ini", long60k + "\r\n/add\r\n"));
+    EXPECT_EQ(file.readFolder(), QString::fromLatin1(long60k));
+    EXPECT_EQ(file.readAddFolder(), "/add");
+    ASSERT_TRUE(writeFile(app() + "/settings.ini", "/" + QByteArray(8 << 20, 'b') + "\r\n/add\r\n"));
+    EXPECT_EQ(file.readFolder(), settings::defaultOutFolder()) << "an overlong line is no folder";
+    ASSERT_TRUE(writeFile(app() + "/settings.ini", "/out\r\n/" + QByteArray(8 << 20, 'c') + "\r\n"));
+    EXPECT_EQ(file.readFolder(), "/out");
+    EXPECT_EQ(file.readAddFolder(), QString());
+}
+
+TEST_F(Places, AnInstalledProgramKeepsItsSettingsInTheUserFolder)
+{
+    const QString bin = scratch.filePath("prefix/bin");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    ASSERT_TRUE(QDir().mkpath(scratch.filePath("prefix/lib/tonvera")));
+    EXPECT_TRUE(SettingsFile::isInstalledProgram(bin));
+    EXPECT_FALSE(SettingsFile::isInstalledProgram(app()));
+    const SettingsFile file(bin, user());
+    EXPECT_EQ(file.path(), user() + "/settings.ini");
+    ASSERT_TRUE(file.writeFolder("/srv/music"));
+    EXPECT_EQ(readFile(user() + "/settings.ini"), "/srv/music\r\n");
+    EXPECT_EQ(QDir(bin).entryList(QDir::Files | QDir::Hidden), QStringList()) << "nothing is written beside the program";
+
+    // An old settings.ini beside the program is read when the user has none, if that folder is the user's own.
+    ASSERT_TRUE(QFile::remove(user() + "/settings.ini"));
+    ASSERT_TRUE(writeFile(bin + "/settings.ini", "/from/old\r\n"));
+#ifndef Q_OS_WIN
+    ASSERT_EQ(::chmod(QFile::encodeName(bin).constData(), 0755), 0);
+    EXPECT_EQ(file.readFolder(), "/from/old");
+    ASSERT_EQ(::chmod(QFile::encodeName(bin).constData(), 0777), 0);
+    EXPECT_EQ(file.readFolder(), settings::defaultOutFolder()) << "a folder others may write in is not trusted";
+#endif
 }
 
 TEST(EncoderValues, BitRateIsTheNumberAtTheStartOfTheText)

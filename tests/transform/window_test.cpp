@@ -310,7 +310,7 @@ TEST_F(Window, ChoosingTheInputFile)
     find<ImageButton>("OpenFile")->click();
     EXPECT_EQ(box("Text1")->text(), "C:\\Music\\live.take2.wav");
     EXPECT_EQ(window.workbench().inputFolder(), "C:\\Music\\");
-    EXPECT_EQ(window.workbench().inputBase(), "live");
+    EXPECT_EQ(window.workbench().inputBase(), "live.take2");
     answer.clear();   // cancelled
     find<ImageButton>("OpenFile")->click();
     EXPECT_EQ(window.workbench().inputPath(), "C:\\Music\\live.take2.wav");

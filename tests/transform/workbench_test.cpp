@@ -47,7 +47,9 @@ TEST(TransformNaming, InputPathsAndOutputNames)
         const char* path;
         const char* folder;
         const char* base;
-    } cases[] = {{"C:\\Music\\live.take2.wav", "C:\\Music\\", "live"},
+    } cases[] = {{"C:\\Music\\live.take2.wav", "C:\\Music\\", "live.take2"},
+                 {"/music/Track 1. Intro.wav", "/music/", "Track 1. Intro"},
+                 {"/music/.hidden", "/music/", ".hidden"},
                  {"/music/song.wav", "/music/", "song"},
                  {"/music/no extension", "/music/", "no extension"},
                  {"/música/été.wav", "/música/", "été"},
@@ -190,7 +192,7 @@ TEST(TransformRun, EveryTabLogsItsStepsAndWritesTheirFiles)
             EXPECT_EQ(r.time.size(), 8);
             const bool edge = i == 0 || i == rec.rows.size() - 1;
             EXPECT_EQ(r.picture, edge ? LogPicture::StartEnd : LogPicture::Step);
-            EXPECT_EQ(r.file, edge ? QString("-") : "take_" + r.operation.toLower() + ".wav");
+            EXPECT_EQ(r.file, edge ? QString("-") : "take.1_" + r.operation.toLower() + ".wav");
             if (!edge) {
                 expectedFiles << r.file;
                 expectedOutputs << dir.filePath(r.file);
@@ -221,25 +223,24 @@ TEST(TransformRun, UncheckedStepsAreSkippedAndTheCompressorBoxRunsTwoSteps)
 TEST(TransformRun, AFailingStepLogsARedCrossAndTheRunGoesOn)
 {
     QTemporaryDir dir;
-    const QString input = makeClip(dir.path(), {"s.wav", 22050, 2, 440, 0.3});
-    // A folder where the Reverse step's file would go: it cannot take that name.
-    ASSERT_TRUE(QDir(dir.path()).mkdir("s_reverse.wav"));
+    // A name of 242 letters: "<name>_normalize.wav" is one letter too long for the filesystem, while
+    // "<name>_invert.wav" and "<name>_fade.wav" fit. (A taken name no longer fails a step: it gets "(2)".)
+    const QString base(242, QLatin1Char('s'));
+    const QString input = makeClip(dir.path(), {base + ".wav", 22050, 2, 440, 0.3});
     Workbench bench;
     bench.setInputPath(input);
     for (const TabStep& s : stepsOfTab(AmplitudeTab))
-        bench.setChecked(s.switchedBy, s.step == "Invert" || s.step == "Reverse" || s.step == "Silence");
+        bench.setChecked(s.switchedBy, s.step == "Invert" || s.step == "Normalize" || s.step == "Fade");
     Recorder rec;
     const TransformReport report = bench.runTab(AmplitudeTab, rec);
-    ASSERT_EQ(rec.operations(), (QStringList{"Start transform", "Invert", "Reverse", "Reverse", "Silence", "End transform"}));
+    ASSERT_EQ(rec.operations(), (QStringList{"Start transform", "Invert", "Normalize", "Normalize", "Fade", "End transform"}));
     EXPECT_EQ(rec.rows[3].picture, LogPicture::Failed);
+    EXPECT_TRUE(rec.rows[3].file.contains("_normalize.wav")) << qPrintable(rec.rows[3].file);
     ASSERT_EQ(report.failures.size(), 1);
-    EXPECT_EQ(report.failures[0].step, "Reverse");
-    EXPECT_EQ(report.failures[0].reason, rec.rows[3].file);
-    EXPECT_EQ(report.outputs, (QStringList{dir.filePath("s_invert.wav"), dir.filePath("s_silence.wav")}));
-    EXPECT_TRUE(rec.rows[3].file.contains("s_reverse.wav")) << qPrintable(rec.rows[3].file);
-    // No half-written or temporary file is left; the folder is untouched.
-    EXPECT_EQ(wavFiles(dir.path()), (QStringList{"s.wav", "s_invert.wav", "s_silence.wav"}));
-    EXPECT_TRUE(QFileInfo(dir.filePath("s_reverse.wav")).isDir());
+    EXPECT_EQ(report.failures[0].step, "Normalize");
+    EXPECT_EQ(report.outputs, (QStringList{dir.filePath(base + "_invert.wav"), dir.filePath(base + "_fade.wav")}));
+    // No half-written or temporary file is left.
+    EXPECT_EQ(wavFiles(dir.path()), (QStringList{base + ".wav", base + "_fade.wav", base + "_invert.wav"}));
 }
 
 TEST(TransformRun, AnUnwritableFolderFailsEachStepWithItsReason)

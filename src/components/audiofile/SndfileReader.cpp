@@ -13,7 +13,8 @@ namespace tonvera::audiofile {
 namespace {
 
 // The frames a WAV file's data chunk declares, read from its RIFF chunk headers (the file is walked by
-// seeking, a few bytes a chunk); -1 when they cannot be read.
+// seeking, a few bytes a chunk); -1 when they cannot be read. A data chunk that gives no length (0 or
+// 0xFFFFFFFF, as a recording that was not finished, or one written to a pipe, leaves it) runs to the file's end.
 qint64 declaredWavFrames(const QString& path)
 {
     QFile file(path);
@@ -39,8 +40,10 @@ qint64 declaredWavFrames(const QString& path)
             if (fmt.size() == 14)
                 blockAlign = le(fmt, 12, 2);
         }
-        if (header.startsWith("data"))
-            return blockAlign > 0 ? qint64(size / blockAlign) : -1;
+        if (header.startsWith("data")) {
+            const qint64 bytes = size == 0 || size == 0xFFFFFFFFu ? file.size() - at - 8 : qint64(size);
+            return blockAlign > 0 ? bytes / blockAlign : -1;
+        }
         at += 8 + qint64(size) + (size & 1);
     }
     return -1;
@@ -86,6 +89,12 @@ public:
         m_float = subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
         m_info = info;
         m_promised = m_vox ? info.frames : qMax<qint64>(info.frames, declaredWavFrames(path));
+        if (!m_vox && info.frames == 0 && m_promised > 0) {
+            // libsndfile reads a data chunk without a length as empty; FFmpeg reads it to the file's end.
+            sf_close(m_file);
+            m_file = nullptr;
+            return OpenOutcome::notMine();
+        }
         return OpenOutcome::opened();
     }
 
@@ -133,8 +142,13 @@ private:
     {
         m_floats.resize(size_t(frames * m_info.channels));
         const sf_count_t got = sf_readf_float(m_file, m_floats.data(), frames);
-        for (sf_count_t i = 0; i < got * m_info.channels; ++i)
-            out[i] = qint16(std::clamp(std::lrint(m_floats[size_t(i)] * 32768.0f), -32768L, 32767L));
+        // Clipped before the rounding: lrint() of an infinity or of a value past the long range gives
+        // LONG_MIN, which would read as full negative; NaN reads as silence.
+        constexpr float Highest = 32767.0f / 32768.0f;
+        for (sf_count_t i = 0; i < got * m_info.channels; ++i) {
+            const float v = m_floats[size_t(i)];
+            out[i] = std::isnan(v) ? qint16(0) : qint16(std::lrint(std::clamp(v, -1.0f, Highest) * 32768.0f));
+        }
         return got;
     }
 

@@ -75,21 +75,18 @@ bool AudioInformation::writeTag(const QString& path)
 {
     m_lastError.clear();
     audioinfo::TagFile tagFile;
-    audioinfo::TagSet tags;
-    if (!tagFile.read(path, tags)) {
-        m_lastError = tagFile.errorString();
-        return false;
-    }
-    tags.title = m_title;
-    tags.artist = m_artist;
-    tags.album = m_album;
-    tags.genre = genreName(m_genre);
-    tags.copyright = m_copyright;
-    tags.comment = m_comment;
-    tags.composer = m_composer;
-    tags.url = m_url;
-    tags.encodedBy = m_encodedBy;
-    if (!tagFile.write(path, tags)) {
+    const auto change = [this](audioinfo::TagSet& tags) {
+        tags.title = m_title;
+        tags.artist = m_artist;
+        tags.album = m_album;
+        tags.genre = genreName(m_genre);
+        tags.copyright = m_copyright;
+        tags.comment = m_comment;
+        tags.composer = m_composer;
+        tags.url = m_url;
+        tags.encodedBy = m_encodedBy;
+    };
+    if (!tagFile.update(path, change)) {
         m_lastError = tagFile.errorString();
         return false;
     }

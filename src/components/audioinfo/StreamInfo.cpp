@@ -1,11 +1,18 @@
 #include "components/audioinfo/StreamInfo.h"
 
+#include "components/audioinfo/DescriptorStream.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
 #include <taglib/asffile.h>
 #include <taglib/mpcfile.h>
-#include <taglib/tfilestream.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -39,6 +46,39 @@ namespace {
 quint32 be32(const uchar* p) { return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3]; }
 quint32 le32(const uchar* p) { return quint32(p[3]) << 24 | quint32(p[2]) << 16 | quint32(p[1]) << 8 | p[0]; }
 quint16 le16(const uchar* p) { return quint16(p[1] << 8 | p[0]); }
+
+// An open file read at offsets (pread), never through a mapping: a file that shrinks while it is read
+// gives short reads, not a fault.
+class FileBytes {
+public:
+    FileBytes(int fd, qint64 size) : m_fd(fd), m_size(size) {}
+    qint64 size() const { return m_size; }
+    // Up to n bytes from offset; fewer at the end of the file or when it shrank.
+    QByteArray read(qint64 offset, qint64 n) const
+    {
+        QByteArray bytes(qBound<qint64>(0, qMin(n, m_size - offset), m_size), Qt::Uninitialized);
+        bytes.resize(readInto(offset, bytes.data(), bytes.size()));
+        return bytes;
+    }
+    qint64 readInto(qint64 offset, char* into, qint64 n) const
+    {
+        qint64 done = 0;
+        while (done < n) {
+            const ssize_t got = ::pread(m_fd, into + done, size_t(n - done), off_t(offset + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += got;
+        }
+        return done;
+    }
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+    qint64 m_size;
+};
 
 // ---- MPEG audio ----
 
@@ -91,21 +131,21 @@ struct AudioSpan {
     qint64 end = 0;
 };
 
-AudioSpan mp3Span(QFile& file)
+AudioSpan mp3Span(const FileBytes& file)
 {
     const qint64 size = file.size();
     AudioSpan span{0, size};
     uchar head[10];
-    while (file.seek(span.start) && file.read(reinterpret_cast<char*>(head), 10) == 10 && head[0] == 'I'
+    while (file.readInto(span.start, reinterpret_cast<char*>(head), 10) == 10 && head[0] == 'I'
            && head[1] == 'D' && head[2] == '3') {
         const qint64 body = qint64(head[6] & 0x7F) << 21 | (head[7] & 0x7F) << 14 | (head[8] & 0x7F) << 7 | (head[9] & 0x7F);
         span.start += 10 + body + ((head[5] & 0x10) ? 10 : 0);
     }
     uchar tail[32];
-    if (size >= span.start + 128 && file.seek(size - 128) && file.read(reinterpret_cast<char*>(tail), 3) == 3
+    if (size >= span.start + 128 && file.readInto(size - 128, reinterpret_cast<char*>(tail), 3) == 3
         && tail[0] == 'T' && tail[1] == 'A' && tail[2] == 'G')
         span.end -= 128;
-    if (span.end - 32 >= span.start && file.seek(span.end - 32) && file.read(reinterpret_cast<char*>(tail), 32) == 32
+    if (span.end - 32 >= span.start && file.readInto(span.end - 32, reinterpret_cast<char*>(tail), 32) == 32
         && QByteArray::fromRawData(reinterpret_cast<char*>(tail), 8) == "APETAGEX") {
         const qint64 tagBytes = le32(tail + 12) + ((le32(tail + 20) & 0x80000000u) ? 32 : 0);
         if (tagBytes <= span.end - span.start)
@@ -115,35 +155,46 @@ AudioSpan mp3Span(QFile& file)
     return span;
 }
 
-// Frames counted by walking the headers of the whole stream (VBR without an info tag). Past a damaged
-// stretch the walk looks ahead for the next header.
-qint64 scanFrames(QFile& file, const AudioSpan& span, qint64 first)
+// Frames counted by walking the headers of the whole stream (VBR without an info tag), a block at a time.
+// Past a damaged stretch the walk looks ahead for the next header. A file that shrinks meanwhile ends the
+// walk where its data ends.
+qint64 scanFrames(const FileBytes& file, const AudioSpan& span, qint64 first)
 {
-    uchar* map = file.map(span.start, span.end - span.start);
-    if (!map)
-        return -1;
-    const qint64 size = span.end - span.start;
-    qint64 pos = first - span.start, samples = 0;
+    constexpr qint64 Block = 1 << 20;
+    constexpr qint64 MaxFrame = 8192;  // more than the largest MPEG audio frame
+    qint64 pos = first, samples = 0;
     FrameHeader h;
-    while (pos + 4 <= size) {
-        if (parseFrameHeader(map + pos, h) && pos + h.bytes <= size) {
-            samples += h.samplesPerFrame;
-            pos += h.bytes;
-        } else {
-            ++pos;
+    while (pos + 4 <= span.end) {
+        const QByteArray block = file.read(pos, qMin(Block + MaxFrame, span.end - pos));
+        const auto* p = reinterpret_cast<const uchar*>(block.constData());
+        const qint64 n = block.size();
+        // Headers are parsed while a whole frame could follow in this block, or the block reaches the end.
+        const bool last = pos + n >= span.end;
+        const qint64 limit = last ? n : qMin(n, Block);
+        if (n < 4)
+            break;
+        qint64 i = 0;
+        while (i < limit && i + 4 <= n) {
+            if (parseFrameHeader(p + i, h) && pos + i + h.bytes <= span.end) {
+                samples += h.samplesPerFrame;
+                i += h.bytes;
+            } else {
+                ++i;
+            }
         }
+        if (last)
+            break;
+        pos += i;  // a file that shrank meanwhile gives a short block, and then none
     }
-    file.unmap(map);
     return samples;
 }
 
-bool readMp3(QFile& file, StreamInfo& info, QString& error)
+bool readMp3(const FileBytes& file, StreamInfo& info, QString& error)
 {
     const AudioSpan span = mp3Span(file);
     // The first frame: a header whose successor is where its length says (or the stream ends there).
     constexpr qint64 Window = 64 * 1024;
-    file.seek(span.start);
-    const QByteArray head = file.read(qMin(Window, span.end - span.start));
+    const QByteArray head = file.read(span.start, qMin(Window, span.end - span.start));
     const auto* p = reinterpret_cast<const uchar*>(head.constData());
     const qint64 n = head.size();
     FrameHeader h;
@@ -214,10 +265,6 @@ bool readMp3(QFile& file, StreamInfo& info, QString& error)
             samples = qint64(double(span.end - first) / frameBytes + 0.5) * h.samplesPerFrame;
         } else {
             samples = scanFrames(file, span, first);
-            if (samples < 0) {
-                error = file.errorString();
-                return false;
-            }
         }
     }
     info.frames = samples;
@@ -229,10 +276,10 @@ bool readMp3(QFile& file, StreamInfo& info, QString& error)
 
 // ---- WAV ----
 
-bool readWav(QFile& file, StreamInfo& info, QString& error)
+bool readWav(const FileBytes& file, StreamInfo& info, QString& error)
 {
     uchar riff[12];
-    if (file.read(reinterpret_cast<char*>(riff), 12) != 12 || memcmp(riff, "RIFF", 4) != 0 || memcmp(riff + 8, "WAVE", 4) != 0) {
+    if (file.readInto(0, reinterpret_cast<char*>(riff), 12) != 12 || memcmp(riff, "RIFF", 4) != 0 || memcmp(riff + 8, "WAVE", 4) != 0) {
         error = QStringLiteral("not a WAV file (no RIFF WAVE header)");
         return false;
     }
@@ -242,12 +289,12 @@ bool readWav(QFile& file, StreamInfo& info, QString& error)
     quint32 byteRate = 0;
     while (pos + 8 <= size) {
         uchar chunk[8];
-        if (!file.seek(pos) || file.read(reinterpret_cast<char*>(chunk), 8) != 8)
+        if (file.readInto(pos, reinterpret_cast<char*>(chunk), 8) != 8)
             break;
         const qint64 length = le32(chunk + 4);
         if (memcmp(chunk, "fmt ", 4) == 0 && length >= 16) {
             uchar fmt[16];
-            if (file.read(reinterpret_cast<char*>(fmt), 16) != 16)
+            if (file.readInto(pos + 8, reinterpret_cast<char*>(fmt), 16) != 16)
                 break;
             format = le16(fmt);
             info.channels = le16(fmt + 2);
@@ -256,10 +303,13 @@ bool readWav(QFile& file, StreamInfo& info, QString& error)
             blockAlign = le16(fmt + 12);
         } else if (memcmp(chunk, "fact", 4) == 0 && length >= 4) {
             uchar fact[4];
-            if (file.read(reinterpret_cast<char*>(fact), 4) == 4)
+            if (file.readInto(pos + 8, reinterpret_cast<char*>(fact), 4) == 4)
                 factFrames = le32(fact);
         } else if (memcmp(chunk, "data", 4) == 0) {
-            dataBytes = qMin(length, size - pos - 8);  // a header that claims more than the file holds
+            // A header that claims more than the file holds; no length at all (0 or 0xFFFFFFFF: a recording
+            // not finished, or written to a pipe) runs to the file's end.
+            info.lengthFromFileEnd = length == 0 || length == 0xFFFFFFFF;
+            dataBytes = info.lengthFromFileEnd ? size - pos - 8 : qMin(length, size - pos - 8);
             if (format != 0)
                 break;
         }
@@ -282,9 +332,9 @@ bool readWav(QFile& file, StreamInfo& info, QString& error)
 
 // ---- Ogg Vorbis ----
 
-bool readOgg(QFile& file, StreamInfo& info, QString& error)
+bool readOgg(const FileBytes& file, StreamInfo& info, QString& error)
 {
-    const QByteArray head = file.read(4096);
+    const QByteArray head = file.read(0, 4096);
     const auto* p = reinterpret_cast<const uchar*>(head.constData());
     // First page: 27-byte header, the segment table, then the identification packet.
     if (head.size() < 28 || !head.startsWith("OggS") || head.size() < 27 + p[26] + 30) {
@@ -300,16 +350,21 @@ bool readOgg(QFile& file, StreamInfo& info, QString& error)
     info.channels = p[packet + 11];
     info.sampleRate = int(le32(p + packet + 12));
     const int nominal = int(le32(p + packet + 20));
-    // Last page of this stream: search backwards from the end for a page header with its serial.
-    const qint64 size = file.size();
+    // Last page of this stream: a page header with its serial, searched backwards from the end one block
+    // at a time (each block overlaps the next by a page header's length), so memory stays bounded
+    // whatever follows the last page.
+    constexpr qint64 Block = 256 * 1024, Header = 27;
     qint64 granule = -1;
-    for (qint64 back = 64 * 1024; granule < 0; back *= 4) {
-        const qint64 from = qMax<qint64>(0, size - back);
-        file.seek(from);
-        const QByteArray tail = file.read(size - from);
+    for (qint64 end = file.size(); granule < 0 && end > 0;) {
+        const qint64 from = qMax<qint64>(0, end - Block);
+        const QByteArray tail = file.read(from, qMin(end + Header, file.size()) - from);
         const auto* t = reinterpret_cast<const uchar*>(tail.constData());
-        for (qint64 i = tail.size() - 27; i >= 0; --i) {
-            if (t[i] == 'O' && memcmp(t + i, "OggS", 4) == 0 && le32(t + i + 14) == serial) {
+        for (qint64 i = qMin<qint64>(end - from, tail.size() - Header); i >= 0; --i) {
+            const void* o = memrchr(t, 'O', size_t(i + 1));
+            if (!o)
+                break;
+            i = static_cast<const uchar*>(o) - t;
+            if (memcmp(t + i, "OggS", 4) == 0 && le32(t + i + 14) == serial) {
                 const qint64 g = qint64(le32(t + i + 6)) | qint64(le32(t + i + 10)) << 32;
                 if (g >= 0) {
                     granule = g;
@@ -317,8 +372,9 @@ bool readOgg(QFile& file, StreamInfo& info, QString& error)
                 }
             }
         }
-        if (from == 0)
-            break;
+        if (tail.isEmpty())
+            break;  // the file shrank
+        end = from;
     }
     if (info.sampleRate <= 0 || info.channels <= 0 || granule < 0) {
         error = QStringLiteral("damaged Ogg Vorbis file");
@@ -332,14 +388,9 @@ bool readOgg(QFile& file, StreamInfo& info, QString& error)
 
 // ---- WMA and MPC through TagLib's header readers ----
 
-bool readWithTagLib(const QString& path, Container container, StreamInfo& info, QString& error)
+bool readWithTagLib(const FileBytes& bytes, const QString& path, Container container, StreamInfo& info, QString& error)
 {
-    const QByteArray name = QFile::encodeName(path);
-    TagLib::FileStream stream(name.constData(), true);
-    if (!stream.isOpen()) {
-        error = QStringLiteral("cannot open the file");
-        return false;
-    }
+    DescriptorStream stream(bytes.fd(), path, false);
     std::unique_ptr<TagLib::File> file;
     if (container == Container::Wma)
         file = std::make_unique<TagLib::ASF::File>(&stream, true, TagLib::AudioProperties::Fast);
@@ -363,27 +414,36 @@ bool readWithTagLib(const QString& path, Container container, StreamInfo& info, 
 bool StreamInfoReader::read(const QString& path, StreamInfo& info)
 {
     info = StreamInfo();
+    info.container = containerOf(path);
+    // Not blocking: a FIFO or device under an audio file's name is refused, not waited on.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        m_error = errno == ENOENT ? QStringLiteral("no such file") : QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    const bool ok = read(fd, path, info);
+    ::close(fd);
+    return ok;
+}
+
+bool StreamInfoReader::read(int fd, const QString& path, StreamInfo& info)
+{
+    info = StreamInfo();
     m_error.clear();
     info.container = containerOf(path);
-    QFile file(path);
-    if (!QFileInfo(path).isFile()) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         m_error = QStringLiteral("no such file");
         return false;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_error = file.errorString();
-        return false;
-    }
+    const FileBytes file(fd, st.st_size);
     bool ok = false;
     switch (info.container) {
     case Container::Mp3: ok = readMp3(file, info, m_error); break;
     case Container::Wav: ok = readWav(file, info, m_error); break;
     case Container::Ogg: ok = readOgg(file, info, m_error); break;
     case Container::Wma:
-    case Container::Mpc:
-        file.close();
-        ok = readWithTagLib(path, info.container, info, m_error);
-        break;
+    case Container::Mpc: ok = readWithTagLib(file, path, info.container, info, m_error); break;
     case Container::Vox:
         info.sampleRate = 8000;
         info.channels = 1;

@@ -4,7 +4,8 @@
 //   MP3   the first frame header after any ID3v2 tag; the length from the Xing/Info tag (less the encoder
 //         delay and padding of its LAME extension) or the VBRI tag; without either, from the byte count
 //         when the opening frames share one bit rate (CBR), else by a scan of the frame headers.
-//   WAV   the RIFF chunks: "fmt " and the "data" size ("fact" for compressed data).
+//   WAV   the RIFF chunks: "fmt " and the "data" size ("fact" for compressed data); a data chunk without
+//         a length (0 or 0xFFFFFFFF) runs to the end of the file.
 //   Ogg   the Vorbis identification header and the granule position of the last page.
 //   WMA, MPC  the header TagLib reads (ASF file properties, MPC stream header).
 //   VOX   Dialogic OKI ADPCM: two samples a byte, 8000 Hz mono (the file has no header).
@@ -32,6 +33,7 @@ struct StreamInfo {
     qint64 frames = 0;         // sample frames (one sample per channel)
     qint64 durationMs = 0;     // frames * 1000 / sampleRate, truncated
     int bitRateKbps = 0;       // average; 0 when unknown
+    bool lengthFromFileEnd = false;  // WAV: the data chunk gives no length, the audio runs to the file's end
 };
 
 // Reads path's stream description. False (with errorString) when the file is missing, unreadable, of an
@@ -39,6 +41,9 @@ struct StreamInfo {
 class StreamInfoReader {
 public:
     bool read(const QString& path, StreamInfo& info);
+    // The same from fd, a descriptor open for reading on path (whose name chooses the reader); the
+    // descriptor's offset is not used.
+    bool read(int fd, const QString& path, StreamInfo& info);
     QString errorString() const { return m_error; }
 
 private:

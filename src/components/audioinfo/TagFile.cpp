@@ -1,6 +1,7 @@
 #include "components/audioinfo/TagFile.h"
 
-#include "components/audioinfo/FileReplacement.h"
+#include "components/audiofile/AudioFile.h"
+#include "components/audioinfo/DescriptorStream.h"
 #include "components/audioinfo/StreamInfo.h"
 
 #include <QFile>
@@ -17,13 +18,21 @@
 #include <taglib/infotag.h>
 #include <taglib/mpcfile.h>
 #include <taglib/mpegfile.h>
-#include <taglib/tbytevectorstream.h>
-#include <taglib/tfilestream.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/urllinkframe.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
 #include <taglib/xiphcomment.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 #include <memory>
 #include <vector>
@@ -39,8 +48,23 @@ QString fromTag(const TagLib::String& s) { return QString::fromStdString(s.to8Bi
 TagLib::ByteVector toBytes(const QByteArray& b) { return TagLib::ByteVector(b.constData(), uint(b.size())); }
 QByteArray fromBytes(const TagLib::ByteVector& b) { return QByteArray(b.data(), int(b.size())); }
 
-// Larger files are not tagged in Replace mode: the new file is built in memory.
-constexpr qint64 MaxReplaceBytes = qint64(2) << 30;
+QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// A picture larger than this is not read out of the tag (it stays in the file as it is).
+constexpr qint64 MaxPictureBytes = 16 << 20;
+
+// A picture as TagSet holds it; one over MaxPictureBytes only as a mark that it is there.
+Picture pictureOf(const TagLib::ByteVector& data, const TagLib::String& mimeType, const TagLib::String& description)
+{
+    Picture p;
+    p.mimeType = fromTag(mimeType);
+    p.description = fromTag(description);
+    if (qint64(data.size()) > MaxPictureBytes)
+        p.tooLarge = true;
+    else
+        p.data = fromBytes(data);
+    return p;
+}
 
 const char* const asfUrl = "WM/UserWebURL";
 const char* const asfPicture = "WM/Picture";
@@ -108,13 +132,15 @@ Picture id3Cover(TagLib::ID3v2::Tag* tag)
     PictureList all;
     for (TagLib::ID3v2::Frame* frame : tag->frameList("APIC"))
         if (auto* apic = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame))
-            all.emplace_back(Picture{fromBytes(apic->picture()), fromTag(apic->mimeType()), fromTag(apic->description())},
+            all.emplace_back(pictureOf(apic->picture(), apic->mimeType(), apic->description()),
                              apic->type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover);
     return chooseCover(all);
 }
 
 void setId3Cover(TagLib::ID3v2::Tag* tag, const Picture& cover)
 {
+    if (cover.tooLarge)
+        return;  // a picture too large to be read stays as it is
     if (id3Cover(tag) == cover)
         return;
     const TagLib::ID3v2::FrameList frames = tag->frameList("APIC");
@@ -135,13 +161,15 @@ Picture xiphCover(TagLib::Ogg::XiphComment* tag)
 {
     PictureList all;
     for (TagLib::FLAC::Picture* pic : tag->pictureList())
-        all.emplace_back(Picture{fromBytes(pic->data()), fromTag(pic->mimeType()), fromTag(pic->description())},
+        all.emplace_back(pictureOf(pic->data(), pic->mimeType(), pic->description()),
                          pic->type() == TagLib::FLAC::Picture::FrontCover);
     return chooseCover(all);
 }
 
 void setXiphCover(TagLib::Ogg::XiphComment* tag, const Picture& cover)
 {
+    if (cover.tooLarge)
+        return;  // a picture too large to be read stays as it is
     if (xiphCover(tag) == cover)
         return;
     // pictureList() hands out a copy that shares the comment's owning list: no copy may live while
@@ -169,13 +197,15 @@ Picture asfCover(TagLib::ASF::Tag* tag)
     if (tag->attributeListMap().contains(asfPicture))
         for (const TagLib::ASF::Attribute& a : tag->attributeListMap()[asfPicture])
             if (const TagLib::ASF::Picture pic = a.toPicture(); pic.isValid())
-                all.emplace_back(Picture{fromBytes(pic.picture()), fromTag(pic.mimeType()), fromTag(pic.description())},
+                all.emplace_back(pictureOf(pic.picture(), pic.mimeType(), pic.description()),
                                  pic.type() == TagLib::ASF::Picture::FrontCover);
     return chooseCover(all);
 }
 
 void setAsfCover(TagLib::ASF::Tag* tag, const Picture& cover)
 {
+    if (cover.tooLarge)
+        return;  // a picture too large to be read stays as it is
     if (asfCover(tag) == cover)
         return;
     TagLib::ASF::AttributeList kept;
@@ -206,11 +236,13 @@ Picture apeCoverOf(TagLib::APE::Tag* tag)
     const int nul = value.find('\0');
     if (nul < 0)
         return {};
-    return {fromBytes(value.mid(uint(nul) + 1)), QString(), fromTag(TagLib::String(value.mid(0, uint(nul))))};
+    return pictureOf(value.mid(uint(nul) + 1), TagLib::String(), TagLib::String(value.mid(0, uint(nul))));
 }
 
 void setApeCover(TagLib::APE::Tag* tag, const Picture& cover)
 {
+    if (cover.tooLarge)
+        return;  // a picture too large to be read stays as it is
     Picture current = apeCoverOf(tag);
     current.mimeType = cover.mimeType;
     if (current == cover)
@@ -461,12 +493,9 @@ enum class Overwrite { NotPossible, Done, Failed };
 // read nor written. The tag keeps the size its header gives, so even a write cut short by a crash leaves
 // the audio where players look for it. NotPossible when the file has no tag at its start, the new one
 // does not fit, or a tag ends up empty (TagLib then removes it): the file is then untouched.
-Overwrite overwriteMp3Tags(const QString& path, const TagSet& tags, QString& error)
+Overwrite overwriteMp3Tags(int fd, const QString& path, const TagSet& tags, QString& error)
 {
-    const QByteArray name = QFile::encodeName(path);
-    TagLib::FileStream stream(name.constData(), true);
-    if (!stream.isOpen())
-        return Overwrite::NotPossible;
+    DescriptorStream stream(fd, path, false);
     const TagLib::ByteVector start = stream.readBlock(TagLib::ID3v2::Header::size());
     if (!start.startsWith(TagLib::ID3v2::Header::fileIdentifier()))
         return Overwrite::NotPossible;
@@ -530,6 +559,323 @@ QString formatFailure(Container c)
     return QStringLiteral("not an audio file this program tags (MP3, WAV, Ogg Vorbis, WMA or MPC)");
 }
 
+// An open file descriptor, closed when it goes.
+class Descriptor {
+public:
+    Descriptor() = default;
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() { reset(); }
+    void reset(int fd = -1)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd = -1;
+};
+
+// Opens path (not blocking on a FIFO: only a regular file is taken). With lock, the file is locked for a
+// read-modify-write (flock, exclusive; every writer of this program takes it), and the lock is held on the
+// file the name leads to when it is granted: a file replaced meanwhile by another writer is opened anew.
+bool openFile(const QString& path, int flags, bool lock, Descriptor& file, struct stat& st, QString& error)
+{
+    const QByteArray name = QFile::encodeName(path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        file.reset(::open(name.constData(), flags | O_CLOEXEC | O_NONBLOCK));
+        if (file.fd() < 0) {
+            error = errno == ENOENT ? QStringLiteral("no such file") : QStringLiteral("cannot open the file: %1").arg(systemError());
+            return false;
+        }
+        if (::fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            error = QStringLiteral("not a file");
+            return false;
+        }
+        if (!lock)
+            return true;
+        int locked;
+        while ((locked = ::flock(file.fd(), LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (locked != 0) {
+            error = QStringLiteral("cannot lock the file: %1").arg(systemError());
+            return false;
+        }
+        struct stat now {};
+        if (::stat(name.constData(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+            return ::fstat(file.fd(), &st) == 0;
+    }
+    error = QStringLiteral("the file keeps being replaced by another program");
+    return false;
+}
+
+bool readTagsFrom(int fd, const QString& path, Container c, TagSet& tags, QString& error)
+{
+    DescriptorStream stream(fd, path, false);
+    const std::unique_ptr<TagLib::File> file = openTagFile(c, &stream);
+    if (!file || !file->isValid()) {
+        error = QStringLiteral("the file's tags cannot be read");
+        return false;
+    }
+    readTags(file.get(), c, tags);
+    return true;
+}
+
+// The fields a read-back must find again; a picture by its size (pictures carry type and mime details
+// that tag formats store each their own way).
+bool sameWrittenTags(const TagSet& a, const TagSet& b)
+{
+    return a.title == b.title && a.artist == b.artist && a.album == b.album && a.comment == b.comment
+        && a.composer == b.composer && a.url == b.url && a.cover.data.size() == b.cover.data.size()
+        && a.cover.tooLarge == b.cover.tooLarge;
+}
+
+// An ASF file's File Properties object gives the file's size, which a larger header (a cover) makes
+// stale; readers then misjudge the playing time (FFmpeg: 13.0 s for 12.0 s). Sets it to the file's size.
+void updateAsfFileSize(TagLib::IOStream& stream)
+{
+    static const TagLib::ByteVector filePropertiesGuid("\xA1\xDC\xAB\x8C\x47\xA9\xCF\x11\x8E\xE4\x00\xC0\x0C\x20\x53\x65", 16);
+    stream.seek(0);
+    const TagLib::ByteVector header = stream.readBlock(30);
+    if (header.size() < 30)
+        return;
+    const qint64 headerEnd = qint64(header.toLongLong(16, false));
+    const uint count = header.toUInt(24, false);
+    qint64 at = 30;
+    for (uint i = 0; i < count && at + 24 <= headerEnd; ++i) {
+        stream.seek(long(at));
+        const TagLib::ByteVector object = stream.readBlock(24);
+        const qint64 size = object.size() == 24 ? qint64(object.toLongLong(16, false)) : 0;
+        if (size < 24)
+            return;
+        if (object.mid(0, 16) == filePropertiesGuid && size >= 24 + 24) {
+            stream.seek(long(at + 24 + 16));
+            stream.writeBlock(TagLib::ByteVector::fromLongLong(stream.length(), false));
+            return;
+        }
+        at += size;
+    }
+}
+
+// Saves tags into the file open (read and write) on fd and checks what was written: every write reached
+// the disk, the file reads back with these tags, and its stream has the length it had before (an MP3
+// without a length header has an estimated length, which the tag's size moves a little).
+bool saveAndCheck(int fd, const QString& path, Container c, const TagSet& tags, const StreamInfo& before,
+                  QString& error)
+{
+    TagSet expected;
+    {
+        DescriptorStream stream(fd, path, true);
+        const std::unique_ptr<TagLib::File> file = openTagFile(c, &stream);
+        if (!file || !file->isValid()) {
+            error = QStringLiteral("the file's tags cannot be read");
+            return false;
+        }
+        const bool saved = saveTags(file.get(), c, tags);
+        if (saved && c == Container::Wma)
+            updateAsfFileSize(stream);
+        if (stream.failed()) {
+            error = QStringLiteral("the tag could not be written (%1)").arg(stream.errorString());
+            return false;
+        }
+        if (!saved) {
+            error = QStringLiteral("the tag could not be saved");
+            return false;
+        }
+        readTags(file.get(), c, expected);
+    }
+    if (::fsync(fd) != 0) {
+        error = QStringLiteral("the tag could not be written (%1)").arg(systemError());
+        return false;
+    }
+    TagSet written;
+    StreamInfo after;
+    StreamInfoReader probe;
+    const qint64 slack = c == Container::Mp3 ? before.frames / 50 + 4 * 1152 : 0;
+    QString readError;
+    if (!probe.read(fd, path, after) || after.frames < before.frames - slack || after.frames > before.frames + slack
+        || !readTagsFrom(fd, path, c, written, readError) || !sameWrittenTags(written, expected)) {
+        error = QStringLiteral("the file was damaged while its tag was written (is the disk full?)");
+        return false;
+    }
+    return true;
+}
+
+// Whether two files of one format decode to the same first and last frames (the whole of a short one).
+bool sameAudio(const QString& oldPath, const QString& newPath, QString& error)
+{
+    constexpr int Frames = 4096;
+    AudioFile before, after;
+    before.openRead(oldPath);
+    if (before.lastResult() < 0)
+        return true;  // what our decoder cannot read it cannot compare; the stream check stands
+    after.openRead(newPath);
+    bool same = after.lastResult() >= 0 && after.length() == before.length() && after.channels() == before.channels()
+        && after.readSamples(Frames) == before.readSamples(Frames);
+    if (same && before.length() > Frames) {
+        const qint64 tail = before.length() - Frames;
+        same = before.seekFrame(tail) == after.seekFrame(tail) && after.readSamples(Frames) == before.readSamples(Frames);
+    }
+    if (!same)
+        error = QStringLiteral("the file's audio would not read as before with the new tag (its headers may be "
+                               "damaged); it is left unchanged");
+    return same;
+}
+
+// Copies size bytes of in (from its start) into out at its start.
+bool copyContents(int in, int out, qint64 size, QString& error)
+{
+    loff_t from = 0, to = 0;
+    while (from < size) {
+        const ssize_t n = ::copy_file_range(in, &from, out, &to, size_t(qMin<qint64>(size - from, 1 << 30)), 0);
+        if (n > 0)
+            continue;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+            std::vector<char> buffer(1 << 20);
+            while (from < size) {
+                const ssize_t got = ::pread(in, buffer.data(), size_t(qMin<qint64>(size - from, qint64(buffer.size()))), from);
+                if (got <= 0) {
+                    if (got < 0 && errno == EINTR)
+                        continue;
+                    error = QStringLiteral("cannot read the file: %1").arg(got == 0 ? QStringLiteral("it shrank") : systemError());
+                    return false;
+                }
+                for (ssize_t done = 0; done < got;) {
+                    const ssize_t wrote = ::pwrite(out, buffer.data() + done, size_t(got - done), to + done);
+                    if (wrote <= 0) {
+                        if (wrote < 0 && errno == EINTR)
+                            continue;
+                        if (wrote == 0)
+                            errno = ENOSPC;
+                        error = QStringLiteral("cannot write the new file: %1").arg(systemError());
+                        return false;
+                    }
+                    done += wrote;
+                }
+                from += got;
+                to += got;
+            }
+            return true;
+        }
+        if (n == 0)
+            errno = EIO;  // the file shrank while it was copied
+        error = QStringLiteral("cannot copy the file: %1").arg(systemError());
+        return false;
+    }
+    return true;
+}
+
+// Gives the new file the old one's owner, permissions, access control lists and other extended attributes.
+bool copyAttributes(int from, const struct stat& st, int to, QString& error)
+{
+    // Only a privileged process may give the file to another owner; an ordinary user owns both anyway.
+    if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) && ::fchown(to, st.st_uid, st.st_gid) != 0
+        && st.st_uid != ::geteuid()) {
+        error = QStringLiteral("cannot give the new file the old one's owner: %1").arg(systemError());
+        return false;
+    }
+    if (::fchmod(to, st.st_mode & 07777) != 0) {
+        error = QStringLiteral("cannot give the new file the old one's permissions: %1").arg(systemError());
+        return false;
+    }
+    // The access control list is the attribute system.posix_acl_access.
+    const ssize_t listSize = ::flistxattr(from, nullptr, 0);
+    if (listSize <= 0)
+        return true;
+    std::vector<char> names(size_t(listSize) + 1, '\0');
+    const ssize_t got = ::flistxattr(from, names.data(), names.size() - 1);
+    for (const char* name = names.data(); got > 0 && name < names.data() + got; name += std::strlen(name) + 1) {
+        const ssize_t size = ::fgetxattr(from, name, nullptr, 0);
+        if (size < 0)
+            continue;
+        std::vector<char> value(size_t(size) + 1);
+        const ssize_t length = ::fgetxattr(from, name, value.data(), value.size());
+        if (length < 0)
+            continue;
+        if (::fsetxattr(to, name, value.data(), size_t(length), 0) != 0) {
+            // Attributes of the system's security modules are theirs to set.
+            const bool systemOwned = std::strncmp(name, "security.", 9) == 0 || std::strncmp(name, "trusted.", 8) == 0;
+            if (systemOwned && (errno == EPERM || errno == ENOTSUP))
+                continue;
+            error = QStringLiteral("cannot give the new file the old one's attribute %1: %2")
+                        .arg(QString::fromLocal8Bit(name), systemError());
+            return false;
+        }
+    }
+    return true;
+}
+
+// A new file being made beside another, removed again unless kept.
+class FreshFile {
+public:
+    // A hidden name in target's folder that keeps target's extension (readers choose by it).
+    bool create(const QString& target, QString& error)
+    {
+        const QFileInfo fi(target);
+        const QString suffix = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
+        QByteArray pattern = QFile::encodeName(fi.absolutePath() + QStringLiteral("/.") + fi.completeBaseName().left(100)
+                                               + QStringLiteral(".tag-XXXXXX") + suffix);
+        const int fd = ::mkostemps(pattern.data(), int(QFile::encodeName(suffix).size()), O_CLOEXEC);
+        if (fd < 0) {
+            error = QStringLiteral("cannot create a new file beside it: %1").arg(systemError());
+            return false;
+        }
+        m_file.reset(fd);
+        m_path = QFile::decodeName(pattern);
+        return true;
+    }
+    ~FreshFile()
+    {
+        if (!m_path.isEmpty())
+            ::unlink(QFile::encodeName(m_path).constData());
+    }
+    int fd() const { return m_file.fd(); }
+    QString path() const { return m_path; }
+    void keep() { m_path.clear(); }
+
+private:
+    Descriptor m_file;
+    QString m_path;
+};
+
+// Rewrites a file that has other names (hard links) in place with fresh's verified contents, so that every
+// name sees them. Refused before a byte is written when the disk has no room for the growth.
+bool writeThrough(const QString& path, const struct stat& old, FreshFile& fresh, QString& error)
+{
+    struct stat st {};
+    if (::fstat(fresh.fd(), &st) != 0) {
+        error = systemError();
+        return false;
+    }
+    Descriptor target(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC | O_NONBLOCK));
+    if (target.fd() < 0) {
+        error = QStringLiteral("cannot open the file for writing: %1").arg(systemError());
+        return false;
+    }
+    struct statvfs disk {};
+    const qint64 growth = qint64(st.st_size) - qint64(old.st_size);
+    if (growth > 0 && (::fstatvfs(target.fd(), &disk) != 0 || qint64(disk.f_bavail) * qint64(disk.f_frsize) < growth + (1 << 20))) {
+        error = QStringLiteral("the file has other names (hard links), and the disk has no room to rewrite it in "
+                               "place; it is unchanged");
+        return false;
+    }
+    if (!copyContents(fresh.fd(), target.fd(), st.st_size, error) || ::ftruncate(target.fd(), st.st_size) != 0
+        || ::fsync(target.fd()) != 0) {
+        if (error.isEmpty())
+            error = systemError();
+        error = QStringLiteral("the file (which has other names) could not be rewritten in place: %1; it may be "
+                               "damaged, and its new contents are kept in %2").arg(error, fresh.path());
+        fresh.keep();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool TagFile::canHoldTags(const QString& path)
@@ -538,35 +884,38 @@ bool TagFile::canHoldTags(const QString& path)
     return c != Container::Unknown && c != Container::Vox;
 }
 
-bool TagFile::read(const QString& path, TagSet& tags)
+bool TagFile::read(const QString& path, TagSet& tags, StreamInfo* stream)
 {
     tags = TagSet();
     m_error.clear();
-    StreamInfoReader probe;
     StreamInfo info;
-    if (!probe.read(path, info)) {
+    if (stream) {
+        *stream = StreamInfo();
+        stream->container = containerOf(path);
+    }
+    struct stat st {};
+    Descriptor file;
+    if (!openFile(path, O_RDONLY, false, file, st, m_error))
+        return false;
+    StreamInfoReader probe;
+    const bool readable = probe.read(file.fd(), path, info);
+    if (stream)
+        *stream = info;
+    if (!readable) {
         m_error = probe.errorString();
         return false;
     }
-    const Container c = info.container;
     if (!canHoldTags(path))
         return true;  // VOX: no tag, nothing to read
-    const QByteArray name = QFile::encodeName(path);
-    TagLib::FileStream stream(name.constData(), true);
-    if (!stream.isOpen()) {
-        m_error = QStringLiteral("cannot open the file");
-        return false;
-    }
-    const std::unique_ptr<TagLib::File> file = openTagFile(c, &stream);
-    if (!file || !file->isValid()) {
-        m_error = QStringLiteral("the file's tags cannot be read");
-        return false;
-    }
-    readTags(file.get(), c, tags);
-    return true;
+    return readTagsFrom(file.fd(), path, info.container, tags, m_error);
 }
 
 bool TagFile::write(const QString& path, const TagSet& tags, WriteMode mode)
+{
+    return update(path, [&](TagSet& current) { current = tags; }, mode);
+}
+
+bool TagFile::update(const QString& path, const std::function<void(TagSet&)>& change, WriteMode mode)
 {
     m_error.clear();
     const QFileInfo fi(path);
@@ -583,10 +932,22 @@ bool TagFile::write(const QString& path, const TagSet& tags, WriteMode mode)
         m_error = formatFailure(c);
         return false;
     }
+    // The file is locked from the reading of its tag to the end of the write, so that two writers at
+    // once each build on the other's result.
+    Descriptor file;
+    struct stat st {};
+    if (!openFile(path, mode == WriteMode::InPlace ? O_RDWR : O_RDONLY, true, file, st, m_error))
+        return false;
     StreamInfoReader probe;
     StreamInfo before;
-    if (!probe.read(path, before)) {
+    if (!probe.read(file.fd(), path, before)) {
         m_error = QStringLiteral("not a readable audio file: %1").arg(probe.errorString());
+        return false;
+    }
+    if (before.lengthFromFileEnd) {
+        // A tag chunk would go after the data chunk's header, into the audio.
+        m_error = QStringLiteral("the WAV file's data chunk gives no length (an unfinished recording?): a tag "
+                                 "cannot be added without damaging its audio");
         return false;
     }
     // A file marked read-only stays so, also for a user (root) whom the system would let write it.
@@ -594,73 +955,42 @@ bool TagFile::write(const QString& path, const TagSet& tags, WriteMode mode)
         m_error = QStringLiteral("the file is read-only");
         return false;
     }
+    TagSet current;
+    if (!readTagsFrom(file.fd(), path, c, current, m_error))
+        return false;
+    TagSet tags = current;
+    change(tags);
+    if (tags == current)
+        return true;  // the file already holds this tag
 
-    if (mode == WriteMode::InPlace) {
-        const QByteArray name = QFile::encodeName(path);
-        TagLib::FileStream stream(name.constData(), false);
-        if (!stream.isOpen() || stream.readOnly()) {
-            m_error = QStringLiteral("cannot open the file for writing");
-            return false;
-        }
-        const std::unique_ptr<TagLib::File> file = openTagFile(c, &stream);
-        if (!file || !file->isValid() || !saveTags(file.get(), c, tags)) {
-            m_error = QStringLiteral("the tag could not be saved");
-            return false;
-        }
-        // An MP3 without a length header has an estimated length, which the tag's size moves a little;
-        // a write cut short by a full disk loses far more.
-        StreamInfo after;
-        const qint64 slack = before.frames / 50 + 4 * 1152;
-        if (!probe.read(path, after) || after.frames < before.frames - slack || after.frames > before.frames + slack) {
-            m_error = QStringLiteral("the file was damaged while its tag was written (is the disk full?)");
-            return false;
-        }
-        return true;
-    }
+    if (mode == WriteMode::InPlace)
+        return saveAndCheck(file.fd(), path, c, tags, before, m_error);
 
     if (c == Container::Mp3) {
-        switch (overwriteMp3Tags(path, tags, m_error)) {
+        switch (overwriteMp3Tags(file.fd(), path, tags, m_error)) {
         case Overwrite::Done: return true;
         case Overwrite::Failed: return false;
         case Overwrite::NotPossible: break;
         }
     }
 
-    // Replace: build the new file in memory, then put it in the old one's place.
-    QFile in(path);
-    if (fi.size() > MaxReplaceBytes) {
-        m_error = QStringLiteral("the file is too large to be retagged safely (over 2 GiB)");
+    // Replace: a copy beside the file gets the new tag and is checked (tag, stream, decoded audio) before it
+    // takes the old file's place. A symbolic link is followed: the file it leads to is replaced.
+    const QString target = fi.isSymLink() ? fi.canonicalFilePath() : fi.absoluteFilePath();
+    FreshFile fresh;
+    if (!fresh.create(target, m_error) || !copyContents(file.fd(), fresh.fd(), st.st_size, m_error)
+        || !saveAndCheck(fresh.fd(), fresh.path(), c, tags, before, m_error)
+        || !sameAudio(target, fresh.path(), m_error))
+        return false;
+    if (st.st_nlink > 1)
+        return writeThrough(target, st, fresh, m_error);
+    if (!copyAttributes(file.fd(), st, fresh.fd(), m_error))
+        return false;
+    if (::rename(QFile::encodeName(fresh.path()).constData(), QFile::encodeName(target).constData()) != 0) {
+        m_error = QStringLiteral("cannot put the new file in place: %1").arg(systemError());
         return false;
     }
-    if (!in.open(QIODevice::ReadOnly)) {
-        m_error = in.errorString();
-        return false;
-    }
-    // Copied once out of a mapping of the file (no zero-filling, no read buffers).
-    const uchar* mapped = fi.size() > 0 ? in.map(0, fi.size()) : nullptr;
-    if (!mapped) {
-        m_error = QStringLiteral("cannot read the file: %1").arg(in.errorString());
-        return false;
-    }
-    const TagLib::ByteVector original(reinterpret_cast<const char*>(mapped), uint(fi.size()));
-    in.unmap(const_cast<uchar*>(mapped));
-    in.close();
-    TagLib::ByteVectorStream stream(original);
-    {
-        const std::unique_ptr<TagLib::File> file = openTagFile(c, &stream);
-        if (!file || !file->isValid() || !saveTags(file.get(), c, tags)) {
-            m_error = QStringLiteral("the tag could not be saved");
-            return false;
-        }
-    }
-    const TagLib::ByteVector& result = *stream.data();
-    if (result == original)
-        return true;  // the file already holds this tag
-    FileReplacement replacement;
-    if (!replacement.replace(path, result.data(), qint64(result.size()))) {
-        m_error = replacement.errorString();
-        return false;
-    }
+    fresh.keep();
     return true;
 }
 

@@ -14,17 +14,26 @@
 // ID3v2.3 rather than 2.4: Windows Explorer, Windows Media Player, many car and portable players and older
 // iTunes read only 2.3, while everything that reads 2.4 also reads 2.3.
 //
-// Writing never damages the file: in Replace mode the whole new file is built in memory, written beside
-// the old one under a temporary name, flushed to the disk, given the old file's permissions and owner, and
-// renamed over it, so an interrupted or failed write leaves the old file whole; when the new bytes equal
-// the old ones nothing is written at all. The audio data is not touched. One exception keeps the usual MP3
+// Writing never damages the file. Every write locks the file (flock) for its read-modify-write. In Replace
+// mode the file is copied beside the old one under a hidden name (streamed, never held in memory), the copy
+// gets the new tag, and is checked before it takes the old one's place: every write reached the disk, the
+// tag reads back, the stream has its old length, and the audio decodes to the same first and last frames.
+// It then gets the old file's owner, permissions, ACLs and extended attributes and is renamed over it, so an
+// interrupted or failed write leaves the old file whole. A file with other hard links is instead rewritten
+// in place from the checked copy, so that every name sees the new tag (refused when the disk has no room
+// for it). When the tag is already the one asked for nothing is written. One exception keeps the usual MP3
 // edit as quick as other tag editors make it: a new ID3v2 tag that fits in the old one's room (its padding)
-// is written over it where it lies, the tag's size unchanged; a write that fails part way is undone, and
-// a crash of the machine in that moment can spoil the tag's text but never the audio. InPlace mode edits the file where it lies; it is for a file this program
-// has just made and not yet handed over (a conversion output).
+// is written over it where it lies, the tag's size unchanged; a write that fails part way is undone, and a
+// crash of the machine in that moment can spoil the tag's text but never the audio. InPlace mode edits the
+// file where it lies, with the same checks after the write; it is for a file this program has just made and
+// not yet handed over (a conversion output), which its maker discards when the write fails.
+// Pictures of 16 MiB or more are not read out of a tag; such a cover is marked (Picture::tooLarge) and kept.
 #pragma once
+#include "components/audioinfo/StreamInfo.h"
+
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 namespace tonvera::audioinfo {
 
@@ -32,7 +41,8 @@ struct Picture {
     QByteArray data;        // the image file's bytes (JPEG, PNG...)
     QString mimeType;       // "image/jpeg"; empty: guessed from the data when written
     QString description;
-    bool isNull() const { return data.isEmpty(); }
+    bool tooLarge = false;  // the file holds a picture too large to be read (16 MiB or more): data stays empty
+    bool isNull() const { return data.isEmpty() && !tooLarge; }
     bool operator==(const Picture&) const = default;
 };
 
@@ -56,14 +66,19 @@ public:
     // True when path is of a format that holds a tag this class writes (not VOX, not unknown).
     static bool canHoldTags(const QString& path);
 
-    // Reads path's tag into tags. A file without a tag gives an empty set and true; false (errorString)
-    // when the file is missing, unreadable or not audio of the format its extension names.
-    bool read(const QString& path, TagSet& tags);
+    // Reads path's tag into tags (and, when stream is given, its stream description: the file is opened
+    // once for both). A file without a tag gives an empty set and true; false (errorString) when the file is
+    // missing, unreadable or not audio of the format its extension names.
+    bool read(const QString& path, TagSet& tags, StreamInfo* stream = nullptr);
 
     // Makes path's tag hold tags: every field of TagSet is set, or removed when empty; frames and fields
     // of other kinds stay. False (errorString) when the file is missing, read-only, not audio, of a format
     // without tags, or cannot be written (a full disk); the file is then unchanged.
     bool write(const QString& path, const TagSet& tags, WriteMode mode = WriteMode::Replace);
+    // The same as a read-modify-write: change gets the file's tag and makes it the one to write. The file
+    // is locked (flock) from the read to the end of the write, so that writers at once (threads or
+    // processes) each build on the other's result.
+    bool update(const QString& path, const std::function<void(TagSet&)>& change, WriteMode mode = WriteMode::Replace);
 
     QString errorString() const { return m_error; }
 

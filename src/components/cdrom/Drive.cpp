@@ -1,7 +1,9 @@
 #include "components/cdrom/Drive.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cdio/cdio.h>
 #include <cdio/cdtext.h>
@@ -47,6 +49,35 @@ CdIo_t* openSource(const DriveInfo& drive)
     initLibrary();
     const QByteArray name = QFile::encodeName(drive.device);
     return cdio_open(name.constData(), drive.isImage ? imageDriver(drive.device) : DRIVER_DEVICE);
+}
+
+// The data files a CUE or TOC sheet names (FILE "name" ..., DATAFILE in TOC sheets), relative to the
+// sheet's folder; for a BIN named directly, the CUE sheet libcdio looks for beside it.
+QStringList imageDataFiles(const QString& image)
+{
+    const QFileInfo info(image);
+    const QString suffix = info.suffix().toLower();
+    if (suffix == "bin")
+        return {info.dir().filePath(info.completeBaseName() + QStringLiteral(".cue"))};
+    if (suffix != "cue" && suffix != "toc")
+        return {};
+    QFile file(image);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList files;
+    for (const QByteArray& raw : file.read(1 << 20).split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        const qsizetype space = line.indexOf(QRegularExpression(QStringLiteral("\\s")));
+        const QString keyword = line.left(space).toUpper();
+        if (space < 0 || (keyword != "FILE" && keyword != "DATAFILE"))
+            continue;
+        const QString rest = line.mid(space).trimmed();
+        const QString name = rest.startsWith(QLatin1Char('"')) ? rest.mid(1).section(QLatin1Char('"'), 0, 0)
+                                                                : rest.section(QRegularExpression(QStringLiteral("\\s")), 0, 0);
+        if (!name.isEmpty())
+            files << (QFileInfo(name).isAbsolute() ? name : info.dir().filePath(name));
+    }
+    return files;
 }
 
 QString textField(CdIo_t* cdio, cdtext_field_t field, track_t track)
@@ -134,6 +165,12 @@ bool Drive::open(const DriveInfo& drive)
     // A FIFO or a device named as an image would block libcdio's reader: only regular files are images.
     if (drive.isImage && !QFileInfo(drive.device).isFile())
         return fail(QStringLiteral("%1 is not a disc image file.").arg(drive.device));
+    // The same for the data files a sheet names (a missing one libcdio reports itself).
+    for (const QString& data : drive.isImage ? imageDataFiles(drive.device) : QStringList()) {
+        const QFileInfo dataInfo(data);
+        if ((dataInfo.exists() || dataInfo.isSymLink()) && !dataInfo.isFile())
+            return fail(QStringLiteral("%1 names %2, which is not a disc image file.").arg(drive.device, data));
+    }
     auto handle = std::make_unique<Handle>();
     handle->cdio = openSource(drive);
     if (!handle->cdio)

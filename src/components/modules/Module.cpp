@@ -2,21 +2,39 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLibrary>
 #include <QStringList>
 
 namespace tonvera::modules {
 
+namespace {
+
+QString programFolder()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+}
+
+QString moduleFolderOf(const QString& programFolder)
+{
+    return QDir::cleanPath(programFolder + QLatin1Char('/') + QStringLiteral(TONVERA_INSTALLED_MODULE_DIR));
+}
+
+} // namespace
+
+bool isInstalledLayout(const QString& programFolder)
+{
+    return QDir(programFolder).dirName() == QStringLiteral(TONVERA_INSTALLED_BIN_DIR_NAME)
+        && QFileInfo(moduleFolderOf(programFolder)).isDir();
+}
+
+QString moduleFolder() { return moduleFolderOf(programFolder()); }
+
 bool load(const QString& name, std::initializer_list<std::pair<const char*, void**>> symbols, QString* why)
 {
-    QStringList folders;
-    if (QCoreApplication::instance()) {
-        const QString programFolder = QCoreApplication::applicationDirPath();
-        folders << programFolder
-                << QDir::cleanPath(programFolder + QLatin1Char('/') + QStringLiteral(TONVERA_INSTALLED_MODULE_DIR));
-    }
-    folders << QStringLiteral(TONVERA_MODULE_DIR);
-    folders.removeDuplicates();
+    const QStringList folders{moduleFolder()};
     QStringList errors;  // one per folder tried: a module that is there but cannot load says why
     for (const QString& folder : folders) {
         QLibrary library(folder + QLatin1Char('/') + name);  // not unloaded when the object goes

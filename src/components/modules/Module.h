@@ -2,9 +2,10 @@
 // libraries of its own (tonvera-ffmpeg: FFmpeg; tonvera-audio: Qt Multimedia), loaded on first use so that
 // a program that never needs the backend starts without them.
 //
-// A module is looked for beside the running program, then where an installed program has it
-// (<prefix>/lib/tonvera, found from the program's own folder, so a moved installation still finds it),
-// then in the folder it was built in. A loaded module stays loaded for the run.
+// A module is looked for in one folder only, found from the running program's own folder: where an
+// installation puts it (<prefix>/lib/tonvera beside <prefix>/bin, so a moved installation still finds it);
+// the build puts its modules in the same place relative to the programs it builds (build/lib/tonvera beside
+// build/src). A loaded module stays loaded for the run.
 #pragma once
 #include <QString>
 
@@ -17,6 +18,13 @@ namespace tonvera::modules {
 // and every symbol are there; otherwise false, the pointers null and why holding the loader's reasons
 // (one per folder tried).
 bool load(const QString& name, std::initializer_list<std::pair<const char*, void**>> symbols, QString* why);
+
+// The folder modules are loaded from.
+QString moduleFolder();
+
+// Whether programFolder lies in the layout an installation makes (a "bin" folder with the module folder
+// beside it), as opposed to the build tree.
+bool isInstalledLayout(const QString& programFolder);
 
 // Resolves into a function pointer of any type.
 template <typename Function>

@@ -39,32 +39,37 @@ bool TagEditor::load(const QString& path)
 
 bool TagEditor::save(const QString& path)
 {
+    const TagFields fields = m_fields;
+    return update(path, [&](TagFields& current) { current = fields; });
+}
+
+bool TagEditor::update(const QString& path, const std::function<void(TagFields&)>& change)
+{
     m_error.clear();
     if (path.trimmed().isEmpty()) {
         m_error = QStringLiteral("No file is named.");
         return false;
     }
     TagFile file;
-    TagSet tags;
-    if (!file.read(path, tags)) {
+    const bool written = file.update(path, [&](TagSet& tags) {
+        TagFields fields{tags.title, tags.artist, tags.album, AudioInformation::genreIndex(tags.genre), tags.copyright,
+                         tags.comment, tags.composer, tags.url, tags.encodedBy};
+        change(fields);
+        m_fields = fields;
+        tags.title = fields.title;
+        tags.artist = fields.artist;
+        tags.album = fields.album;
+        if (fields.genre >= 0 || AudioInformation::genreIndex(tags.genre) >= 0)
+            tags.genre = AudioInformation::genreName(fields.genre);
+        tags.copyright = fields.copyright;
+        tags.comment = fields.comment;
+        tags.composer = fields.composer;
+        tags.url = fields.url;
+        tags.encodedBy = fields.encodedBy;
+    });
+    if (!written)
         m_error = file.errorString();
-        return false;
-    }
-    tags.title = m_fields.title;
-    tags.artist = m_fields.artist;
-    tags.album = m_fields.album;
-    if (m_fields.genre >= 0 || AudioInformation::genreIndex(tags.genre) >= 0)
-        tags.genre = AudioInformation::genreName(m_fields.genre);
-    tags.copyright = m_fields.copyright;
-    tags.comment = m_fields.comment;
-    tags.composer = m_fields.composer;
-    tags.url = m_fields.url;
-    tags.encodedBy = m_fields.encodedBy;
-    if (!file.write(path, tags)) {
-        m_error = file.errorString();
-        return false;
-    }
-    return true;
+    return written;
 }
 
 } // namespace tonvera::tags

@@ -8,6 +8,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace tonvera::tags {
 
@@ -29,6 +30,9 @@ public:
     bool load(const QString& path);
     // Writes fields() into path's tag. False (errorString) when nothing was written.
     bool save(const QString& path);
+    // Reads path's fields, lets change edit them and writes them, the file locked from the read to the
+    // write (no other writer's edit in between is lost); fields() are then the ones written.
+    bool update(const QString& path, const std::function<void(TagFields&)>& change);
 
     const TagFields& fields() const { return m_fields; }
     void setFields(const TagFields& fields) { m_fields = fields; }

@@ -2,14 +2,13 @@
 
 #include "components/audiofile/AudioFile.h"
 #include "components/transform/Dsp.h"
+#include "convert/OutputNaming.h"
 #include "tools/transform/StepNaming.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <algorithm>
-#include <filesystem>
 #include <vector>
 
 namespace tonvera::transform {
@@ -17,6 +16,7 @@ namespace tonvera::transform {
 namespace {
 
 constexpr qint64 BlockFrames = 16384;
+const QString Extension = QStringLiteral(".wav");
 
 // Reads up to frames frames as interleaved stereo (a mono input widened: each sample in both channels).
 // Returns the frames read: fewer at the end of the data, 0 after it or on an error (see lastResult()).
@@ -54,7 +54,10 @@ private:
 
 class StepRun {
 public:
-    StepRun(const StepJob& job, JobObserver& observer) : m_job(job), m_observer(observer), m_sink(m_out) {}
+    StepRun(const StepJob& job, JobObserver& observer)
+        : m_job(job), m_observer(observer), m_sink(m_out), m_namer(QFileInfo(job.outputPath).absolutePath())
+    {
+    }
 
     bool run(QString* why)
     {
@@ -70,13 +73,17 @@ public:
         std::unique_ptr<Effect> effect = m_job.effect->make(m_job.settings, {m_rate, m_selection.length});
         m_total = double(m_length + m_selection.length * (effect->analysisPasses() + (effect->wantsMirror() ? 1 : 0)));
 
-        m_partPath = QFileInfo(m_job.outputPath).absolutePath() + QStringLiteral("/.%1.%2.part.wav")
-                         .arg(name).arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        QString reason;
+        m_partPath = m_namer.reserveTemporary(name, Extension, &reason);
+        if (m_partPath.isEmpty())
+            return fail(why, QStringLiteral("cannot create %1: %2").arg(name, reason));
         m_out.setPcmFormat(m_rate, 2, 16);
         m_out.setInputFormat(m_rate, 2);
         m_out.openWrite(m_partPath);
-        if (m_out.lastResult() < 0)
+        if (m_out.lastResult() < 0) {
+            QFile::remove(m_partPath);
             return fail(why, QStringLiteral("cannot create %1: %2").arg(name, m_out.errorString()));
+        }
 
         if (!copyFrames(m_selection.start, why))
             return false;
@@ -91,16 +98,16 @@ public:
         m_out.close();   // removes the file itself when it cannot be finished
         if (m_out.lastResult() < 0)
             return fail(why, QStringLiteral("cannot finish %1: %2").arg(name, m_out.errorString()));
-        std::error_code error;
-        std::filesystem::rename(QFile::encodeName(m_partPath).toStdString(),
-                                QFile::encodeName(m_job.outputPath).toStdString(), error);
-        if (error) {
+        m_writtenPath = m_namer.publish(m_partPath, name, Extension, &reason);
+        if (m_writtenPath.isEmpty()) {
             QFile::remove(m_partPath);
-            return fail(why, QStringLiteral("cannot write %1: %2").arg(name, QString::fromStdString(error.message())));
+            return fail(why, QStringLiteral("cannot write %1: %2").arg(name, reason));
         }
         m_observer.progress(1.0);
         return true;
     }
+
+    QString writtenPath() const { return m_writtenPath; }
 
     ~StepRun() { m_out.discard(); }   // a step that did not finish leaves no file
 
@@ -219,7 +226,8 @@ private:
     AudioFile m_in;
     AudioFile m_out;
     FileSink m_sink;
-    QString m_partPath;
+    convert::OutputNamer m_namer;
+    QString m_partPath, m_writtenPath;
     qint64 m_length = 0;
     int m_rate = 44100;
     Selection m_selection;
@@ -230,12 +238,16 @@ private:
 
 } // namespace
 
-bool runEffectStep(const StepJob& job, JobObserver& observer, QString* why)
+bool runEffectStep(const StepJob& job, JobObserver& observer, QString* why, QString* written)
 {
     if (!job.effect)
         return why ? (*why = QStringLiteral("no effect given"), false) : false;
     StepRun run(job, observer);
-    return run.run(why);
+    if (!run.run(why))
+        return false;
+    if (written)
+        *written = run.writtenPath();
+    return true;
 }
 
 } // namespace tonvera::transform

@@ -4,8 +4,9 @@
 // is bounded (see components/transform/Effect.h), so any length of input runs in the same memory.
 //
 // The output is written under a hidden temporary name in the output's folder and takes its real name
-// only once it is complete, so a failed or stopped step leaves neither a half-written file nor a
-// damaged earlier output of the same name.
+// only once it is complete, by a move that never replaces a file: when outputPath is taken (by an earlier
+// output, the user's own file or a symbolic link), the first free of "<name> (2).wav"... is used. So a
+// failed or stopped step leaves no half-written file, and no file is ever replaced.
 #pragma once
 #include "common/JobObserver.h"
 #include "components/transform/EffectTable.h"
@@ -16,7 +17,7 @@ namespace tonvera::transform {
 
 struct StepJob {
     QString inputPath;
-    QString outputPath;
+    QString outputPath;          // the name wanted; the one taken is given back by runEffectStep
     int startPercent = 0;        // the selection, as the sliders give it (0 to 100)
     int endPercent = 100;
     const EffectInfo* effect = nullptr;
@@ -25,7 +26,8 @@ struct StepJob {
 
 // Runs the step on the calling thread (a worker's, for the window), reading nothing but job. Progress
 // goes to observer (0 to 1 over the step), which is polled for a stop after every block; a stop ends
-// the step without an output. On failure returns false and says why (for the user).
-bool runEffectStep(const StepJob& job, JobObserver& observer, QString* why);
+// the step without an output. On failure returns false and says why (for the user); on success written
+// gets the output's path.
+bool runEffectStep(const StepJob& job, JobObserver& observer, QString* why, QString* written = nullptr);
 
 } // namespace tonvera::transform

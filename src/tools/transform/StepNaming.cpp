@@ -8,8 +8,8 @@ InputName splitInputPath(const QString& path)
 {
     const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1;
     const QString title = path.mid(cut);
-    const qsizetype dot = title.indexOf(QLatin1Char('.'));
-    return {path.left(cut), dot < 0 ? title : title.left(dot)};
+    const qsizetype dot = title.lastIndexOf(QLatin1Char('.'));
+    return {path.left(cut), dot <= 0 ? title : title.left(dot)};
 }
 
 QString outputFileName(const QString& base, const QString& stepName)

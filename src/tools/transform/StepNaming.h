@@ -7,11 +7,13 @@ namespace tonvera::transform {
 
 struct InputName {
     QString folder;   // the input's folder, ending in a separator ("/music/" or "C:\Music\"); empty for a bare name
-    QString base;     // the file name up to, not including, its first "." (the whole name when it has none)
+    QString base;     // the file name without its extension (the part from its last "."; the whole name
+                      // when it has none or starts with its only ".")
 };
 InputName splitInputPath(const QString& path);
 
-// "<base>_<step in lower case>.wav": the name of a step's output, beside the input.
+// "<base>_<step in lower case>.wav": the name a step's output takes beside the input when it is free (else
+// "<base>_<step> (2).wav"..., as every output of this program: convert/OutputNaming.h).
 QString outputFileName(const QString& base, const QString& stepName);
 
 // The frames a step passes through its effect, from the sliders' percentages of the input's length:

@@ -1,12 +1,14 @@
 #include "tools/transform/Workbench.h"
 
 #include "components/audiofile/AudioFile.h"
+#include "convert/OutputNaming.h"
 #include "tools/transform/EffectStep.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTime>
 #include <algorithm>
+#include <cmath>
 
 namespace tonvera::transform {
 
@@ -89,8 +91,8 @@ void Workbench::setValue(const QString& effect, const QString& key, double value
     const QString owner = settingsOwner(effect);
     const EffectInfo* info = findEffect(owner);
     const int index = info ? info->paramIndex(key) : -1;
-    if (index < 0)
-        return;
+    if (index < 0 || !std::isfinite(value))
+        return;  // NaN would pass any range check; the value stays as it was
     const ParamInfo& p = info->params[index];
     m_settings[owner].values[index] = std::clamp(value, p.minimum, p.maximum);
 }
@@ -112,6 +114,13 @@ QString outputPath(const InputName& input, const QString& step, const QString& o
 {
     const QString name = outputFileName(input.base, step);
     return outFolder.isEmpty() ? input.folder + name : QDir(outFolder).filePath(name);
+}
+
+// The name a step's output would take now: the first free of "<name>", "<name> (2)"...
+QString freeOutputPath(const QString& wanted)
+{
+    const QFileInfo fi(wanted);
+    return convert::OutputNamer(fi.absolutePath()).freeName(fi.fileName(), QStringLiteral(".wav"));
 }
 } // namespace
 
@@ -180,10 +189,9 @@ TransformReport Workbench::runTab(int tab, RunObserver& observer) const
     for (const TabStep& step : stepsOfTab(tab)) {
         if (!step.switchedBy.isEmpty() && !isChecked(step.switchedBy))
             continue;
-        const qsizetype stepRow = report.log.size();
-        QString why;
-        if (runOne(step.step, reporting, m_inputPath, m_input, m_start, m_end, {}, &why))
-            report.outputs << m_input.folder + report.log[stepRow].file;
+        QString why, written;
+        if (runOne(step.step, reporting, m_inputPath, m_input, m_start, m_end, {}, &why, &written))
+            report.outputs << written;
         else
             report.failures.append({step.step, why});
         if (observer.stopRequested()) {
@@ -195,13 +203,14 @@ TransformReport Workbench::runTab(int tab, RunObserver& observer) const
     return report;
 }
 
-bool Workbench::runStep(const QString& step, RunObserver& observer, const QString& outFolder, QString* why) const
+bool Workbench::runStep(const QString& step, RunObserver& observer, const QString& outFolder, QString* why,
+                        QString* written) const
 {
-    return runOne(step, observer, m_inputPath, m_input, m_start, m_end, outFolder, why);
+    return runOne(step, observer, m_inputPath, m_input, m_start, m_end, outFolder, why, written);
 }
 
 bool Workbench::runOne(const QString& step, RunObserver& observer, const QString& inputPath, const InputName& input,
-                       int start, int end, const QString& outFolder, QString* why) const
+                       int start, int end, const QString& outFolder, QString* why, QString* written) const
 {
     const EffectInfo* info = findEffect(step);
     QString reason;
@@ -211,11 +220,11 @@ bool Workbench::runOne(const QString& step, RunObserver& observer, const QString
     } else if (start > end) {
         reason = QStringLiteral("the start position is beyond the end position; nothing written");
     } else {
-        const QString output = outputPath(input, info->name, outFolder);
+        const QString output = freeOutputPath(outputPath(input, info->name, outFolder));
         observer.logRow(row(LogPicture::Step, info->name, QFileInfo(output).fileName()));
         observer.progress(0);
         StepJob job{inputPath, output, start, end, info, settings(info->name)};
-        ok = runEffectStep(job, observer, &reason);
+        ok = runEffectStep(job, observer, &reason, written);
     }
     if (!ok)
         observer.logRow(row(LogPicture::Failed, info ? info->name : step, reason));

@@ -88,7 +88,8 @@ public:
     void setChecked(const QString& effect, bool checked);
     bool isChecked(const QString& effect) const;
 
-    // The path a step writes: beside the input, or in outFolder when it is not empty.
+    // The path a step's output wants: beside the input, or in outFolder when it is not empty. When it is
+    // taken the output gets "<name> (2).wav"... instead; no file is ever replaced.
     QString outputPathFor(const QString& step, const QString& outFolder = {}) const;
 
     using RunResult = TransformReport::Result;
@@ -97,8 +98,9 @@ public:
     // a copy of it may run on a worker while the original is changed.
     TransformReport runTab(int tab, RunObserver& observer) const;
     // Runs one step by name (any case) into outFolder (beside the input when empty); the log gets its
-    // row, and a failed row when it fails. Returns whether its file was written.
-    bool runStep(const QString& step, RunObserver& observer, const QString& outFolder = {}, QString* why = nullptr) const;
+    // row, and a failed row when it fails. Returns whether its file was written; written gets its path.
+    bool runStep(const QString& step, RunObserver& observer, const QString& outFolder = {}, QString* why = nullptr,
+                 QString* written = nullptr) const;
     // Whether a run could start on the input now: Done, NoInput or BadFormat.
     RunResult checkInput() const;
 
@@ -109,7 +111,7 @@ private:
     static LogRow row(LogPicture picture, const QString& operation, const QString& file);
     // A step on the input and selection a run started with (a run reads them once, at its start).
     bool runOne(const QString& step, RunObserver& observer, const QString& inputPath, const InputName& input,
-                int start, int end, const QString& outFolder, QString* why) const;
+                int start, int end, const QString& outFolder, QString* why, QString* written) const;
 
     QString m_inputPath;
     InputName m_input;
