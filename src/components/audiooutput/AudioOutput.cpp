@@ -309,12 +309,16 @@ bool AudioOutput::open(int rate, int channels, SampleSource* source)
             fail(ErrorNoDevice, deviceProblem().isEmpty() ? tr("no usable sound output device") : deviceProblem());
         return false;
     }
+    // Raised from inside the sink's own notification: acted on after it, so that an owner that closes
+    // the output in answer does not delete the sink under it.
     m_sink->onDeviceFailed = [this] {
-        if (!m_playing)
-            return;
-        stop();
-        fail(ErrorDevice, tr("the sound device failed while playing (the sound server may have stopped)"));
-        emit errorOccurred(ErrorDevice);
+        QMetaObject::invokeMethod(this, [this, run = m_reader->generation] {
+            if (!m_playing || m_reader->generation != run)   // a later run is not the one that failed
+                return;
+            stop();
+            fail(ErrorDevice, tr("the sound device failed while playing (the sound server may have stopped)"));
+            emit errorOccurred(ErrorDevice);
+        }, Qt::QueuedConnection);
     };
     m_rate = rate;
     m_channels = channels;

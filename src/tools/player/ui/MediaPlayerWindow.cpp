@@ -5,6 +5,7 @@
 #include "widgets/Twips.h"
 #include "widgets/WindowDrag.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
@@ -111,8 +112,9 @@ void MediaPlayerWindow::build()
     m_position->setTickPosition(QSlider::NoTicks);
     m_position->setGeometry(twips(1680), top, twips(3000), side);
     m_position->setToolTip(tr("Position"));
-    m_position->setStyle(new ClickToSeekStyle(m_position->style()));
-    m_position->style()->setParent(m_position);
+    auto* clickToSeek = new ClickToSeekStyle(QApplication::style()->name());   // a style of its own, not the application's
+    clickToSeek->setParent(m_position);
+    m_position->setStyle(clickToSeek);
     connect(m_position, &QSlider::sliderPressed, this, [this] { m_seeking = true; });
     connect(m_position, &QSlider::sliderReleased, this, &MediaPlayerWindow::seekReleased);
 
