@@ -39,9 +39,9 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    QElapsedTimer clock;
     constexpr int IntervalMs = 10;
     std::vector<double> lateness;   // milliseconds past the interval, per tick
-    QElapsedTimer clock;
     qint64 last = 0;
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
@@ -51,11 +51,14 @@ int main(int argc, char** argv)
         lateness.push_back(std::max(0.0, double(now - last) / 1e6 - IntervalMs));
         last = now;
     });
-    QTimer::singleShot(int(seconds * 1000), &application, &QCoreApplication::quit);
+    bool stillPlaying = false;   // asked before quitting, which closes the window
+    QTimer::singleShot(int(seconds * 1000), &application, [&] {
+        stillPlaying = window.player().isPlaying();
+        QCoreApplication::quit();
+    });
     clock.start();
     tick.start();
     application.exec();
-    const bool stillPlaying = window.player().isPlaying();
     window.stopPlayback();
 
     if (lateness.empty())
