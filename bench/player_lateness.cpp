@@ -63,7 +63,7 @@ int main(int argc, char** argv)
 
     if (lateness.empty())
         return 1;
-    std::vector<double> sorted = lateness;
+    std::vector<double>& sorted = lateness;
     std::sort(sorted.begin(), sorted.end());
     const double p99 = sorted[std::min(sorted.size() - 1, size_t(double(sorted.size()) * 0.99))];
     double sum = 0;

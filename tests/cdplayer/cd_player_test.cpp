@@ -9,6 +9,8 @@
 #include "widgets/TextPicture.h"
 
 #include <QAbstractButton>
+#include <QFile>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -337,4 +339,23 @@ TEST(CdPlayerWindowTest, ATrackChangeLeavesNoGap)
     // Between the tones of the tracks no more silence than the output's restart (under 250 ms).
     const auto gaps = testtools::silentGaps(heard, testtools::SinkRate / 4);
     EXPECT_TRUE(gaps.empty()) << "a gap of " << (gaps.empty() ? 0 : gaps[0].second * 1000 / testtools::SinkRate) << " ms";
+}
+
+TEST(CdPlayerWindowTest, AReadThatFailsStopsPlayingAndSaysWhy)
+{
+    REQUIRE_SOUND_SERVER();
+    QTemporaryDir dir;
+    const QString cue = testtools::writeCueBin(dir.path(), "tones", {4 * Second}, FrameContent::Tones);
+    CdPlayerWindow window(imageDrive(cue), {"0:04"});
+    auto* status = window.findChild<QLabel*>("playerStatus");
+    ASSERT_NE(status, nullptr);
+    EXPECT_FALSE(status->isVisibleTo(&window));
+    // The disc goes bad under the player: its image loses all but its first second.
+    QFile bin(dir.path() + "/tones.bin");
+    ASSERT_TRUE(bin.resize(2352 * Second));
+    click(window, "Picture1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.player().isPlaying(); }, 8000));
+    EXPECT_TRUE(status->isVisibleTo(&window));
+    EXPECT_FALSE(status->text().isEmpty());
+    EXPECT_EQ(status->text(), window.player().errorString());
 }

@@ -40,6 +40,31 @@ QAbstractButton* button(MediaPlayerWindow& window, const char* name)
     return b;
 }
 
+// Runs a window's modal message boxes through a handler that notes their texts and closes them.
+struct MessageWatch {
+    QStringList texts;
+    QStringList reasons;
+    MessageWatch()
+    {
+        tonvera::widgets::setModalHandlerForTesting([this](QDialog* d) {
+            if (auto* box = qobject_cast<QMessageBox*>(d)) {
+                texts << box->text();
+                reasons << box->informativeText();
+            }
+            d->reject();
+            return int(QDialog::Rejected);
+        });
+    }
+    ~MessageWatch() { tonvera::widgets::setModalHandlerForTesting({}); }
+};
+
+QString statusOf(MediaPlayerWindow& window)
+{
+    auto* status = window.findChild<QLabel*>("playerStatus");
+    EXPECT_NE(status, nullptr);
+    return status && status->isVisibleTo(&window) ? status->text() : QString();
+}
+
 } // namespace
 
 TEST(MediaPlayerWindowTest, PlaysAtOnceAndStopsCleanlyAtTheEnd)
@@ -155,8 +180,12 @@ TEST(MediaPlayerWindowTest, WithoutAUsableDeviceTheWindowStaysIdle)
         EXPECT_TRUE(window.player().isStopped());
         EXPECT_EQ(c.time->text(), "0:00.000");
         EXPECT_EQ(c.modes->currentText(), "Analog");
-        button(window, "cmdPlay")->click();               // tries without the device test, and fails quietly
+        // The window says why it does not play, at start-up and again when Play tries without the device test.
+        EXPECT_TRUE(statusOf(window).contains("No sound output")) << statusOf(window).toStdString();
+        EXPECT_TRUE(statusOf(window).contains("no_such_sink")) << statusOf(window).toStdString();
+        button(window, "cmdPlay")->click();
         EXPECT_TRUE(window.player().isStopped());
+        EXPECT_TRUE(statusOf(window).contains("No sound output")) << statusOf(window).toStdString();
     }
     before.isEmpty() ? qunsetenv("TONVERA_AUDIO_DEVICE") : qputenv("TONVERA_AUDIO_DEVICE", before);
 }
@@ -198,34 +227,6 @@ TEST(MediaPlayerWindowTest, ErrorMessagesNameTheCode)
     EXPECT_EQ(MediaPlayerWindow::errorText("Error Player: ", 0), "Error Player:  0");
 }
 
-namespace {
-
-// Runs window's modal message boxes through a handler that notes their texts and closes them.
-struct MessageWatch {
-    QStringList texts;
-    QStringList reasons;
-    MessageWatch()
-    {
-        tonvera::widgets::setModalHandlerForTesting([this](QDialog* d) {
-            if (auto* box = qobject_cast<QMessageBox*>(d)) {
-                texts << box->text();
-                reasons << box->informativeText();
-            }
-            d->reject();
-            return int(QDialog::Rejected);
-        });
-    }
-    ~MessageWatch() { tonvera::widgets::setModalHandlerForTesting({}); }
-};
-
-QString statusOf(MediaPlayerWindow& window)
-{
-    auto* status = window.findChild<QLabel*>("playerStatus");
-    EXPECT_NE(status, nullptr);
-    return status && status->isVisibleTo(&window) ? status->text() : QString();
-}
-
-} // namespace
 
 TEST(MediaPlayerWindowTest, EveryModeFollowsEveryOtherWhilePlaying)
 {
@@ -283,24 +284,6 @@ TEST(MediaPlayerWindowTest, AClickOnTheGrooveSeeksThere)
     EXPECT_NEAR(reached, 0.75, 0.06);
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.slider->value() > 700; }, 2000));
     EXPECT_TRUE(window.player().isPlaying());
-}
-
-TEST(MediaPlayerWindowTest, WithoutASoundServerTheWindowSaysWhy)
-{
-    QTemporaryDir dir;
-    const QString wav = testtools::makeClip(dir.path(), {.name = "tone.wav", .seconds = 1});
-    const QByteArray before = qgetenv("TONVERA_AUDIO_DEVICE");
-    qputenv("TONVERA_AUDIO_DEVICE", "no_such_sink");
-    {
-        MediaPlayerWindow window(wav);
-        EXPECT_TRUE(window.player().isStopped());
-        EXPECT_TRUE(statusOf(window).contains("No sound output")) << statusOf(window).toStdString();
-        EXPECT_TRUE(statusOf(window).contains("no_such_sink")) << statusOf(window).toStdString();
-        button(window, "cmdPlay")->click();
-        EXPECT_TRUE(window.player().isStopped());
-        EXPECT_TRUE(statusOf(window).contains("No sound output")) << statusOf(window).toStdString();
-    }
-    before.isEmpty() ? qunsetenv("TONVERA_AUDIO_DEVICE") : qputenv("TONVERA_AUDIO_DEVICE", before);
 }
 
 TEST(MediaPlayerWindowTest, ADamagedFileGivesItsRealReason)
