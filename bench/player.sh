@@ -7,12 +7,15 @@
 #                    rate (20 a second)            goal: under 10 % of one core
 #   Start latency: from Play to the first frames handed to the sound server, 5 runs, the median
 #                  (goal: under 150 ms).
+#   Event-loop lateness of the window while it plays with each visualisation: how late a 10 ms timer
+#                  fires (bench_player_lateness), max and 99th percentile, beside the idle window
+#                  (goal: never over 50 ms).
 #   BENCH_SECONDS=N plays an N-second file instead of 60.
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${BENCH_SECONDS:-60}"
 cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$top/build" -j2 --target tonvera-cli test_player >/dev/null
+cmake --build "$top/build" -j2 --target tonvera-cli test_player bench_player_lateness >/dev/null
 "$top/scripts/sound-server.sh"
 cli="$top/build/src/tonvera-cli"
 driver="$top/build/tests/test_player"
@@ -55,3 +58,13 @@ done
 median="$(printf "%s\n" "${latencies[@]}" | sort -n | sed -n 3p)"
 printf "\n%-34s %7s ms (runs: %s)  < 150  %s\n" "start latency, median of 5" "$median" "${latencies[*]}" \
   "$([ "$median" -lt 150 ] && echo ok || echo SLOW)"
+
+lateness="$top/build/bench/bench_player_lateness"
+late_seconds=$(( seconds < 20 ? seconds : 20 ))
+printf "\n%-34s %7s %7s  %s\n" "event-loop lateness, ${late_seconds} s" "max ms" "p99 ms" "goal"
+for mode in idle 0 1 2 3 4 5; do
+  case $mode in idle) name="idle window";; *) name="playing, $(echo Analog Linear Normal Fire Glass Kryptonite | cut -d' ' -f$((mode + 1)))";; esac
+  read -r _ _ _ max _ p99 _ < <("$lateness" "$work/play.wav" "$late_seconds" "$mode" 2>/dev/null)
+  awk -v l="$name" -v m="$max" -v p="$p99" \
+    'BEGIN { printf "%-34s %7.2f %7.2f  < 50   %s\n", l, m, p, (m < 50 ? "ok" : "OVER") }'
+done

@@ -422,7 +422,9 @@ void MainWindow::openPlayer()
             QStringList lengths;
             for (int i = 0; i < m_trackList->topLevelItemCount(); ++i)
                 lengths << m_trackList->topLevelItem(i)->text(1);
-            cd::CdPlayerWindow window(drives[size_t(drive)], lengths, this);
+            // The player starts at the selected row's track (row k is track k + 1).
+            const int selectedRow = m_trackList->indexOfTopLevelItem(m_trackList->currentItem());
+            cd::CdPlayerWindow window(drives[size_t(drive)], lengths, this, std::max(selectedRow, 0) + 1);
             widgets::showModal(&window);
         }
     } else if (m_fileList->topLevelItemCount() > 0) {

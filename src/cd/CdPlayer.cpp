@@ -1,6 +1,8 @@
 #include "cd/CdPlayer.h"
 
 #include <algorithm>
+#include <atomic>
+#include <vector>
 
 namespace tonvera::cd {
 
@@ -8,28 +10,83 @@ namespace {
 constexpr int SampleRate = 44100;
 constexpr int Channels = 2;
 constexpr qint64 SamplesPerFrame = 588;        // stereo sample frames in one CD frame
-constexpr uint32_t ChunkFrames = 15;           // CD frames read per request: 200 ms
-constexpr size_t ChunksKept = 64;              // enough to find any frame still in the output's buffers
+constexpr uint32_t ChunkFrames = 15;           // CD frames read at a time: 200 ms
 } // namespace
 
-CdPlayer::CdPlayer(QObject* parent) : QObject(parent)
+// The open disc as the output's source: positions are sample frames from the start of the disc
+// (CD frame x 588). A run goes from the place sought to the end of the disc, or of the track it
+// starts in; data tracks are passed over. Used only on the reading thread while the output is open;
+// the table of contents is not changed while it is.
+class CdPlayer::DiscSource : public audiooutput::SampleSource {
+public:
+    explicit DiscSource(cdrom::Drive& drive) : m_drive(drive), m_buffer(size_t(ChunkFrames) * cdrom::FrameBytes) {}
+
+    std::atomic<bool> stopAtTrackEnd{false};
+
+    qint64 seek(qint64 position, audiooutput::SourceError&) override
+    {
+        m_lba = uint32_t(position / SamplesPerFrame);
+        const cdrom::Track* track = trackAt(m_lba);
+        m_end = stopAtTrackEnd && track ? track->end : m_drive.tracks().back().end;
+        return qint64(m_lba) * SamplesPerFrame;
+    }
+
+    bool read(qint64, audiooutput::SourceBlock& block, audiooutput::SourceError& error) override
+    {
+        for (const cdrom::Track* t = trackAt(m_lba); t && !t->isAudio && m_lba < m_end; t = trackAt(m_lba))
+            m_lba = t->end;
+        if (m_lba >= m_end)
+            return true;   // the end: an empty block
+        const cdrom::Track* track = trackAt(m_lba);
+        const uint32_t frames = std::min({ChunkFrames, m_end - m_lba, track ? track->end - m_lba : ChunkFrames});
+        if (!m_drive.readAudio(m_lba, frames, m_buffer.data())) {
+            error = {-1, m_drive.errorString()};
+            return false;
+        }
+        const auto* samples = reinterpret_cast<const qint16*>(m_buffer.data());
+        block.samples = QVector<qint16>(samples, samples + qsizetype(frames) * SamplesPerFrame * Channels);
+        block.position = qint64(m_lba) * SamplesPerFrame;
+        m_lba += frames;
+        return true;
+    }
+
+private:
+    const cdrom::Track* trackAt(uint32_t lba) const
+    {
+        for (const cdrom::Track& t : m_drive.tracks())
+            if (lba >= t.start && lba < t.end)
+                return &t;
+        return nullptr;
+    }
+
+    cdrom::Drive& m_drive;
+    std::vector<uint8_t> m_buffer;
+    uint32_t m_lba = 0;   // next frame to read
+    uint32_t m_end = 0;   // one past the last frame of this run
+};
+
+CdPlayer::CdPlayer(QObject* parent) : QObject(parent), m_source(std::make_unique<DiscSource>(m_drive))
 {
-    m_buffer.resize(size_t(ChunkFrames) * cdrom::FrameBytes);
-    connect(&m_output, &audiooutput::AudioOutput::dataRequested, this, &CdPlayer::queueNextChunk);
     connect(&m_output, &audiooutput::AudioOutput::playbackEnded, this, [this] {
         m_playing = false;
-        m_place = m_endLba;
+        m_place = uint32_t((m_output.position() + SamplesPerFrame - 1) / SamplesPerFrame);
         m_output.stop();
         emit finished();
     });
-    connect(&m_output, &audiooutput::AudioOutput::errorOccurred, this, [this](int) {
-        fail(m_output.errorString());
+    const auto failedWith = [this](const QString& why) {
         stop();
+        fail(why);
         emit failed(m_error);
-    });
+    };
+    connect(&m_output, &audiooutput::AudioOutput::errorOccurred, this,
+            [this, failedWith](int) { failedWith(m_output.errorString()); });
+    connect(&m_output, &audiooutput::AudioOutput::sourceFailed, this,
+            [failedWith](const audiooutput::SourceError& e) { failedWith(e.why); });
 }
 
 CdPlayer::~CdPlayer() { close(); }
+
+void CdPlayer::setStopAtTrackEnd(bool stop) { m_source->stopAtTrackEnd = stop; }
 
 bool CdPlayer::fail(const QString& why)
 {
@@ -65,9 +122,8 @@ bool CdPlayer::open(const cdrom::DriveInfo& drive)
 void CdPlayer::close()
 {
     stop();
-    m_output.close();
+    m_output.close();   // joins the reading thread before the drive is closed under it
     m_drive.close();
-    m_chunks.clear();
 }
 
 bool CdPlayer::discPresent() const { return m_drive.isOpen() && !m_drive.tracks().empty(); }
@@ -96,15 +152,7 @@ const cdrom::Track* CdPlayer::firstAudioFrom(int number) const
 
 uint32_t CdPlayer::currentLba() const
 {
-    if (!m_playing || m_chunks.empty())
-        return m_place;
-    const qint64 played = m_output.playedFrames();
-    auto chunk = std::upper_bound(m_chunks.begin(), m_chunks.end(), played,
-                                  [](qint64 frame, const Chunk& c) { return frame < c.outputFrame; });
-    if (chunk == m_chunks.begin())
-        return m_chunks.front().lba;
-    --chunk;
-    return chunk->lba + uint32_t((played - chunk->outputFrame) / SamplesPerFrame);
+    return m_playing ? uint32_t(m_output.position() / SamplesPerFrame) : m_place;
 }
 
 std::optional<DiscPosition> CdPlayer::position() const
@@ -142,57 +190,32 @@ bool CdPlayer::play()
 
 bool CdPlayer::playTrack(int number)
 {
+    return cueTrack(number) && startAt(m_place);
+}
+
+bool CdPlayer::cueTrack(int number)
+{
     if (!discPresent())
         return fail(tr("no disc in the drive"));
     const cdrom::Track* track = firstAudioFrom(number);
     if (!track || !m_drive.track(number))
         return fail(tr("there is no audio track %1 on the disc").arg(number));
-    return startAt(track->start);
+    stop();
+    m_place = track->start;
+    return true;
 }
 
 bool CdPlayer::startAt(uint32_t lba)
 {
     m_output.stop();
     m_playing = false;
-    if (!m_output.isOpen() && !m_output.open(SampleRate, Channels))
-        return fail(m_output.errorString());
-    const cdrom::Track* track = trackAt(lba);
-    m_endLba = m_stopAtTrackEnd && track ? track->end : m_drive.tracks().back().end;
-    m_readLba = lba;
     m_place = lba;
-    m_chunks.clear();
-    m_queuedOutputFrames = 0;
-    if (!m_output.play())
+    if (!m_output.isOpen() && !m_output.open(SampleRate, Channels, m_source.get()))
+        return fail(m_output.errorString());
+    if (!m_output.play(qint64(lba) * SamplesPerFrame))
         return fail(m_output.errorString());
     m_playing = true;
-    queueNextChunk();
-    return m_playing;
-}
-
-void CdPlayer::queueNextChunk()
-{
-    if (!m_playing)
-        return;
-    // Data tracks are passed over.
-    for (const cdrom::Track* t = trackAt(m_readLba); t && !t->isAudio && m_readLba < m_endLba; t = trackAt(m_readLba))
-        m_readLba = t->end;
-    if (m_readLba >= m_endLba)
-        return;   // the output runs dry and reports the end
-    const cdrom::Track* track = trackAt(m_readLba);
-    const uint32_t frames = std::min({ChunkFrames, m_endLba - m_readLba, track ? track->end - m_readLba : ChunkFrames});
-    if (!m_drive.readAudio(m_readLba, frames, m_buffer.data())) {
-        fail(m_drive.errorString());
-        stop();
-        emit failed(m_error);
-        return;
-    }
-    m_chunks.push_back({m_queuedOutputFrames, m_readLba});
-    while (m_chunks.size() > ChunksKept)
-        m_chunks.pop_front();
-    const qint64 sampleFrames = qint64(frames) * SamplesPerFrame;
-    m_output.enqueue(reinterpret_cast<const qint16*>(m_buffer.data()), sampleFrames);
-    m_queuedOutputFrames += sampleFrames;
-    m_readLba += frames;
+    return true;
 }
 
 void CdPlayer::pause()

@@ -7,6 +7,10 @@
 // Play runs from the current place to the end of the disc (data tracks are passed over), or, with
 // setStopAtTrackEnd(true), to the end of the track it started in.
 // Stop leaves the place at the start of the track that was playing; pause keeps the frame reached.
+//
+// Threads: the drive is opened and its table of contents read on the caller's thread; the reads of
+// audio frames run on the output's reading thread, so a slow drive never holds up the caller. Every
+// call, signal and value here belongs to the caller's thread.
 #pragma once
 #include "components/audiooutput/AudioOutput.h"
 #include "components/cdrom/Drive.h"
@@ -14,9 +18,8 @@
 #include <QObject>
 #include <QString>
 
-#include <deque>
+#include <memory>
 #include <optional>
-#include <vector>
 
 namespace tonvera::cd {
 
@@ -54,10 +57,13 @@ public:
     bool play();
     // Plays from the start of track number (the next audio track when it is a data track).
     bool playTrack(int number);
+    // Stops and puts the place at the start of track number (as playTrack chooses it), for play().
+    bool cueTrack(int number);
     void pause();
     void stop();
     bool isPlaying() const { return m_playing; }
-    void setStopAtTrackEnd(bool stop) { m_stopAtTrackEnd = stop; }
+    // Plays to the end of the track a run starts in rather than to the end of the disc (from the next run).
+    void setStopAtTrackEnd(bool stop);
 
     QString errorString() const { return m_error; }
     // Milliseconds from the last start to the first frames reaching the sound server.
@@ -73,28 +79,18 @@ signals:
     void failed(const QString& why);
 
 private:
+    class DiscSource;
     bool startAt(uint32_t lba);
-    void queueNextChunk();
     uint32_t currentLba() const;
     const cdrom::Track* trackAt(uint32_t lba) const;
     const cdrom::Track* firstAudioFrom(int number) const;
     bool fail(const QString& why);
 
     cdrom::Drive m_drive;
+    std::unique_ptr<DiscSource> m_source;   // reads m_drive on the output's reading thread
     audiooutput::AudioOutput m_output;
     bool m_playing = false;
-    bool m_stopAtTrackEnd = false;
     uint32_t m_place = 0;          // where the disc stands while not playing
-    uint32_t m_readLba = 0;        // next frame to read
-    uint32_t m_endLba = 0;         // one past the last frame of this run
-    // Chunks handed to the output: the output's frame count at which each begins, and its disc address.
-    struct Chunk {
-        qint64 outputFrame;
-        uint32_t lba;
-    };
-    std::deque<Chunk> m_chunks;
-    qint64 m_queuedOutputFrames = 0;
-    std::vector<uint8_t> m_buffer;
     QString m_error;
 };
 

@@ -9,6 +9,8 @@
 #include "widgets/TextPicture.h"
 
 #include <QAbstractButton>
+#include <QFile>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -254,4 +256,106 @@ TEST(CdPlayerWindowTest, Form5ClosesWithOk)
     dialog.show();
     click(dialog, "cdtomp3");
     EXPECT_FALSE(dialog.isVisible());
+}
+
+namespace {
+
+// CD frames the disc has moved on in the player since `from` (a track and time within it).
+int framesOf(const DiscPosition& p) { return (p.minutes * 60 + p.seconds) * 75 + p.frames; }
+
+bool waitUntilPlayedPast(const CdPlayer& player, int frames)
+{
+    return QTest::qWaitFor([&] { return player.position() && framesOf(*player.position()) > frames; }, 5000);
+}
+
+} // namespace
+
+TEST(CdPlayerWindowTest, PlayAfterPausesAndStopsIsHeardAndTheTimeMoves)
+{
+    REQUIRE_SOUND_SERVER();
+    QTemporaryDir dir;
+    const QString cue = testtools::writeCueBin(dir.path(), "tones", {8 * Second, 8 * Second, 8 * Second}, FrameContent::Tones);
+    CdPlayerWindow window(imageDrive(cue), {"0:08", "0:08", "0:08"});
+    const CdPlayer& player = window.player();
+    // next, play, next, prev, pause, pause, stop, play, pause, play, each once the disc has moved on.
+    const char* presses[] = {"Picture6", "Picture1", "Picture6", "Picture7", "Picture2", "Picture2",
+                             "Picture4", "Picture1", "Picture2"};
+    for (const char* name : presses) {
+        SCOPED_TRACE(name);
+        click(window, name);
+        if (player.isPlaying()) {
+            ASSERT_TRUE(waitUntilPlayedPast(player, framesOf(*player.position()) + 8));
+        }
+    }
+    EXPECT_FALSE(player.isPlaying());
+    const DiscPosition paused = *player.position();
+    EXPECT_EQ(paused.track, 2);
+    testtools::Recording recording;
+    click(window, "Picture1");
+    ASSERT_TRUE(player.isPlaying());
+    ASSERT_TRUE(waitUntilPlayedPast(player, framesOf(paused) + Second));
+    window.refreshTime();
+    EXPECT_EQ(text(window, "timewindow"), CdPlayer::timeText(*player.position()));
+    EXPECT_NE(text(window, "timewindow"), CdPlayer::timeText(paused));
+    const QVector<qint16> heard = recording.stop();
+    const testtools::SoundSpan span = testtools::soundSpan(heard);
+    EXPECT_GT(span.frames(), testtools::SinkRate / 2) << "the last Play must be heard";
+    EXPECT_NEAR(pitchOf(heard), testtools::toneHz(2), 10);
+}
+
+TEST(CdPlayerWindowTest, PlayStartsAtTheSelectedTrack)
+{
+    REQUIRE_SOUND_SERVER();
+    QTemporaryDir dir;
+    const QString cue = testtools::writeCueBin(dir.path(), "tones", {3 * Second, 3 * Second, 3 * Second}, FrameContent::Tones);
+    CdPlayerWindow window(imageDrive(cue), {"0:03", "0:04", "0:05"}, nullptr, 3);
+    EXPECT_EQ(window.currentTrack(), 3);
+    EXPECT_EQ(text(window, "Label3"), "3");
+    EXPECT_EQ(text(window, "tracktime"), "0:05");
+    testtools::Recording recording;
+    click(window, "Picture1");
+    EXPECT_EQ(window.player().position()->track, 3);
+    ASSERT_TRUE(waitUntilPlayedPast(window.player(), Second / 2));
+    EXPECT_EQ(window.player().position()->track, 3);
+    EXPECT_NEAR(pitchOf(recording.stop()), testtools::toneHz(3), 10);
+    click(window, "Picture7");   // Previous goes on from the selected track
+    EXPECT_EQ(window.currentTrack(), 2);
+}
+
+TEST(CdPlayerWindowTest, ATrackChangeLeavesNoGap)
+{
+    REQUIRE_SOUND_SERVER();
+    QTemporaryDir dir;
+    const QString cue = testtools::writeCueBin(dir.path(), "tones", {6 * Second, 6 * Second, 6 * Second}, FrameContent::Tones);
+    CdPlayerWindow window(imageDrive(cue), {"0:06", "0:06", "0:06"});
+    testtools::Recording recording;
+    click(window, "Picture1");
+    ASSERT_TRUE(waitUntilPlayedPast(window.player(), Second));
+    click(window, "Picture6");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.player().position()->track == 2 && window.player().position()->seconds >= 1; }, 5000));
+    click(window, "Picture7");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.player().position()->seconds >= 1; }, 5000));
+    const QVector<qint16> heard = recording.stop();
+    // Between the tones of the tracks no more silence than the output's restart (under 250 ms).
+    const auto gaps = testtools::silentGaps(heard, testtools::SinkRate / 4);
+    EXPECT_TRUE(gaps.empty()) << "a gap of " << (gaps.empty() ? 0 : gaps[0].second * 1000 / testtools::SinkRate) << " ms";
+}
+
+TEST(CdPlayerWindowTest, AReadThatFailsStopsPlayingAndSaysWhy)
+{
+    REQUIRE_SOUND_SERVER();
+    QTemporaryDir dir;
+    const QString cue = testtools::writeCueBin(dir.path(), "tones", {4 * Second}, FrameContent::Tones);
+    CdPlayerWindow window(imageDrive(cue), {"0:04"});
+    auto* status = window.findChild<QLabel*>("playerStatus");
+    ASSERT_NE(status, nullptr);
+    EXPECT_FALSE(status->isVisibleTo(&window));
+    // The disc goes bad under the player: its image loses all but its first second.
+    QFile bin(dir.path() + "/tones.bin");
+    ASSERT_TRUE(bin.resize(2352 * Second));
+    click(window, "Picture1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.player().isPlaying(); }, 8000));
+    EXPECT_TRUE(status->isVisibleTo(&window));
+    EXPECT_FALSE(status->text().isEmpty());
+    EXPECT_EQ(status->text(), window.player().errorString());
 }

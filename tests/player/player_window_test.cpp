@@ -2,9 +2,12 @@
 #include "PlayerTestSupport.h"
 #include "tools/player/ui/VisualView.h"
 #include "tools/player/ui/MediaPlayerWindow.h"
+#include "widgets/Modal.h"
 #include "widgets/TextPicture.h"
 
 #include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
 #include <QSlider>
 #include <QTest>
 
@@ -35,6 +38,31 @@ QAbstractButton* button(MediaPlayerWindow& window, const char* name)
     auto* b = window.findChild<QAbstractButton*>(name);
     EXPECT_NE(b, nullptr) << name;
     return b;
+}
+
+// Runs a window's modal message boxes through a handler that notes their texts and closes them.
+struct MessageWatch {
+    QStringList texts;
+    QStringList reasons;
+    MessageWatch()
+    {
+        tonvera::widgets::setModalHandlerForTesting([this](QDialog* d) {
+            if (auto* box = qobject_cast<QMessageBox*>(d)) {
+                texts << box->text();
+                reasons << box->informativeText();
+            }
+            d->reject();
+            return int(QDialog::Rejected);
+        });
+    }
+    ~MessageWatch() { tonvera::widgets::setModalHandlerForTesting({}); }
+};
+
+QString statusOf(MediaPlayerWindow& window)
+{
+    auto* status = window.findChild<QLabel*>("playerStatus");
+    EXPECT_NE(status, nullptr);
+    return status && status->isVisibleTo(&window) ? status->text() : QString();
 }
 
 } // namespace
@@ -152,8 +180,12 @@ TEST(MediaPlayerWindowTest, WithoutAUsableDeviceTheWindowStaysIdle)
         EXPECT_TRUE(window.player().isStopped());
         EXPECT_EQ(c.time->text(), "0:00.000");
         EXPECT_EQ(c.modes->currentText(), "Analog");
-        button(window, "cmdPlay")->click();               // tries without the device test, and fails quietly
+        // The window says why it does not play, at start-up and again when Play tries without the device test.
+        EXPECT_TRUE(statusOf(window).contains("No sound output")) << statusOf(window).toStdString();
+        EXPECT_TRUE(statusOf(window).contains("no_such_sink")) << statusOf(window).toStdString();
+        button(window, "cmdPlay")->click();
         EXPECT_TRUE(window.player().isStopped());
+        EXPECT_TRUE(statusOf(window).contains("No sound output")) << statusOf(window).toStdString();
     }
     before.isEmpty() ? qunsetenv("TONVERA_AUDIO_DEVICE") : qputenv("TONVERA_AUDIO_DEVICE", before);
 }
@@ -193,4 +225,81 @@ TEST(MediaPlayerWindowTest, ErrorMessagesNameTheCode)
     EXPECT_EQ(MediaPlayerWindow::errorText("Error Player: ", 5), "Error Player:  5");
     EXPECT_EQ(MediaPlayerWindow::errorText("Error File Play: ", -8), "Error File Play: -8");
     EXPECT_EQ(MediaPlayerWindow::errorText("Error Player: ", 0), "Error Player:  0");
+}
+
+
+TEST(MediaPlayerWindowTest, EveryModeFollowsEveryOtherWhilePlaying)
+{
+    REQUIRE_SOUND_SERVER();
+    QTemporaryDir dir;
+    const QString wav = testtools::makeClip(dir.path(), {.name = "tone.wav", .freqHz = 1000, .seconds = 20});
+    MediaPlayerWindow window(wav);
+    window.show();
+    const Controls c = controlsOf(window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.view->isClear(); }, 5000));
+    for (int from = 0; from < 6; ++from)
+        for (int to = 0; to < 6; ++to) {
+            c.modes->setCurrentIndex(from);
+            QSignalSpy moved(&window.player(), &Player::positionChanged);
+            ASSERT_TRUE(moved.wait(2000));   // a picture taken in this mode
+            c.modes->setCurrentIndex(to);
+            c.view->repaint();
+            EXPECT_FALSE(c.view->isClear()) << from << " -> " << to;
+        }
+    EXPECT_TRUE(window.player().isPlaying());
+}
+
+TEST(MediaPlayerWindowTest, PlayWhilePausedResumes)
+{
+    REQUIRE_SOUND_SERVER();
+    QTemporaryDir dir;
+    const QString steps = makeSteps(dir.path(), 4);
+    MediaPlayerWindow window(steps);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.player().position() > 66150; }, 5000));   // 1.5 s
+    button(window, "cmdPause")->click();
+    const qint64 pausedAt = window.player().position();
+    testtools::Recording recording;
+    button(window, "cmdPlay")->click();
+    EXPECT_TRUE(window.player().isPlaying());
+    EXPECT_FALSE(window.player().isPaused());
+    EXPECT_GE(window.player().position(), pausedAt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.player().position() > pausedAt + 22050; }, 5000));
+    const QVector<qint16> heard = recording.stop();
+    const testtools::SoundSpan span = testtools::soundSpan(heard);
+    EXPECT_NEAR(pitchAt(heard, span.first + 441, 8820), stepHz(int(pausedAt / 44100)), 10) << "not from 0:00";
+}
+
+TEST(MediaPlayerWindowTest, AClickOnTheGrooveSeeksThere)
+{
+    REQUIRE_SOUND_SERVER();
+    QTemporaryDir dir;
+    const QString steps = makeSteps(dir.path(), 4);
+    MediaPlayerWindow window(steps);
+    window.show();
+    const Controls c = controlsOf(window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.player().position() > 4410; }, 5000));
+    QTest::mouseClick(c.slider, Qt::LeftButton, {}, QPoint(c.slider->width() * 3 / 4, c.slider->height() / 2));
+    const double reached = double(window.player().position()) / window.player().lengthFrames();
+    EXPECT_NEAR(reached, 0.75, 0.06);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.slider->value() > 700; }, 2000));
+    EXPECT_TRUE(window.player().isPlaying());
+}
+
+TEST(MediaPlayerWindowTest, ADamagedFileGivesItsRealReason)
+{
+    REQUIRE_SOUND_SERVER();
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/damaged.mp3";
+    testtools::writeFile(path, QByteArray(5000, 'x'));
+    tonvera::AudioFile probe;   // what a conversion of the file would report
+    probe.openRead(path);
+    ASSERT_LT(probe.lastResult(), 0);
+    MessageWatch messages;
+    MediaPlayerWindow window(path);
+    EXPECT_TRUE(window.player().isStopped());
+    ASSERT_EQ(messages.texts.size(), 1);
+    EXPECT_EQ(messages.texts[0], MediaPlayerWindow::errorText("Error File Play: ", probe.lastResult()));
+    EXPECT_EQ(messages.reasons[0], probe.errorString());
+    EXPECT_TRUE(statusOf(window).contains(probe.errorString())) << statusOf(window).toStdString();
 }

@@ -146,3 +146,42 @@ TEST(Visualizer, ShortAndMonoBlocksAreDrawn)
     EXPECT_FALSE(v.isClear());
     EXPECT_FALSE(v.picture(PictureSize).isNull());
 }
+
+TEST(Visualizer, EveryModeFollowsEveryOtherWithOrWithoutAPicture)
+{
+    // A picture taken in one mode is drawn in the next at once, before any new samples arrive, and the
+    // next block is drawn too; a cleared picture stays clear across the change.
+    for (Mode from : AllModes)
+        for (Mode to : AllModes)
+            for (bool playing : {true, false}) {
+                SCOPED_TRACE(testing::Message() << int(from) << " -> " << int(to) << (playing ? " playing" : " cleared"));
+                Visualizer v;
+                draw(v, from, [playing](int k) { return playing ? tone(1000, 1024, qint64(k) * 1024) : QVector<qint16>(); });
+                v.setMode(to);
+                v.setScaleXVisible(to != Mode::Analog);
+                const QImage switched = v.picture(PictureSize);
+                EXPECT_EQ(v.isClear(), !playing);
+                Visualizer blank;
+                const QImage empty = draw(blank, to, [](int) { return QVector<qint16>(); }, 1);
+                EXPECT_EQ(switched != empty, playing) << "the picture kept is drawn in the new mode";
+                v.showSamples(tone(1000, 1024, 9 * 1024));
+                EXPECT_NE(v.picture(PictureSize), empty);
+            }
+}
+
+TEST(Visualizer, AFormatChangeDropsThePictureOfTheOldFormat)
+{
+    for (Mode mode : AllModes) {
+        SCOPED_TRACE(int(mode));
+        Visualizer v;
+        v.setMode(mode);
+        v.setInputFormat(44100, 1);
+        v.showSamples(tone(440, 1024, 0, 1));
+        v.setInputFormat(44100, 2);   // a stereo file after a mono one: no reading past the mono picture
+        EXPECT_TRUE(v.isClear());
+        EXPECT_FALSE(v.picture(PictureSize).isNull());
+        v.showSamples(tone(440, 1024, 0, 2));
+        EXPECT_FALSE(v.isClear());
+        EXPECT_FALSE(v.picture(PictureSize).isNull());
+    }
+}

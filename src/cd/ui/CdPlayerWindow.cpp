@@ -5,32 +5,37 @@
 #include "widgets/Twips.h"
 #include "widgets/WindowDrag.h"
 
+#include <QLabel>
 #include <QMessageBox>
+
+#include <algorithm>
 
 namespace tonvera::cd {
 
 using widgets::twips;
 using widgets::twipsRect;
 
-CdPlayerWindow::CdPlayerWindow(const cdrom::DriveInfo& drive, const QStringList& trackLengths, QWidget* owner)
-    : CdPlayerWindow(NoDrive{}, trackLengths, owner)
+CdPlayerWindow::CdPlayerWindow(const cdrom::DriveInfo& drive, const QStringList& trackLengths, QWidget* owner,
+                               int firstTrack)
+    : CdPlayerWindow(NoDrive{}, trackLengths, owner, firstTrack)
 {
     openDrive(drive);
 }
 
-CdPlayerWindow::CdPlayerWindow(NoDrive, const QStringList& trackLengths, QWidget* owner)
-    : BorderlessWindow(QStringLiteral("player"), 5400, 2900, owner), m_lengths(trackLengths)
+CdPlayerWindow::CdPlayerWindow(NoDrive, const QStringList& trackLengths, QWidget* owner, int firstTrack)
+    : BorderlessWindow(QStringLiteral("player"), 5400, 2900, owner), m_lengths(trackLengths),
+      m_currentTrack(std::clamp(firstTrack, 1, std::max<int>(1, int(trackLengths.size()))))
 {
     build();
     centreOn(owner);
-    showTrack(1);
+    showTrack(m_currentTrack);
 }
 
 CdPlayerWindow::~CdPlayerWindow() { m_player.close(); }
 
 CdPlayerWindow* CdPlayerWindow::forScreenshot(QWidget* owner)
 {
-    return new CdPlayerWindow(NoDrive{}, {QStringLiteral("3:25"), QStringLiteral("4:02")}, owner);
+    return new CdPlayerWindow(NoDrive{}, {QStringLiteral("3:25"), QStringLiteral("4:02")}, owner, 1);
 }
 
 void CdPlayerWindow::build()
@@ -60,6 +65,12 @@ void CdPlayerWindow::build()
     auto* pause = button(QStringLiteral("Picture2"), tr("Pause"), QStringLiteral(":/player/pause.svg"), 2400);
     auto* stop = button(QStringLiteral("Picture4"), tr("Stop"), QStringLiteral(":/player/stop.svg"), 3100);
     auto* next = button(QStringLiteral("Picture6"), tr("Play Next Track"), QStringLiteral(":/player/next.svg"), 3800);
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("playerStatus"));
+    m_status->setGeometry(twipsRect(300, 2520, 4800, 330));
+    m_status->setStyleSheet(QStringLiteral("color: #FFB040; background: transparent;"));
+    m_status->hide();
+    connect(&m_player, &CdPlayer::failed, this, [this](const QString& why) { showStatus(why); });
     widgets::confineDragToSurfaces(this);
 
     m_display.setObjectName(QStringLiteral("Timer2"));
@@ -67,7 +78,7 @@ void CdPlayerWindow::build()
     connect(&m_display, &QTimer::timeout, this, &CdPlayerWindow::refreshTime);
 
     connect(play, &QAbstractButton::clicked, this, [this] {
-        m_player.play();
+        showStatus(m_player.play() || !m_player.discPresent() ? QString() : m_player.errorString());
         m_display.start();
     });
     connect(pause, &QAbstractButton::clicked, this, [this] { m_player.pause(); });
@@ -85,6 +96,14 @@ void CdPlayerWindow::openDrive(const cdrom::DriveInfo& drive)
     // No disc, or one without audio: Form5 over the owner; the window opens all the same.
     if (!m_player.open(drive) || !m_player.hasAudio())
         NoAudioCdDialog::tell(parentWidget());
+    else
+        m_player.cueTrack(m_currentTrack);   // Play starts from the selected row's track
+}
+
+void CdPlayerWindow::showStatus(const QString& why)
+{
+    m_status->setText(why);
+    m_status->setVisible(!why.isEmpty());
 }
 
 void CdPlayerWindow::showTrack(int number)
@@ -99,7 +118,7 @@ void CdPlayerWindow::moveTo(int number)
     m_player.stop();
     m_currentTrack = number;
     showTrack(number);
-    m_player.playTrack(number);
+    showStatus(m_player.playTrack(number) || !m_player.discPresent() ? QString() : m_player.errorString());
     m_display.start();
 }
 

@@ -3,8 +3,9 @@
 // within the track. Play, Pause, Stop, Next, Previous and Close.
 //
 // Open it modally over the main window, on the stack, with the drive chosen in the drive list (any
-// entry: a machine's drive or a disc image) and the length texts of the track list's rows:
-//     CdPlayerWindow window(cdrom::listDrives()[index], lengths, mainWindow); widgets::showModal(&window);
+// entry: a machine's drive or a disc image), the length texts of the track list's rows and the number
+// of the selected row's track, which Play starts from:
+//     CdPlayerWindow window(cdrom::listDrives()[index], lengths, mainWindow, track); widgets::showModal(&window);
 // When the drive holds no disc or no audio, `Form5` is shown over the owner first and the window opens
 // anyway (its buttons then play nothing).
 #pragma once
@@ -14,18 +15,21 @@
 #include <QStringList>
 #include <QTimer>
 
+class QLabel;
+
 namespace tonvera::cd {
 
 class CdPlayerWindow : public tonvera::widgets::BorderlessWindow {
     Q_OBJECT
 public:
-    CdPlayerWindow(const cdrom::DriveInfo& drive, const QStringList& trackLengths, QWidget* owner = nullptr);
+    CdPlayerWindow(const cdrom::DriveInfo& drive, const QStringList& trackLengths, QWidget* owner = nullptr,
+                   int firstTrack = 1);
     ~CdPlayerWindow() override;
 
     // The window as a screenshot shows it: no drive opened, track 1 of a made-up list.
     static CdPlayerWindow* forScreenshot(QWidget* owner);
 
-    // The track Next and Previous move from (1 when the window opens).
+    // The track Next and Previous move from (firstTrack when the window opens).
     int currentTrack() const { return m_currentTrack; }
     // Shows where the disc stands (the display timer's work, once a second while it runs).
     void refreshTime();
@@ -34,11 +38,12 @@ public:
 
 private:
     struct NoDrive {};
-    CdPlayerWindow(NoDrive, const QStringList& trackLengths, QWidget* owner);
+    CdPlayerWindow(NoDrive, const QStringList& trackLengths, QWidget* owner, int firstTrack);
     void build();
     void openDrive(const cdrom::DriveInfo& drive);
     void showTrack(int number);
     void moveTo(int number);
+    void showStatus(const QString& why);   // empty: nothing to say
     void done(int result) override;
 
     CdPlayer m_player;
@@ -48,6 +53,7 @@ private:
     tonvera::widgets::TextPicture* m_trackNumber = nullptr;
     tonvera::widgets::TextPicture* m_trackLength = nullptr;
     tonvera::widgets::TextPicture* m_time = nullptr;
+    QLabel* m_status = nullptr;   // why playing stopped, when it failed
 };
 
 } // namespace tonvera::cd

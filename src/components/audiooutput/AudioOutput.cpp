@@ -6,17 +6,21 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace tonvera::audiooutput {
 
 namespace {
 constexpr int TickMs = 50;             // position notifications and the end check
-constexpr int LowWaterMs = 400;        // the queue asks for more below this much audio
 constexpr int DeviceBufferMs = 200;    // what the sound server holds ahead of the speaker
 constexpr int HistorySeconds = 4;      // samples kept behind the device for recentSamples
+constexpr size_t MarksKept = 512;      // pulls remembered for mapping played frames to source positions
 
 // The module tonvera-audio, loaded on first use.
 struct SoundModule {
@@ -41,38 +45,139 @@ const SoundModule& soundModule()
 }
 } // namespace
 
-// The blocks queued for the device, read by QAudioSink in pull mode, and a history of the samples
-// handed over so that the ones at the played position can be given back. Samples, not bytes, are
-// counted everywhere but in readData.
-class SampleQueue : public QIODevice {
-public:
-    SampleQueue(int channels, qint64 historyFrames, std::function<void(qint64)> pulled)
-        : m_channels(channels), m_history(size_t(historyFrames * channels), 0), m_onPulled(std::move(pulled))
+// The reading thread and what it shares with the owner's thread: the blocks read ahead and the
+// commands. Everything but `source`, `thread` and the constants is guarded by `mutex`.
+struct AudioOutput::Reader {
+    SampleSource* source = nullptr;
+    int channels = 0;
+    qint64 blockFrames = 0;
+    qint64 aheadFrames = 0;
+    // Called on the reading thread with the mutex held; they only post to the owner's thread.
+    std::function<void(quint64 generation)> blockReady;
+    std::function<void(quint64 generation, const SourceError&)> failed;
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<SourceBlock> blocks;
+    qint64 frontOffset = 0;      // samples of the front block already pulled
+    qint64 queuedFrames = 0;
+    quint64 generation = 0;      // raised by every command; a read of an older one is dropped
+    bool running = false;
+    bool seekPending = false;
+    qint64 seekTarget = 0;
+    bool ended = false;          // the source gave its last block in this generation
+    bool quit = false;
+    std::thread thread;
+
+    void run()
     {
-        open(QIODevice::ReadOnly);
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [this] {
+                return quit || (running && (seekPending || (!ended && queuedFrames < aheadFrames)));
+            });
+            if (quit)
+                return;
+            const quint64 asked = generation;
+            SourceError error;
+            if (seekPending) {
+                seekPending = false;
+                const qint64 target = seekTarget;
+                lock.unlock();
+                const qint64 reached = source->seek(target, error);
+                lock.lock();
+                if (asked == generation && reached < 0) {
+                    running = false;
+                    failed(asked, error);
+                }
+                continue;
+            }
+            lock.unlock();
+            SourceBlock block;
+            const bool ok = source->read(blockFrames, block, error);
+            lock.lock();
+            if (asked != generation)
+                continue;
+            if (!ok) {
+                running = false;
+                failed(asked, error);
+                continue;
+            }
+            const qint64 frames = block.samples.size() / channels;
+            if (frames == 0) {
+                ended = true;
+                continue;
+            }
+            block.samples.resize(frames * channels);
+            queuedFrames += frames;
+            blocks.push_back(std::move(block));
+            blockReady(asked);
+        }
+    }
+
+    // Drops what was read ahead and idles (or, with seekTo, seeks and reads ahead again).
+    void command(bool runFrom, qint64 seekTo = 0)
+    {
+        {
+            std::lock_guard lock(mutex);
+            ++generation;
+            blocks.clear();
+            frontOffset = 0;
+            queuedFrames = 0;
+            ended = false;
+            running = runFrom;
+            seekPending = runFrom;
+            seekTarget = seekTo;
+        }
+        wake.notify_one();
+    }
+};
+
+// The device's view of the reader's blocks (pull mode, on the owner's thread), with a history of the
+// samples handed over so that the ones at the played position can be given back, and marks that map
+// the device's frame count to source positions. Unbuffered: what readData gives is what the device took.
+class AudioOutput::SampleQueue : public QIODevice {
+public:
+    SampleQueue(Reader& reader, int channels, qint64 historyFrames, std::function<void()> pulled)
+        : m_reader(reader), m_channels(channels), m_history(size_t(historyFrames * channels), 0),
+          m_onPulled(std::move(pulled))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
 
     bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return qint64(m_queuedSamples) * 2 + QIODevice::bytesAvailable(); }
-
-    void append(const qint16* samples, qint64 count)
+    qint64 bytesAvailable() const override
     {
-        m_blocks.emplace_back(samples, samples + count);
-        m_queuedSamples += count;
-        emit readyRead();   // a sink that found the queue short waits for this before it pulls again
+        std::lock_guard lock(m_reader.mutex);
+        return (m_reader.queuedFrames * m_channels - m_reader.frontOffset) * 2;
     }
-    void clear()
+    bool atEnd() const override
     {
-        m_blocks.clear();
-        m_offset = 0;
-        m_queuedSamples = 0;
+        std::lock_guard lock(m_reader.mutex);
+        return m_reader.ended && m_reader.blocks.empty();
+    }
+
+    // A new run: the device's frame count starts again from 0.
+    void restartCount()
+    {
         m_pulledFrames = 0;
+        m_marks.clear();
         std::fill(m_history.begin(), m_history.end(), qint16(0));
     }
-    qint64 queuedFrames() const { return m_queuedSamples / m_channels; }
     qint64 pulledFrames() const { return m_pulledFrames; }
 
-    // Samples of frames [first, first + frames) as handed to the device; zeros where not kept.
+    // The source position of the device's frame `played` (counted from the last reset).
+    qint64 positionAt(qint64 played, qint64 fallback) const
+    {
+        auto mark = std::upper_bound(m_marks.begin(), m_marks.end(), played,
+                                     [](qint64 frame, const Mark& m) { return frame < m.outputFrame; });
+        if (mark == m_marks.begin())
+            return m_marks.empty() ? fallback : m_marks.front().position;
+        --mark;
+        return mark->position + (played - mark->outputFrame);
+    }
+
+    // Samples of device frames [first, first + frames); zeros where not kept.
     QVector<qint16> history(qint64 first, qint64 frames) const
     {
         QVector<qint16> out(frames * m_channels, 0);
@@ -91,29 +196,43 @@ public:
 protected:
     qint64 readData(char* data, qint64 maxBytes) override
     {
-        const qint64 wantFrames = maxBytes / 2 / m_channels;
-        qint64 given = 0;   // samples
+        const qint64 wanted = maxBytes / 2 / m_channels * m_channels;   // samples, whole frames
+        qint64 given = 0;
         auto* out = reinterpret_cast<qint16*>(data);
-        while (given < wantFrames * m_channels && !m_blocks.empty()) {
-            const std::vector<qint16>& block = m_blocks.front();
-            const qint64 n = std::min<qint64>(qint64(block.size()) - m_offset, wantFrames * m_channels - given);
-            std::memcpy(out + given, block.data() + m_offset, size_t(n) * 2);
-            keep(block.data() + m_offset, n);
-            given += n;
-            m_offset += n;
-            if (m_offset == qint64(block.size())) {
-                m_blocks.pop_front();
-                m_offset = 0;
+        {
+            std::lock_guard lock(m_reader.mutex);
+            while (given < wanted && !m_reader.blocks.empty()) {
+                const SourceBlock& block = m_reader.blocks.front();
+                const qint64 offset = m_reader.frontOffset;
+                const qint64 n = std::min<qint64>(block.samples.size() - offset, wanted - given);
+                m_marks.push_back({m_pulledFrames, block.position + offset / m_channels});
+                std::memcpy(out + given, block.samples.constData() + offset, size_t(n) * 2);
+                keep(block.samples.constData() + offset, n);
+                given += n;
+                m_reader.frontOffset += n;
+                if (m_reader.frontOffset == block.samples.size()) {
+                    m_reader.blocks.pop_front();
+                    m_reader.frontOffset = 0;
+                }
             }
+            m_reader.queuedFrames -= given / m_channels;
         }
-        m_queuedSamples -= given;
-        if (given > 0)
-            m_onPulled(given / m_channels);
+        while (m_marks.size() > MarksKept)
+            m_marks.pop_front();
+        if (given > 0) {
+            m_reader.wake.notify_one();
+            m_onPulled();
+        }
         return given * 2;
     }
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
+    struct Mark {
+        qint64 outputFrame;
+        qint64 position;
+    };
+
     void keep(const qint16* samples, qint64 count)
     {
         // Blocks hold whole frames, so count is a whole number of frames.
@@ -125,17 +244,17 @@ private:
         }
     }
 
+    Reader& m_reader;
     int m_channels;
-    std::deque<std::vector<qint16>> m_blocks;
-    qint64 m_offset = 0;            // samples of the front block already handed over
-    qint64 m_queuedSamples = 0;
     qint64 m_pulledFrames = 0;
+    std::deque<Mark> m_marks;
     std::vector<qint16> m_history;  // ring of frames, frame k at (k mod kept)
-    std::function<void(qint64)> m_onPulled;
+    std::function<void()> m_onPulled;
 };
 
 AudioOutput::AudioOutput(QObject* parent) : QObject(parent)
 {
+    qRegisterMetaType<tonvera::audiooutput::SourceError>();
     m_ticker.setInterval(TickMs);
     connect(&m_ticker, &QTimer::timeout, this, &AudioOutput::tick);
 }
@@ -148,16 +267,29 @@ int AudioOutput::deviceCount()
     return module.deviceCount ? module.deviceCount() : 0;
 }
 
+QString AudioOutput::deviceProblem()
+{
+    const SoundModule& module = soundModule();
+    if (!module.deviceCount)
+        return tr("No sound output: the sound module cannot be loaded (%1).").arg(module.error);
+    if (module.deviceCount() > 0)
+        return {};
+    const QString named = qEnvironmentVariable("TONVERA_AUDIO_DEVICE");
+    if (!named.isEmpty())
+        return tr("No sound output: the sound device \"%1\" is not there.").arg(named);
+    return tr("No sound output: no sound device is available (is the sound server running?).");
+}
+
 void AudioOutput::fail(ResultCode code, const QString& why)
 {
     m_lastResult = code;
     m_lastError = why;
 }
 
-bool AudioOutput::open(int rate, int channels)
+bool AudioOutput::open(int rate, int channels, SampleSource* source)
 {
     close();
-    if (rate < 1000 || rate > 384000 || channels < 1 || channels > 2) {
+    if (rate < 1000 || rate > 384000 || channels < 1 || channels > 2 || !source) {
         fail(ErrorFormat, tr("cannot play %1 Hz with %2 channels").arg(rate).arg(channels));
         return false;
     }
@@ -167,27 +299,48 @@ bool AudioOutput::open(int rate, int channels)
         return false;
     }
     // The server's buffer for this stream: short enough that a pause or a seek is heard at once, long
-    // enough that a busy user-interface thread does not starve it.
+    // enough that a busy owner's thread does not starve it.
     SinkOpenResult result = SinkOpenResult::Ok;
     m_sink.reset(module.openSink(rate, channels, DeviceBufferMs, &result));
     if (!m_sink) {
         if (result == SinkOpenResult::Format)
             fail(ErrorFormat, tr("the sound device cannot play %1 Hz with %2 channels").arg(rate).arg(channels));
         else
-            fail(ErrorNoDevice, tr("no usable sound output device"));
+            fail(ErrorNoDevice, deviceProblem().isEmpty() ? tr("no usable sound output device") : deviceProblem());
         return false;
     }
+    // Raised from inside the sink's own notification: acted on after it, so that an owner that closes
+    // the output in answer does not delete the sink under it.
     m_sink->onDeviceFailed = [this] {
-        if (!m_playing)
-            return;
-        fail(ErrorDevice, tr("the sound device failed while playing"));
-        stop();
-        emit errorOccurred(ErrorDevice);
+        QMetaObject::invokeMethod(this, [this, run = m_reader->generation] {
+            if (!m_playing || m_reader->generation != run)   // a later run is not the one that failed
+                return;
+            stop();
+            fail(ErrorDevice, tr("the sound device failed while playing (the sound server may have stopped)"));
+            emit errorOccurred(ErrorDevice);
+        }, Qt::QueuedConnection);
     };
     m_rate = rate;
     m_channels = channels;
-    m_queue = std::make_unique<SampleQueue>(channels, qint64(rate) * HistorySeconds,
-                                            [this](qint64 frames) { onPulled(frames); });
+
+    m_reader = std::make_unique<Reader>();
+    m_reader->source = source;
+    m_reader->channels = channels;
+    m_reader->blockFrames = framesForTime(BlockMs);
+    m_reader->aheadFrames = framesForTime(ReadAheadMs);
+    m_reader->blockReady = [this](quint64 generation) {
+        QMetaObject::invokeMethod(this, [this, generation] {
+            if (m_playing && m_reader && m_reader->generation == generation)   // only this thread raises it
+                emit m_queue->readyRead();   // a sink that found the queue short waits for this
+        }, Qt::QueuedConnection);
+    };
+    m_reader->failed = [this](quint64 generation, const SourceError& error) {
+        QMetaObject::invokeMethod(this, [this, generation, error] { onReaderFailed(generation, error); },
+                                  Qt::QueuedConnection);
+    };
+    m_queue = std::make_unique<SampleQueue>(*m_reader, channels, qint64(rate) * HistorySeconds,
+                                            [this] { onPulled(); });
+    m_reader->thread = std::thread([reader = m_reader.get()] { reader->run(); });
     m_lastResult = ResultOk;
     m_lastError.clear();
     return true;
@@ -196,20 +349,33 @@ bool AudioOutput::open(int rate, int channels)
 void AudioOutput::close()
 {
     stop();
+    if (m_reader) {
+        {
+            std::lock_guard lock(m_reader->mutex);
+            m_reader->quit = true;
+        }
+        m_reader->wake.notify_one();
+        m_reader->thread.join();
+    }
     m_sink.reset();
     m_queue.reset();
+    m_reader.reset();
     m_rate = 0;
     m_channels = 0;
 }
 
-bool AudioOutput::play()
+bool AudioOutput::play(qint64 from)
 {
     if (!isOpen()) {
         fail(ErrorNotOpen, tr("no output is open"));
         return false;
     }
-    stop();  // drops the queue
+    stop();
+    m_reader->command(true, from);
+    m_startPosition = from;
+    m_stoppedPosition = from;
     if (!m_sink->start(m_queue.get())) {
+        stop();
         fail(ErrorStart, tr("the sound device could not be started"));
         return false;
     }
@@ -222,55 +388,40 @@ bool AudioOutput::play()
     m_ticker.start();
     m_lastResult = ResultOk;
     m_lastError.clear();
-    requestIfLow();  // the first block; an owner with nothing left to give lets playback end at once
     return true;
 }
 
 void AudioOutput::stop()
 {
     m_ticker.stop();
+    if (m_playing)
+        m_stoppedPosition = position();
     m_playing = false;
-    m_requestPending = false;
     if (m_sink)
         m_sink->stop();
+    if (m_reader)
+        m_reader->command(false);
     if (m_queue)
-        m_queue->clear();
+        m_queue->restartCount();
 }
 
-void AudioOutput::enqueue(const QVector<qint16>& samples)
+void AudioOutput::onReaderFailed(quint64 generation, const SourceError& error)
 {
-    if (m_channels > 0)
-        enqueue(samples.constData(), samples.size() / m_channels);
+    {
+        std::lock_guard lock(m_reader->mutex);
+        if (!m_playing || generation != m_reader->generation)
+            return;
+    }
+    stop();
+    m_lastError = error.why;
+    emit sourceFailed(error);
 }
 
-void AudioOutput::enqueue(const qint16* samples, qint64 frames)
-{
-    if (!isOpen() || frames < 1)
-        return;
-    m_queue->append(samples, frames * m_channels);
-    m_requestPending = false;
-    // A sink that ran dry waits for a pull; resume() would not be needed in pull mode, the timer pulls.
-    requestIfLow();
-}
-
-void AudioOutput::requestIfLow()
-{
-    if (!m_playing || m_requestPending || m_queue->queuedFrames() >= framesForTime(LowWaterMs))
-        return;
-    m_requestPending = true;
-    // Asked for after the current event: the device's read must not run into the owner's enqueue.
-    QMetaObject::invokeMethod(this, [this] {
-        if (m_playing && m_requestPending)
-            emit dataRequested();
-    }, Qt::QueuedConnection);
-}
-
-void AudioOutput::onPulled(qint64)
+void AudioOutput::onPulled()
 {
     if (m_startLatencyMs < 0)
         m_startLatencyMs = m_sincePlay.elapsed();
     m_sinceLastPull.restart();
-    requestIfLow();
 }
 
 qint64 AudioOutput::framesForTime(int milliseconds) const { return qint64(m_rate) * milliseconds / 1000; }
@@ -285,7 +436,12 @@ qint64 AudioOutput::playedFrames() const
     return std::min(played, m_queue->pulledFrames());
 }
 
-qint64 AudioOutput::queuedFrames() const { return m_queue ? m_queue->queuedFrames() : 0; }
+qint64 AudioOutput::position() const
+{
+    if (!m_playing)
+        return m_stoppedPosition;
+    return m_queue->positionAt(playedFrames(), m_startPosition);
+}
 
 QVector<qint16> AudioOutput::recentSamples(int sampleCount) const
 {
@@ -299,25 +455,29 @@ void AudioOutput::tick()
 {
     if (!m_playing)
         return;
-    const qint64 played = playedFrames();
-    if (played != m_lastReported) {
-        m_lastReported = played;
-        emit positionChanged(played);
+    const qint64 at = position();
+    if (at != m_lastReported) {
+        m_lastReported = at;
+        emit positionChanged(at);
     }
     if (!m_playing)   // the owner stopped in answer
         return;
-    // The end: nothing queued, nothing more came when asked, and the device has played what it took
-    // (or, should its clock stall at the very end, has had that long and a margin since the last pull).
+    // The end: the source has given its last block, all of it was pulled, and the device has played
+    // what it took (or, should its clock stall at the very end, has had that long and a margin).
+    bool dry = false;
+    {
+        std::lock_guard lock(m_reader->mutex);
+        dry = m_reader->ended && m_reader->blocks.empty();
+    }
     const qint64 pulled = m_queue->pulledFrames();
-    const bool dry = m_queue->queuedFrames() == 0 && m_requestPending;
-    const qint64 behind = pulled - played;
+    const qint64 behind = pulled - playedFrames();
     if (dry && !m_ended
         && (behind <= framesForTime(TickMs) / 2 || m_sinceLastPull.elapsed() > timeForFrames(behind) + 500)) {
         m_ended = true;
-        m_ticker.stop();
-        m_playing = false;
-        m_sink->stop();
-        emit positionChanged(pulled);
+        const qint64 end = m_queue->positionAt(pulled, m_startPosition);
+        stop();
+        m_stoppedPosition = end;
+        emit positionChanged(end);
         emit playbackEnded();
     }
 }

@@ -132,6 +132,9 @@ void Visualizer::setMode(Mode mode)
     m_mode = mode;
     m_fireRows.clear();
     m_peaks.clear();
+    // The picture kept is drawn in the new mode at once, not only from the next block on.
+    if (!m_samples.empty())
+        analyse();
 }
 
 void Visualizer::setGridRange(int startPercent, int endPercent)
@@ -152,8 +155,13 @@ void Visualizer::setFrameSize(int frames)
 
 void Visualizer::setInputFormat(int rate, int channels)
 {
-    m_rate = std::max(rate, 1000);
-    m_channels = std::clamp(channels, 1, 2);
+    rate = std::max(rate, 1000);
+    channels = std::clamp(channels, 1, 2);
+    if (rate == m_rate && channels == m_channels)
+        return;
+    m_rate = rate;
+    m_channels = channels;
+    showSamples({});   // the picture kept was of the old format
 }
 
 void Visualizer::showSamples(const QVector<qint16>& samples)
@@ -171,10 +179,15 @@ void Visualizer::showSamples(const QVector<qint16>& samples)
     const qint16* end = samples.constData() + have * m_channels;
     m_samples.assign(size_t(m_frameSize) * size_t(m_channels), 0);
     std::copy(end - take * m_channels, end, m_samples.end() - take * m_channels);
+    analyse();
+}
+
+void Visualizer::analyse()
+{
+    // Spectra for every mode, the scope included, so that a change of mode finds them ready.
     m_levels.resize(size_t(m_channels));
-    if (m_mode != Mode::Analog)
-        for (int c = 0; c < m_channels; ++c)
-            m_spectrum->levels(m_samples, c, m_channels, m_levels[size_t(c)]);
+    for (int c = 0; c < m_channels; ++c)
+        m_spectrum->levels(m_samples, c, m_channels, m_levels[size_t(c)]);
 
     if (m_mode == Mode::Fire) {
         std::vector<float> row(FireColumns);
@@ -209,7 +222,7 @@ double Visualizer::lowestFrequency() const { return logarithmic() ? LowestLogHz 
 
 double Visualizer::levelAt(int channel, double fromHz, double toHz) const
 {
-    if (m_levels.empty())
+    if (channel < 0 || size_t(channel) >= m_levels.size() || m_levels[size_t(channel)].size() < 2)
         return 0;
     const std::vector<float>& bins = m_levels[size_t(channel)];
     const double binHz = double(m_rate) / m_frameSize;

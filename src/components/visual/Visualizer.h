@@ -55,6 +55,7 @@ public:
     void setGridRange(int startPercent, int endPercent);
     void setFrameSize(int frames);
     int frameSize() const { return m_frameSize; }
+    // A change of format clears the picture.
     void setInputFormat(int rate, int channels);
     int inputRate() const { return m_rate; }
     int inputChannels() const { return m_channels; }
@@ -77,6 +78,7 @@ private:
     bool logarithmic() const { return m_mode != Mode::Linear; }
     double lowestFrequency() const;
     double highestFrequency() const { return m_rate / 2.0; }
+    void analyse();   // levels, and the history of the mode, from m_samples
     double levelAt(int channel, double fromHz, double toHz) const;  // 0..1 over the dB range
     double gridY(double level, const QRect& plot) const;             // y of a level 0..1
 

@@ -5,12 +5,42 @@
 
 namespace tonvera::player {
 
-Player::Player(QObject* parent) : QObject(parent)
+// The open file as the output's source: positions are file frames. Used only on the reading thread
+// while the output is open; the file's own signals are left unconnected there.
+class Player::FileSource : public audiooutput::SampleSource {
+public:
+    explicit FileSource(AudioFile& file) : m_file(file) {}
+
+    qint64 seek(qint64 frame, audiooutput::SourceError& error) override
+    {
+        m_next = m_file.seekFrame(frame);
+        if (m_file.lastResult() < 0) {
+            error = {m_file.lastResult(), m_file.errorString()};
+            return -1;
+        }
+        return m_next;
+    }
+    bool read(qint64 maxFrames, audiooutput::SourceBlock& block, audiooutput::SourceError& error) override
+    {
+        block.samples = m_file.readSamples(int(maxFrames));
+        if (m_file.lastResult() < 0) {
+            error = {m_file.lastResult(), m_file.errorString()};
+            return false;
+        }
+        block.position = m_next;
+        m_next += block.samples.size() / std::max(1, m_file.channels());
+        return true;
+    }
+
+private:
+    AudioFile& m_file;
+    qint64 m_next = 0;
+};
+
+Player::Player(QObject* parent) : QObject(parent), m_source(std::make_unique<FileSource>(m_file))
 {
-    connect(&m_output, &audiooutput::AudioOutput::dataRequested, this, &Player::queueNextBlock);
-    connect(&m_output, &audiooutput::AudioOutput::positionChanged, this, [this](qint64 frames) {
-        const qint64 at = frames + m_startFrame;
-        emit positionChanged(at, timeForFrames(at));
+    connect(&m_output, &audiooutput::AudioOutput::positionChanged, this, [this](qint64 frame) {
+        emit positionChanged(frame, timeForFrames(frame));
     });
     connect(&m_output, &audiooutput::AudioOutput::playbackEnded, this, [this] {
         emit finished();
@@ -18,27 +48,32 @@ Player::Player(QObject* parent) : QObject(parent)
     });
     connect(&m_output, &audiooutput::AudioOutput::errorOccurred, this, [this](int code) {
         m_lastError = m_output.errorString();
-        emit playerError(code);
         stop();
+        emit playerError(code);
     });
-    connect(&m_file, &AudioFile::fileError, this, [this](int code) {
-        m_lastError = m_file.errorString();
-        emit fileError(code);
+    connect(&m_output, &audiooutput::AudioOutput::sourceFailed, this, [this](const audiooutput::SourceError& e) {
+        // The file went bad part way: playing stops, with the file's reason, and without "finished".
+        m_lastError = e.why;
+        stop();
+        emit fileError(e.code);
     });
 }
+
+Player::~Player() { stop(); }
 
 bool Player::play(const QString& path, qint64 fromFrame)
 {
     if (m_playing)
         stop();
     m_paused = false;
+    m_pausedAt = 0;
     m_path = path;
     m_file.openRead(path);
     if (m_file.lastResult() < 0) {
         fail(m_file.errorString());
+        emit fileError(m_file.lastResult());
         return false;
     }
-    m_startFrame = 0;
     if (m_file.length() <= 0) {
         m_file.close();
         fail(tr("the file holds no audio"));
@@ -47,58 +82,39 @@ bool Player::play(const QString& path, qint64 fromFrame)
     m_lengthFrames = m_file.length();
     m_rate = m_file.sampleRate();
     m_channels = m_file.channels();
-    if (!m_output.open(m_rate, m_channels)) {
+    if (!m_output.open(m_rate, m_channels, m_source.get())) {
         m_file.close();
         fail(m_output.errorString());
         return false;
     }
-    m_blockFrames = m_output.framesForTime(BlockMs);
-    if (fromFrame > 0)
-        m_startFrame = m_file.seekFrame(std::min(fromFrame, m_lengthFrames));
-    if (!m_output.play()) {
-        m_file.close();
-        m_output.close();
+    if (!m_output.play(std::clamp<qint64>(fromFrame, 0, m_lengthFrames))) {
         fail(m_output.errorString());
+        m_output.close();
+        m_file.close();
         return false;
     }
     m_stopped = false;
     m_playing = true;
     m_lastError.clear();
-    queueNextBlock();
     return true;
-}
-
-void Player::queueNextBlock()
-{
-    if (m_stopped || m_paused)
-        return;
-    const QVector<qint16> block = m_file.readSamples(int(m_blockFrames));
-    if (m_file.lastResult() < 0) {
-        stop();  // the file went bad part way (fileError has said why): no "finished"
-        return;
-    }
-    if (block.size() >= 2)
-        m_output.enqueue(block);
 }
 
 qint64 Player::position() const
 {
     if (m_stopped)
         return 0;
-    return m_paused ? m_startFrame : m_startFrame + m_output.playedFrames();
+    return m_paused ? m_pausedAt : m_output.position();
 }
 
 bool Player::restartAt(qint64 frame)
 {
-    m_output.stop();
-    if (!m_output.play()) {
+    if (!m_output.play(frame)) {
         m_lastError = m_output.errorString();
-        emit playerError(m_output.lastResult());
+        const int code = m_output.lastResult();
         stop();
+        emit playerError(code);
         return false;
     }
-    m_startFrame = m_file.seekFrame(frame);
-    queueNextBlock();
     return true;
 }
 
@@ -108,12 +124,12 @@ void Player::togglePause()
         return;
     if (m_paused) {
         m_paused = false;
-        restartAt(m_startFrame);
+        restartAt(m_pausedAt);
     } else {
         m_paused = true;
-        m_startFrame += m_output.playedFrames();
+        m_pausedAt = m_output.position();
         m_output.stop();
-        emit positionChanged(m_startFrame, timeForFrames(m_startFrame));
+        emit positionChanged(m_pausedAt, timeForFrames(m_pausedAt));
     }
 }
 
@@ -122,8 +138,8 @@ qint64 Player::seekToFrame(qint64 frame)
     if (m_stopped)
         return 0;
     m_paused = false;
-    restartAt(std::clamp<qint64>(frame, 0, m_lengthFrames));
-    return m_startFrame;
+    const qint64 target = std::clamp<qint64>(frame, 0, m_lengthFrames);
+    return restartAt(target) ? target : 0;
 }
 
 qint64 Player::seekToSlider(int value)
@@ -136,7 +152,7 @@ void Player::stop()
     const bool wasOpen = !m_stopped || m_file.isReading();
     m_stopped = true;
     m_paused = false;
-    m_output.close();
+    m_output.close();   // joins the reading thread before the file is closed under it
     m_file.close();
     m_playing = false;
     if (wasOpen)

@@ -1,9 +1,12 @@
-// The media player without its window: plays one file through the audio output, block by block as the
-// device asks, with pause, resume, stop and seek. The window, tonvera-cli play and the tests drive it.
+// The media player without its window: plays one file through the audio output, with pause, resume,
+// stop and seek. The window, tonvera-cli play and the tests drive it.
+//
+// Threads: the file is opened on the caller's thread (to say at once whether it plays); from then on
+// the output's reading thread seeks and decodes it, 200 ms a block, kept at most ReadAheadMs ahead of
+// the device. Every call, signal and value here belongs to the caller's thread.
 //
 // Units: positions and lengths count frames of the file (one sample per channel); times are whole
-// milliseconds. The output counts frames from its last play(); position() adds the file frame where
-// that output run began (the start, a seek target or the pause point).
+// milliseconds.
 //
 // States: stopped (nothing open, or the output run has ended), playing, paused. Play, stop and a seek
 // end a pause, so the next togglePause() pauses again.
@@ -15,25 +18,31 @@
 #include <QString>
 #include <QVector>
 
+#include <memory>
+
 namespace tonvera::player {
 
 class Player : public QObject {
     Q_OBJECT
 public:
-    static constexpr int BlockMs = 200;        // audio read and queued per request of the device
+    static constexpr int BlockMs = audiooutput::AudioOutput::BlockMs;   // audio read and queued at a time
     static constexpr int PictureFrames = 1024; // frames per picture of the visualisation
     static constexpr int SliderSteps = 1000;   // the position slider runs from 0 to this
 
     explicit Player(QObject* parent = nullptr);
+    ~Player() override;
 
     // Usable output devices (0: the window stays idle).
     static int deviceCount() { return audiooutput::AudioOutput::deviceCount(); }
+    // Why there is none, for the user; empty when there is one.
+    static QString deviceProblem() { return audiooutput::AudioOutput::deviceProblem(); }
 
     // Opens path and plays it from fromFrame (stopping what played before). False, with errorString(),
     // when the file cannot be read or is empty or the device does not start; nothing plays then.
     bool play(const QString& path, qint64 fromFrame = 0);
     // Pauses while playing, resumes while paused; nothing while stopped.
     void togglePause();
+    void resume() { if (m_paused) togglePause(); }
     // Stops output, closes the file; raises stopped().
     void stop();
     // Moves playing to a frame (clamped to the file); nothing while stopped. Returns the frame reached.
@@ -72,23 +81,25 @@ signals:
     void stopped();
     // The file played to its end (raised just before stopped()).
     void finished();
+    // The output failed (errorString() says why); playing has stopped.
     void playerError(int code);
+    // The file cannot be read or failed part way (errorString() says why); playing has stopped.
     void fileError(int code);
 
 private:
-    void queueNextBlock();
+    class FileSource;
     bool restartAt(qint64 frame);
     void fail(const QString& why) { m_lastError = why; }
 
     AudioFile m_file;
+    std::unique_ptr<FileSource> m_source;   // reads m_file on the output's reading thread
     audiooutput::AudioOutput m_output;
     QString m_path;
     bool m_stopped = true;
     bool m_playing = false;
     bool m_paused = false;
-    qint64 m_startFrame = 0;       // file frame where the current output run began
+    qint64 m_pausedAt = 0;         // file frame where a pause left the file
     qint64 m_lengthFrames = 0;
-    qint64 m_blockFrames = 0;
     int m_rate = 0;
     int m_channels = 0;
     QString m_lastError;

@@ -27,9 +27,9 @@ QAudioDevice chosenDevice()
 class QtSoundSink : public SoundSink {
 public:
     QtSoundSink(const QAudioDevice& device, const QAudioFormat& format, int bufferMs)
-        : m_sink(std::make_unique<QAudioSink>(device, format))
+        : m_sink(std::make_unique<QAudioSink>(device, format)),
+          m_bufferBytes(qsizetype(format.bytesForDuration(qint64(bufferMs) * 1000)))
     {
-        m_sink->setBufferSize(qsizetype(format.bytesForDuration(qint64(bufferMs) * 1000)));
         QObject::connect(m_sink.get(), &QAudioSink::stateChanged, m_sink.get(), [this](QAudio::State state) {
             if (state == QAudio::StoppedState && m_started && m_sink->error() != QAudio::NoError
                 && m_sink->error() != QAudio::UnderrunError && onDeviceFailed)
@@ -39,6 +39,10 @@ public:
 
     bool start(QIODevice* source) override
     {
+        // Asked for again at every start: the sink keeps what the server granted last time as its
+        // buffer size, so that every restart would ask for less, until the stream's pre-buffer no
+        // longer fits in it and the stream never starts (silence, and a clock that stands still).
+        m_sink->setBufferSize(m_bufferBytes);
         m_sink->start(source);
         m_started = m_sink->error() != QAudio::OpenError && m_sink->state() != QAudio::StoppedState;
         return m_started;
@@ -52,6 +56,7 @@ public:
 
 private:
     std::unique_ptr<QAudioSink> m_sink;
+    qsizetype m_bufferBytes;
     bool m_started = false;
 };
 

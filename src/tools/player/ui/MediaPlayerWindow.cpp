@@ -5,8 +5,12 @@
 #include "widgets/Twips.h"
 #include "widgets/WindowDrag.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QSlider>
 
 namespace tonvera::player {
@@ -18,6 +22,20 @@ namespace {
 constexpr int WidthTwips = 7800;
 constexpr int HeightTwips = 5700;
 constexpr int BarTwips = 600;   // the bottom bar Frame4
+
+// A click on the position slider's groove moves the thumb there and holds it, as a drag would, so
+// that the release seeks to that place (rather than stepping a page towards it).
+class ClickToSeekStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_Slider_AbsoluteSetButtons)
+            return Qt::LeftButton;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
 } // namespace
 
 MediaPlayerWindow::MediaPlayerWindow(const QString& filePath, QWidget* owner)
@@ -28,8 +46,11 @@ MediaPlayerWindow::MediaPlayerWindow(const QString& filePath, QWidget* owner)
     // Start-up: the first mode, then, with a usable device, the picture's frame and play at once.
     m_modes->setCurrentIndex(0);
     modeChosen(0);
-    if (Player::deviceCount() <= 0)
+    if (Player::deviceCount() <= 0) {
+        if (!m_path.isEmpty())
+            showStatus(Player::deviceProblem());
         return;
+    }
     m_view->setGridRange(0, 100);
     m_view->setFrameSize(Player::PictureFrames);
     playSelected();
@@ -91,6 +112,9 @@ void MediaPlayerWindow::build()
     m_position->setTickPosition(QSlider::NoTicks);
     m_position->setGeometry(twips(1680), top, twips(3000), side);
     m_position->setToolTip(tr("Position"));
+    auto* clickToSeek = new ClickToSeekStyle(QApplication::style()->name());   // a style of its own, not the application's
+    clickToSeek->setParent(m_position);
+    m_position->setStyle(clickToSeek);
     connect(m_position, &QSlider::sliderPressed, this, [this] { m_seeking = true; });
     connect(m_position, &QSlider::sliderReleased, this, &MediaPlayerWindow::seekReleased);
 
@@ -104,6 +128,16 @@ void MediaPlayerWindow::build()
     m_modes->addItems(visual::modeNames());
     m_modes->setGeometry(twips(5800), top, twips(1800), side);
     connect(m_modes, &QComboBox::currentIndexChanged, this, &MediaPlayerWindow::modeChosen);
+
+    // Why nothing plays, over the top of the picture; hidden while there is nothing to say.
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("playerStatus"));
+    m_status->setGeometry(m_view->x() + twips(60), m_view->y() + twips(60), m_view->width() - twips(120), twips(600));
+    m_status->setWordWrap(true);
+    m_status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_status->setStyleSheet(QStringLiteral("color: #FFB040; background: transparent;"));
+    m_status->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_status->hide();
 
     widgets::confineDragToSurfaces(this);
     widgets::confineDragToSurfaces(bar);
@@ -140,9 +174,22 @@ void MediaPlayerWindow::playSelected()
 {
     if (m_path.isEmpty())
         return;
-    // A file that cannot be played is passed over quietly, as the window has always done.
+    // Play while paused goes on from the pause; otherwise the file plays from its start.
+    if (m_player.isPaused()) {
+        m_player.resume();
+        return;
+    }
+    showStatus({});
     if (m_player.play(m_path))
         m_view->setInputFormat(m_player.sampleRate(), m_player.channels());
+    else
+        showStatus(m_player.errorString());
+}
+
+void MediaPlayerWindow::showStatus(const QString& why)
+{
+    m_status->setText(why.isEmpty() ? QString() : QFileInfo(m_path).fileName() + QStringLiteral(": ") + why);
+    m_status->setVisible(!why.isEmpty());
 }
 
 void MediaPlayerWindow::stopPlayback()
@@ -195,8 +242,12 @@ QString MediaPlayerWindow::errorText(const QString& prefix, int code)
 
 void MediaPlayerWindow::reportError(const QString& prefix, int code)
 {
+    // The code as the message has always given it, and the reason under it and in the window.
+    const QString why = m_player.errorString();
+    showStatus(why);
     QMessageBox box(QMessageBox::NoIcon, tr("Media Player"), errorText(prefix, code), QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("playerMessage"));
+    box.setInformativeText(why);
     widgets::showModal(&box);
 }
 

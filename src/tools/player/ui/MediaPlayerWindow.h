@@ -12,6 +12,7 @@
 #include <QString>
 
 class QComboBox;
+class QLabel;
 class QSlider;
 
 namespace tonvera::player {
@@ -29,7 +30,8 @@ public:
     // that index (0 "Analog" ... 5 "Kryptonite"); its object name stays frmMP3Player.
     static MediaPlayerWindow* forScreenshot(int mode, QWidget* owner);
 
-    // Plays the file from its start (cmdPlay); quietly nothing when it cannot be played.
+    // Plays the file from its start (cmdPlay), or resumes it when paused. When it cannot be played, the
+    // reason shows in the window (`playerStatus`).
     void playSelected();
     // Stops playing, puts the slider to 0 and clears the picture (cmdStop).
     void stopPlayback();
@@ -48,6 +50,7 @@ private:
     void modeChosen(int index);
     void seekReleased();
     void reportError(const QString& prefix, int code);
+    void showStatus(const QString& why);   // empty: nothing to say
     void done(int result) override;
 
     QString m_path;
@@ -56,6 +59,7 @@ private:
     QSlider* m_position = nullptr;
     QComboBox* m_modes = nullptr;
     tonvera::widgets::TextPicture* m_time = nullptr;
+    QLabel* m_status = nullptr;
     bool m_seeking = false;
 };
 
