@@ -4,17 +4,15 @@
 // one line: "ticks N max M.MM p99 P.PP mean A.AA" (lateness in milliseconds). With MODE "idle" the
 // window is opened on no file, so the same figures show the event loop without playback.
 // Run it under QT_QPA_PLATFORM=offscreen, or under a display to include real drawing.
+#include "LatenessProbe.h"
 #include "tools/player/ui/MediaPlayerWindow.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 using tonvera::player::MediaPlayerWindow;
 
@@ -39,37 +37,14 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    QElapsedTimer clock;
-    constexpr int IntervalMs = 10;
-    std::vector<double> lateness;   // milliseconds past the interval, per tick
-    qint64 last = 0;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(IntervalMs);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        lateness.push_back(std::max(0.0, double(now - last) / 1e6 - IntervalMs));
-        last = now;
-    });
+    LatenessProbe probe;
     bool stillPlaying = false;   // asked before quitting, which closes the window
     QTimer::singleShot(int(seconds * 1000), &application, [&] {
         stillPlaying = window.player().isPlaying();
         QCoreApplication::quit();
     });
-    clock.start();
-    tick.start();
+    probe.start();
     application.exec();
     window.stopPlayback();
-
-    if (lateness.empty())
-        return 1;
-    std::vector<double>& sorted = lateness;
-    std::sort(sorted.begin(), sorted.end());
-    const double p99 = sorted[std::min(sorted.size() - 1, size_t(double(sorted.size()) * 0.99))];
-    double sum = 0;
-    for (double l : sorted)
-        sum += l;
-    std::printf("ticks %zu max %.2f p99 %.2f mean %.2f%s\n", sorted.size(), sorted.back(), p99,
-                sum / double(sorted.size()), idle || stillPlaying ? "" : " (playback ended early)");
-    return 0;
+    return probe.report(idle || stillPlaying ? "" : " (playback ended early)") ? 0 : 1;
 }

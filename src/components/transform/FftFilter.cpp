@@ -8,6 +8,7 @@
 #include "components/transform/EffectEntries.h"
 
 #include <fftw3.h>
+#include <mutex>
 
 #include <algorithm>
 #include <vector>
@@ -43,6 +44,9 @@ public:
           m_kernel(FftSize / 2 + 1), m_input(size_t(Hop) * 2, 0.0f), m_overlap(2, std::vector<float>(FftSize - Hop, 0.0f)),
           m_output(size_t(Hop) * 2, 0.0f)
     {
+        // FFTW's planner is shared by the process: filters plan on workers, the visualisation on the window.
+        static std::once_flag threadSafe;
+        std::call_once(threadSafe, fftwf_make_planner_thread_safe);
         m_forward = fftwf_plan_dft_r2c_1d(FftSize, m_time, m_spectrum, FFTW_ESTIMATE);
         m_backward = fftwf_plan_dft_c2r_1d(FftSize, m_spectrum, m_time, FFTW_ESTIMATE);
         std::sort(curve.begin(), curve.end(), [](const CurvePoint& a, const CurvePoint& b) { return a.hz < b.hz; });

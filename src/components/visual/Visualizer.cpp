@@ -6,6 +6,7 @@
 #include <QPainterPath>
 
 #include <fftw3.h>
+#include <mutex>
 
 #include <algorithm>
 #include <cmath>
@@ -83,6 +84,9 @@ public:
     {
         m_in = fftwf_alloc_real(size_t(size));
         m_out = fftwf_alloc_complex(size_t(size / 2 + 1));
+        // FFTW's planner is shared by the process: the workbench plans on its worker meanwhile.
+        static std::once_flag threadSafe;
+        std::call_once(threadSafe, fftwf_make_planner_thread_safe);
         m_plan = fftwf_plan_dft_r2c_1d(size, m_in, m_out, FFTW_ESTIMATE);
         for (int i = 0; i < size; ++i)
         {
