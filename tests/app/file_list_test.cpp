@@ -350,6 +350,7 @@ TEST_F(FileListTest, CellsShowTheirWholeTextAsTooltip)
 {
     auto tooltipAt = [](QTreeView* list, int row, int column) {
         QToolTip::hideText();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
         const QRect cell = list->visualRect(list->model()->index(row, column));
         QHelpEvent help(QEvent::ToolTip, cell.center(), list->viewport()->mapToGlobal(cell.center()));
         QApplication::sendEvent(list->viewport(), &help);
