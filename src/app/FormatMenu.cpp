@@ -1,5 +1,7 @@
 #include "app/FormatMenu.h"
 
+#include "app/ModeControls.h"
+
 #include "widgets/WindowDrag.h"
 #include "widgets/Twips.h"
 
@@ -11,7 +13,7 @@ using tonvera::widgets::twips;
 using tonvera::widgets::twipsRect;
 
 FormatMenu::FormatMenu(const modes::SourceGroup& group, QWidget* parent)
-    : BorderlessWindow(QString::fromLatin1(group.menu), 2160, 1095, parent), m_group(group)
+    : BorderlessWindow(QString::fromLatin1(controlsOf(group).menu), 2160, 1095, parent), m_group(group)
 {
     setWindowTitle(QStringLiteral("%1 to").arg(QString::fromLatin1(group.name)));
     tonvera::widgets::removeDragSurface(this);
@@ -19,10 +21,12 @@ FormatMenu::FormatMenu(const modes::SourceGroup& group, QWidget* parent)
     for (const modes::FileMode& mode : modes::FileModes) {
         if (modes::sourceGroup(QString::fromLatin1(mode.code)) != &group)
             continue;
-        auto* entry = new tonvera::widgets::ImageButton(QString::fromLatin1(mode.entryImage), QString::fromLatin1(mode.entryTooltip),
-                                              this, {}, modes::modeWords(mode));
-        entry->setGeometry(twipsRect(45, mode.entryTop, 2100, 240));
-        entry->setProperty("entryTop", mode.entryTop);
+        const ModeControls& controls = controlsOf(mode);
+        auto* entry = new tonvera::widgets::ImageButton(QString::fromLatin1(controls.entryImage),
+                                                        QString::fromLatin1(controls.entryTooltip), this, {},
+                                                        modeWords(mode));
+        entry->setGeometry(twipsRect(45, controls.entryTop, 2100, 240));
+        entry->setProperty("entryTop", controls.entryTop);
         entry->installEventFilter(this);
         const QString code = QString::fromLatin1(mode.code);
         connect(entry, &QAbstractButton::clicked, this, [this, code] { emit modeChosen(code); });

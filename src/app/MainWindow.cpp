@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/FormatMenu.h"
+#include "app/ModeControls.h"
 #include "app/AboutWindow.h"
 #include "widgets/Modal.h"
 #include "widgets/WindowDrag.h"
@@ -46,6 +47,8 @@ namespace {
 constexpr int ToolbarTop = 410;    // twips: the toolbar runs from the title strip to the lists
 constexpr int PanelLine = 6600;    // twips: the line between the lists and the bottom panel
 constexpr int PanelDivider = 3480; // twips: the line between the drive list and the mode controls
+
+constexpr int ModePicturesTop = 6120; // twips: the mode pictures and the mode label, below the lists
 
 int groupIndex(const modes::SourceGroup& group) { return int(&group - modes::SourceGroups.data()); }
 
@@ -174,11 +177,12 @@ void MainWindow::buildToolbar()
 
 void MainWindow::buildLists()
 {
-    auto makeList = [this](const char* name, const QStringList& headers, const QList<int>& widths) {
-        auto* list = new QTreeWidget(this);
+    // The lists end above the mode pictures, which would otherwise cover their last rows.
+    auto makeList = [this](const char* name, QAbstractItemModel* model, const QList<int>& widths) {
+        auto* list = new QTreeView(this);
         list->setObjectName(QString::fromLatin1(name));
-        list->setGeometry(twipsRect(120, 1080, 7335, 5445));
-        list->setHeaderLabels(headers);
+        list->setModel(model);
+        list->setGeometry(twipsRect(120, 1080, 7335, ModePicturesTop - 60 - 1080));
         list->setRootIsDecorated(false);
         list->setUniformRowHeights(true);
         list->setAllColumnsShowFocus(true);
@@ -189,9 +193,16 @@ void MainWindow::buildLists()
         closesFormatMenusOnClick(list->viewport());
         return list;
     };
-    m_trackList = makeList("audiolist", {tr("File Name / Track"), tr("Track Time")}, {4800});
+    m_tracks = new TrackListModel({{tr("File Name / Track"), &cd::TrackRow::text},
+                                   {tr("Track Time"), &cd::TrackRow::lengthText}},
+                                  this);
+    m_trackList = makeList("audiolist", m_tracks, {4800});
     m_trackList->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_fileList = makeList("lvConvert", {tr("Source File"), tr("File Length"), tr("FileName")}, {3750, 1380});
+    m_files = new FileListModel({{tr("Source File"), &FileRow::path},
+                                 {tr("File Length"), &FileRow::lengthText},
+                                 {tr("FileName"), &FileRow::fileName}},
+                                this);
+    m_fileList = makeList("lvConvert", m_files, {3750, 1380});
     m_fileList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_fileList->hide();
 }
@@ -200,7 +211,7 @@ void MainWindow::buildModePictures()
 {
     auto* picture1 = new QFrame(this);
     picture1->setObjectName(QStringLiteral("Picture1"));
-    picture1->setGeometry(twipsRect(5520, 6120, 1575, 255));
+    picture1->setGeometry(twipsRect(5520, ModePicturesTop, 1575, 255));
     m_actionPicture = new TextPicture(QStringLiteral("lblAction"), tr("CD to MP3"), Words::Heading, picture1,
                                 Qt::AlignCenter);
     m_actionPicture->setGeometry(picture1->rect());
@@ -213,18 +224,19 @@ void MainWindow::buildModePictures()
         closesFormatMenusOnClick(picture);
         return picture;
     };
-    m_cdToMp3Picture = badge(QStringLiteral("picCDtoMP3"), tr("CD to MP3"), twipsRect(5640, 6120, 1455, 255));
-    m_cdToWavPicture = badge(QStringLiteral("picCDtoWAV"), tr("CD to WAV"), twipsRect(5640, 6120, 1455, 255));
+    m_cdToMp3Picture = badge(QStringLiteral("picCDtoMP3"), tr("CD to MP3"), twipsRect(5640, ModePicturesTop, 1455, 255));
+    m_cdToWavPicture = badge(QStringLiteral("picCDtoWAV"), tr("CD to WAV"), twipsRect(5640, ModePicturesTop, 1455, 255));
     m_cdToWavPicture->hide();
     tonvera::widgets::addDragSurface(m_cdToMp3Picture);
     tonvera::widgets::addDragSurface(m_cdToWavPicture);
 
     for (const modes::FileMode& mode : modes::FileModes) {
-        badge(QString::fromLatin1(mode.indicator), modes::modeWords(mode),
-              twipsRect(5160, 6120, mode.indicatorWidth, 255))
+        const ModeControls& controls = controlsOf(mode);
+        badge(QString::fromLatin1(controls.indicator), modeWords(mode),
+              twipsRect(5160, ModePicturesTop, controls.indicatorWidth, 255))
             ->hide();
         // The hint lies on the empty file list: clicks and drops pass through it to the list.
-        auto* hint = new TextPicture(QString::fromLatin1(mode.dropHint), modes::dropHintWords(mode), Words::Label,
+        auto* hint = new TextPicture(QString::fromLatin1(controls.dropHint), dropHintWords(mode), Words::Label,
                                      this, Qt::AlignCenter);
         hint->setColour(tonvera::widgets::Dim);
         hint->setGeometry(twipsRect(2640, 3360, 2535, 495));
@@ -296,8 +308,9 @@ void MainWindow::buildBottomPanel()
     });
 
     for (const modes::SourceGroup& group : modes::SourceGroups) {
-        ImageButton* button = framed(group.frame, twipsRect(group.frameLeft, 7680, 870, 375), group.button,
-                                     tr(group.tooltip), QStringLiteral("%1 TO").arg(QLatin1String(group.name)));
+        const GroupControls& controls = controlsOf(group);
+        ImageButton* button = framed(controls.frame, twipsRect(controls.frameLeft, 7680, 870, 375), controls.button,
+                                     tr(controls.tooltip), QStringLiteral("%1 TO").arg(QLatin1String(group.name)));
         m_formatButtons[groupIndex(group)] = button;
         const QString name = QString::fromLatin1(group.name);
         connect(button, &QAbstractButton::clicked, this, [this, name] { showFormatMenu(name); });
@@ -413,21 +426,21 @@ void MainWindow::exitProgram()
 void MainWindow::openPlayer()
 {
     if (modes::isCdMode(m_state.mode())) {
-        if (m_trackList->topLevelItemCount() == 0)
+        if (m_tracks->rows().empty())
             cd::NoAudioCdDialog::tell(this);
         const std::vector<cdrom::DriveInfo> drives = cdrom::listDrives();
         const int drive = m_driveList->currentIndex();
         // Whichever drive or image the drive list shows plays, the third and later entries included.
-        if (m_trackList->topLevelItemCount() > 0 && drive >= 0 && size_t(drive) < drives.size()) {
+        if (!m_tracks->rows().empty() && drive >= 0 && size_t(drive) < drives.size()) {
             QStringList lengths;
-            for (int i = 0; i < m_trackList->topLevelItemCount(); ++i)
-                lengths << m_trackList->topLevelItem(i)->text(1);
+            for (const cd::TrackRow& track : m_tracks->rows())
+                lengths << track.lengthText;
             // The player starts at the selected row's track (row k is track k + 1).
-            const int selectedRow = m_trackList->indexOfTopLevelItem(m_trackList->currentItem());
-            cd::CdPlayerWindow window(drives[size_t(drive)], lengths, this, std::max(selectedRow, 0) + 1);
+            const int selectedRow = m_trackList->currentIndex().isValid() ? m_trackList->currentIndex().row() : 0;
+            cd::CdPlayerWindow window(drives[size_t(drive)], lengths, this, selectedRow + 1);
             widgets::showModal(&window);
         }
-    } else if (m_fileList->topLevelItemCount() > 0) {
+    } else if (!m_files->rows().empty()) {
         player::MediaPlayerWindow window(selectedFile(), this);
         widgets::showModal(&window);
     }
@@ -509,9 +522,9 @@ void MainWindow::showTrackView()
 {
     m_trackList->show();
     m_fileList->hide();
-    for (const modes::FileMode& mode : modes::FileModes) {
-        findChild<QWidget*>(QString::fromLatin1(mode.indicator))->hide();
-        findChild<QWidget*>(QString::fromLatin1(mode.dropHint))->hide();
+    for (const ModeControls& controls : ModeControlsTable) {
+        findChild<QWidget*>(QString::fromLatin1(controls.indicator))->hide();
+        findChild<QWidget*>(QString::fromLatin1(controls.dropHint))->hide();
     }
 }
 
@@ -532,8 +545,9 @@ bool MainWindow::showFileMode(const QString& code)
     m_mp3Box->setChecked(false);
     m_wavBox->setChecked(false);
     for (const modes::FileMode& mode : modes::FileModes) {
-        findChild<QWidget*>(QString::fromLatin1(mode.indicator))->setVisible(&mode == chosen);
-        findChild<QWidget*>(QString::fromLatin1(mode.dropHint))->setVisible(&mode == chosen);
+        const ModeControls& controls = controlsOf(mode);
+        findChild<QWidget*>(QString::fromLatin1(controls.indicator))->setVisible(&mode == chosen);
+        findChild<QWidget*>(QString::fromLatin1(controls.dropHint))->setVisible(&mode == chosen);
     }
     m_trackList->hide();
     m_fileList->show();
@@ -554,7 +568,7 @@ void MainWindow::showFormatMenu(const QString& groupName)
         menu->setAttribute(Qt::WA_DeleteOnClose);
         connect(menu, &FormatMenu::modeChosen, this, &MainWindow::selectFileMode);
     }
-    menu->move(pos() + QPoint(twips(group->menuOffsetLeft), twips(6850)));
+    menu->move(pos() + QPoint(twips(controlsOf(*group).menuOffsetLeft), twips(6850)));
     menu->show();
     menu->raise();
     for (QPointer<FormatMenu>& other : m_menus)
@@ -621,11 +635,7 @@ void MainWindow::startConvert()
         convertListedFiles();
         return;
     }
-    std::vector<cd::TrackRow> rows;
-    for (int i = 0; i < m_trackList->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* item = m_trackList->topLevelItem(i);
-        rows.push_back({item->text(0), item->text(1), item->checkState(0) == Qt::Checked});
-    }
+    const std::vector<cd::TrackRow> rows = m_tracks->rows();
     const settings::EncoderValues encoder = m_options ? m_options->encoderValues() : settings::EncoderValues{};
     cd::CdRunWindows windows(this);
     // Events run between blocks: the drive (and with it the disc being read) stays as it is meanwhile.
@@ -642,33 +652,33 @@ void MainWindow::convertListedFiles()
 {
     if (m_progress)
         return; // one run at a time: its window is shown already
+    // The run takes the rows as they are now; each keeps a link to its row, which the list may drop meanwhile.
     convert::ConversionRequest request;
-    for (int i = 0; i < m_fileList->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* item = m_fileList->topLevelItem(i);
-        request.items.append({item->text(0), item->checkState(0) == Qt::Checked, item->text(2)});
+    QList<QPersistentModelIndex> listed;
+    for (int i = 0; i < m_files->rowCount(); ++i) {
+        const FileRow& row = m_files->row(i);
+        request.items.append({row.path, row.checked, row.fileName});
+        listed << QPersistentModelIndex(m_files->index(i, 0));
     }
     if (std::none_of(request.items.cbegin(), request.items.cend(), [](const auto& item) { return item.checked; }))
         return;
     request.outputFolder = m_state.outputFolder();
     request.modeCode = [state = &m_state] { return state->mode(); };
     m_progress = new convert::ConversionProgressWindow(std::move(request), this);
-    // The row in hand is selected while the list still holds it where it was.
-    connect(m_progress, &convert::ConversionProgressWindow::fileInHand, this, [this](int row, const QString& path) {
-        QTreeWidgetItem* item = m_fileList->topLevelItem(row);
-        if (item && item->text(0) == path)
-            m_fileList->setCurrentItem(item);
+    // The row in hand is selected while the list still holds it.
+    connect(m_progress, &convert::ConversionProgressWindow::fileInHand, this, [this, listed](int row) {
+        const QPersistentModelIndex cell = listed.value(row);
+        if (cell.isValid())
+            m_fileList->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect
+                                                                    | QItemSelectionModel::Rows);
     });
     m_progress->show();
 }
 
 void MainWindow::driveChosen()
 {
-    m_trackList->clear();
-    for (const cd::TrackRow& row : cd::refillTrackList(m_drive, m_driveList->currentIndex())) {
-        auto* item = new QTreeWidgetItem(m_trackList, {row.text, row.lengthText});
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(0, Qt::Unchecked);
-    }
+    m_tracks->clear();
+    m_tracks->setRows(cd::refillTrackList(m_drive, m_driveList->currentIndex()));
     closeFormatMenus();
 }
 

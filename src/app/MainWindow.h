@@ -3,6 +3,7 @@
 // program into its ready state; its Exit image ends the program. Its parts keep their object names
 // (`Form1`, `lvConvert`, `Image2`...), by which tests and automation find them.
 #pragma once
+#include "app/ListModels.h"
 #include "components/cdrom/Drive.h"
 #include "convert/Modes.h"
 #include "widgets/BorderlessWindow.h"
@@ -12,7 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QUrl>
 #include <array>
 
@@ -69,6 +70,8 @@ public:
     void uncheckAll();
     // Renames the selected track through the rename dialog (the track list only, in any mode).
     void renameTrack();
+    // Gives track row (from 0) a new name, as the rename dialog does: made one file name, "Unknown" when empty.
+    void setTrackName(int row, const QString& name);
     // The path of the file list's selected row; empty when no row is selected.
     QString selectedFile() const;
 
@@ -79,7 +82,6 @@ public:
     void startConvert();
     // The conversion window while one is shown, or null.
     convert::ConversionProgressWindow* conversionWindow() const;
-    // The output folder CD extraction writes to (the options window's folder, kept equal to it).
 
     // Reads the settings file into the options window, which it loads hidden; the CD output folder
     // follows that window's folder from then on.
@@ -151,8 +153,10 @@ private:
     bool m_unloading = false;
 
     QComboBox* m_driveList = nullptr;        // DriveList: entry k is drive k of cdrom::listDrives()
-    QTreeWidget* m_trackList = nullptr;      // audiolist: "File Name / Track", "Track Time"; row k is track k
-    QTreeWidget* m_fileList = nullptr;       // lvConvert: "Source File" (full path), "File Length", "FileName"
+    TrackListModel* m_tracks = nullptr;      // "File Name / Track", "Track Time"; row k is track k + 1
+    QTreeView* m_trackList = nullptr;        // audiolist: shows m_tracks
+    FileListModel* m_files = nullptr;        // "Source File" (full path), "File Length", "FileName"
+    QTreeView* m_fileList = nullptr;         // lvConvert: shows m_files
     // The CD mode boxes: their handlers run on every change of value, from the user or from code.
     QCheckBox* m_mp3Box = nullptr;           // optMP3
     QCheckBox* m_wavBox = nullptr;           // Check4

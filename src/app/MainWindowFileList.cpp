@@ -1,6 +1,7 @@
 // MainWindow: the file list, the track list's Rename, the two popup menus and the list keys.
 #include "app/MainWindow.h"
 
+#include "app/ModeControls.h"
 #include "app/RenameDialog.h"
 #include "components/audioinfo/StreamInfo.h"
 #include "settings/AppState.h"
@@ -89,8 +90,8 @@ void MainWindow::buildMenus()
     connect(m_driveList, &QComboBox::activated, this, &MainWindow::driveChosen);
     m_fileList->setAcceptDrops(true);
     m_fileList->setDropIndicatorShown(false);
-    for (const modes::FileMode& mode : modes::FileModes)
-        for (const char* name : {mode.indicator, mode.dropHint})
+    for (const ModeControls& controls : ModeControlsTable)
+        for (const char* name : {controls.indicator, controls.dropHint})
             findChild<QWidget*>(QString::fromLatin1(name))->setProperty(FileModePicture, true);
 }
 
@@ -103,7 +104,7 @@ bool MainWindow::listEvent(QObject* watched, QEvent* event)
         const bool onTracks = watched == m_trackList->viewport();
         const bool onFiles = watched == m_fileList->viewport() || watched->property(FileModePicture).toBool();
         if (onFiles)
-            m_playAction->setEnabled(m_fileList->topLevelItemCount() > 0);
+            m_playAction->setEnabled(!m_files->rows().empty());
         if (press->button() == Qt::RightButton && (onTracks || onFiles))
             (onTracks ? m_trackMenu : m_fileMenu)->popup(press->globalPosition().toPoint());
         return false;
@@ -160,25 +161,14 @@ void MainWindow::addFileRows(const QStringList& paths, bool atTop)
         // Painting and signals, but no clicks or keys: the list must not change while rows are being added.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
-    QList<QTreeWidgetItem*> rows;
-    rows.reserve(paths.size());
-    for (qsizetype i = 0; i < paths.size(); ++i) {
-        auto* row = new QTreeWidgetItem;
-        row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
-        row->setCheckState(0, Qt::Unchecked);
-        row->setText(0, paths[i]);
-        row->setText(1, tonvera::lengthText(qMax<qint64>(0, lengths.value(i))));
-        row->setText(2, QFileInfo(paths[i]).fileName());
-        row->setToolTip(0, paths[i]);
-        rows << row;
-    }
+    std::vector<FileRow> rows;
+    rows.reserve(size_t(paths.size()));
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        rows.push_back({paths[i], tonvera::lengthText(qMax<qint64>(0, lengths.value(i))), QFileInfo(paths[i]).fileName()});
     // Rows from the open dialog go to the top, each above the one before it, as if added one by one.
-    if (atTop) {
+    if (atTop)
         std::reverse(rows.begin(), rows.end());
-        m_fileList->insertTopLevelItems(0, rows);
-    } else {
-        m_fileList->addTopLevelItems(rows);
-    }
+    m_files->insert(atTop ? 0 : m_files->rowCount(), std::move(rows));
 }
 
 void MainWindow::addFiles()
@@ -192,9 +182,10 @@ void MainWindow::addFilesFromDialog(const modes::SourceGroup& group)
     const QString ext = QString::fromLatin1(group.extension);
     // The dialog starts where files were last added from (kept in the settings file across runs).
     const settings::SettingsFile settingsFile(m_state.programFolder());
-    QFileDialog dialog(this, tr(group.dialogTitle), settings::openDialogStartFolder(settingsFile),
+    const GroupControls& controls = controlsOf(group);
+    QFileDialog dialog(this, tr(controls.dialogTitle), settings::openDialogStartFolder(settingsFile),
                        QStringLiteral("%1 (*%2)").arg(QLatin1String(group.name), ext));
-    dialog.setObjectName(QString::fromLatin1(group.dialog));
+    dialog.setObjectName(QString::fromLatin1(controls.dialog));
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     const QStringList chosen = widgets::chooseFiles(&dialog);
@@ -236,52 +227,53 @@ void MainWindow::removeSelected()
 {
     // Every selected row goes; the row that then stands where the first removed one stood (or the last
     // row, when that was past the end) becomes the selected row.
-    int firstRemoved = -1;
-    for (int i = 0; i < m_fileList->topLevelItemCount();) {
-        if (m_fileList->topLevelItem(i)->isSelected()) {
-            if (firstRemoved < 0)
-                firstRemoved = i;
-            delete m_fileList->takeTopLevelItem(i);
-        } else {
-            ++i;
-        }
-    }
-    const int count = m_fileList->topLevelItemCount();
-    if (firstRemoved < 0 || count == 0)
+    QModelIndexList selected = m_fileList->selectionModel()->selectedRows();
+    if (selected.isEmpty())
         return;
-    m_fileList->setCurrentItem(m_fileList->topLevelItem(std::min(firstRemoved, count - 1)));
+    std::sort(selected.begin(), selected.end());
+    const int firstRemoved = selected.first().row();
+    for (auto cell = selected.crbegin(); cell != selected.crend(); ++cell)
+        m_files->removeRows(cell->row(), 1);
+    const int count = m_files->rowCount();
+    if (count == 0)
+        return;
+    m_fileList->selectionModel()->setCurrentIndex(m_files->index(std::min(firstRemoved, count - 1), 0),
+                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void MainWindow::removeAllFiles()
 {
-    m_fileList->clear();
+    m_files->clear();
     showDropHintOfMode();
 }
 
 void MainWindow::showDropHintOfMode()
 {
     if (const modes::FileMode* mode = modes::fileMode(m_state.mode()))
-        findChild<QWidget*>(QString::fromLatin1(mode->dropHint))->show();
+        findChild<QWidget*>(QString::fromLatin1(controlsOf(*mode).dropHint))->show();
 }
 
 void MainWindow::hideDropHintsOfGroup(const modes::SourceGroup& group)
 {
     for (const modes::FileMode& mode : modes::FileModes)
         if (modes::sourceGroup(QString::fromLatin1(mode.code)) == &group)
-            findChild<QWidget*>(QString::fromLatin1(mode.dropHint))->hide();
+            findChild<QWidget*>(QString::fromLatin1(controlsOf(mode).dropHint))->hide();
 }
 
-static void setAllChecked(QTreeWidget* list, Qt::CheckState state)
+void MainWindow::checkAll()
 {
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        list->topLevelItem(i)->setCheckState(0, state);
+    if (modes::isCdMode(m_state.mode()))
+        m_tracks->setAllChecked(true);
+    else
+        m_files->setAllChecked(true);
 }
-
-void MainWindow::checkAll() { setAllChecked(modes::isCdMode(m_state.mode()) ? m_trackList : m_fileList, Qt::Checked); }
 
 void MainWindow::uncheckAll()
 {
-    setAllChecked(modes::isCdMode(m_state.mode()) ? m_trackList : m_fileList, Qt::Unchecked);
+    if (modes::isCdMode(m_state.mode()))
+        m_tracks->setAllChecked(false);
+    else
+        m_files->setAllChecked(false);
 }
 
 // ---- Rename ------------------------------------------------------------------------------------------
@@ -289,20 +281,28 @@ void MainWindow::uncheckAll()
 void MainWindow::renameTrack()
 {
     // Asked only when there is a row to take the name, so that a typed name is never dropped.
-    QTreeWidgetItem* row = m_trackList->currentItem();
-    if (!row)
+    const QPersistentModelIndex row(m_trackList->currentIndex());
+    if (!row.isValid())
         return;
     const std::optional<QString> name = RenameDialog::askForName(this);
-    if (!name)
-        return;
+    if (name && row.isValid())
+        setTrackName(row.row(), *name);
+}
+
+void MainWindow::setTrackName(int row, const QString& name)
+{
+    cd::TrackRow track = m_tracks->row(row);
     // The name becomes the track's output file name: it must stay one name inside the output folder.
-    row->setText(0, tonvera::convert::safeFileStem(*name));
+    track.text = tonvera::convert::safeFileStem(name);
+    m_tracks->setRow(row, std::move(track));
 }
 
 QString MainWindow::selectedFile() const
 {
-    const QTreeWidgetItem* row = m_fileList->currentItem();
-    return row && row->isSelected() ? row->text(0) : QString();
+    const QModelIndex current = m_fileList->currentIndex();
+    return current.isValid() && m_fileList->selectionModel()->isRowSelected(current.row())
+               ? m_files->row(current.row()).path
+               : QString();
 }
 
 } // namespace tonvera::app

@@ -25,20 +25,6 @@ const SourceGroup* sourceGroup(QStringView code)
     return fileMode(code) ? sourceGroupByName(code.left(3)) : nullptr;
 }
 
-static QString targetOf(const FileMode& mode) { return QString::fromLatin1(mode.code).mid(5); }
-
-QString modeWords(const FileMode& mode)
-{
-    return QString::fromLatin1(mode.code).left(3) + QStringLiteral(" TO ") + targetOf(mode);
-}
-
-QString dropHintWords(const FileMode& mode)
-{
-    const QString source = QString::fromLatin1(mode.code).left(3);
-    return QStringLiteral("Drag %1 files here\n.%2 \u00BB .%3")
-        .arg(source, source.toLower(), targetOf(mode).toLower());
-}
-
 QString targetExtension(Target target)
 {
     switch (target) {

@@ -38,8 +38,8 @@ QTreeView, QListWidget, QTableWidget {
 }
 QTreeView::item { height: 18px; }
 QTreeView::item:hover { background: #1b2a2c; }
-QTreeWidget::indicator, QListWidget::indicator { width: 11px; height: 11px; border: 1px solid #9a9a9a; background: #000000; }
-QTreeWidget::indicator:checked, QListWidget::indicator:checked { background: #00c8d2; border-color: #00ffff; image: url(:/chrome/check.svg); }
+QTreeView::indicator, QListWidget::indicator { width: 11px; height: 11px; border: 1px solid #9a9a9a; background: #000000; }
+QTreeView::indicator:checked, QListWidget::indicator:checked { background: #00c8d2; border-color: #00ffff; image: url(:/chrome/check.svg); }
 QHeaderView::section {
     background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #2c2c2c, stop:1 #1a1a1a);
     color: #00ffff; border: 0; border-right: 1px solid #3a3a3a; border-bottom: 1px solid #4a4a4a;

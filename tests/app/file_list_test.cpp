@@ -2,18 +2,23 @@
 // removing, checking, renaming, the popup menus and the list keys.
 #include "app/MainWindow.h"
 #include "app/RenameDialog.h"
+#include "cd/TrackList.h"
 #include "widgets/Modal.h"
 #include "settings/AppState.h"
 #include "settings/ui/OptionsWindow.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
+#include "support/DiscImage.h"
 #include "support/Gui.h"
 #include "support/StartUp.h"
 
@@ -42,6 +47,7 @@ protected:
     {
         tonvera::widgets::setFileChooserForTesting({});
         tonvera::widgets::setModalHandlerForTesting({});
+        qunsetenv("TONVERA_DISC_IMAGES");
         form.closeFormatMenus();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -54,14 +60,9 @@ protected:
         f.write(QByteArray(bytes, 'x'));
         return path;
     }
-    QStringList rows(QTreeWidget* list, int column = 0) const
-    {
-        QStringList texts;
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
-            texts << list->topLevelItem(i)->text(column);
-        return texts;
-    }
-    QStringList fileNames() const { return rows(testtools::child<QTreeWidget>(form, "lvConvert"), 2); }
+    QTreeView* files() const { return testtools::child<QTreeView>(form, "lvConvert"); }
+    QTreeView* tracks() const { return testtools::child<QTreeView>(form, "audiolist"); }
+    QStringList fileNames() const { return testtools::columnTexts(files(), 2); }
     bool shown(const char* name) const { return form.findChild<QWidget*>(name)->isVisibleTo(&form); }
     void drop(const QStringList& paths)
     {
@@ -70,21 +71,23 @@ protected:
         for (const QString& p : paths)
             urls << QUrl::fromLocalFile(p);
         data.setUrls(urls);
-        QWidget* target = testtools::child<QTreeWidget>(form, "lvConvert")->viewport();
+        QWidget* target = files()->viewport();
         QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &enter);
         EXPECT_TRUE(enter.isAccepted());
         QDropEvent dropEvent(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &dropEvent);
     }
+    // Lists n tracks of a disc image in the track list.
     void addTracks(int n)
     {
-        for (int i = 1; i <= n; ++i) {
-            auto* row = new QTreeWidgetItem(QStringList{QStringLiteral("Track %1").arg(i), "03:00"});
-            row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
-            row->setCheckState(0, Qt::Unchecked);
-            testtools::child<QTreeWidget>(form, "audiolist")->addTopLevelItem(row);
-        }
+        cue = testtools::writeCueBin(dir.path(), "disc", std::vector<uint32_t>(size_t(n), 75), testtools::FrameContent::Counter);
+        const int drive = testtools::useDiscImages({cue});
+        testtools::child<QComboBox>(form, "DriveList")->clear();
+        testtools::child<QComboBox>(form, "DriveList")->addItems(tonvera::cd::driveListEntries());
+        testtools::child<QComboBox>(form, "DriveList")->setCurrentIndex(drive);
+        form.driveChosen();
+        ASSERT_EQ(testtools::columnTexts(tracks()).size(), n);
     }
     // A key press on w, with the main window active (the menus' shortcuts act on the active window).
     void key(QWidget* w, Qt::Key k)
@@ -100,6 +103,7 @@ protected:
     QTemporaryDir programFolder;
     tonvera::settings::AppState state{programFolder.path()};
     MainWindow form{state};
+    QString cue;          // the disc image of addTracks
     QStringList answer;   // the files the next open dialog returns
     QStringList dialogs;  // the open dialogs shown: name|title|filter
 };
@@ -112,8 +116,8 @@ TEST_F(FileListTest, ChoosingAModeOpensItsDialogAndAddsTheChosenFilesOnTop)
     form.selectFileMode("MP3TOWAV");
     EXPECT_EQ(dialogs, QStringList{"CDMP3WAV|Select MP3 File(s)|MP3 (*.mp3)"});
     EXPECT_EQ(fileNames(), (QStringList{"b.mp3", "a.mp3"}));
-    EXPECT_EQ(rows(testtools::child<QTreeWidget>(form, "lvConvert")).first(), dir.filePath("b.mp3"));
-    EXPECT_EQ(testtools::child<QTreeWidget>(form, "lvConvert")->topLevelItem(0)->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(testtools::columnTexts(files()).first(), dir.filePath("b.mp3"));
+    EXPECT_TRUE(testtools::checkedRows(files()).isEmpty());
     EXPECT_FALSE(shown("picDragMP3WAV"));
     EXPECT_TRUE(shown("picMP3WAV"));
 
@@ -131,7 +135,7 @@ TEST_F(FileListTest, ChoosingAModeOpensItsDialogAndAddsTheChosenFilesOnTop)
         dialogs.clear();
         form.selectFileMode(codes[i]);
         EXPECT_EQ(dialogs, QStringList{expected[i]});
-        EXPECT_EQ(testtools::child<QTreeWidget>(form, "lvConvert")->topLevelItemCount(), 0);
+        EXPECT_TRUE(fileNames().isEmpty());
     }
     EXPECT_TRUE(shown("picDragOggWMA"));
     EXPECT_TRUE(shown("picOGGWMA"));
@@ -160,7 +164,7 @@ TEST_F(FileListTest, DropsAddFilesOfTheSourceFormatOnlyInAFileMode)
 
     form.selectCdMode("CDTOWAV");
     drop({file("late.mp3")});
-    EXPECT_EQ(testtools::child<QTreeWidget>(form, "lvConvert")->topLevelItemCount(), 2) << "a CD mode keeps the file list and takes no drops";
+    EXPECT_EQ(fileNames().size(), 2) << "a CD mode keeps the file list and takes no drops";
 }
 
 TEST_F(FileListTest, RemoveSelectedReselectsWhereTheFirstRemovedRowStood)
@@ -168,14 +172,15 @@ TEST_F(FileListTest, RemoveSelectedReselectsWhereTheFirstRemovedRowStood)
     form.selectFileMode("WMATOMP3");
     drop({file("1.wma"), file("2.wma"), file("3.wma"), file("4.wma"), file("5.wma"), file("6.wma")});
     auto select = [&](std::initializer_list<int> positions) {
-        testtools::child<QTreeWidget>(form, "lvConvert")->clearSelection();
+        QList<int> rows;
         for (int p : positions)
-            testtools::child<QTreeWidget>(form, "lvConvert")->topLevelItem(p - 1)->setSelected(true);
+            rows << p - 1;
+        testtools::selectRows(files(), rows);
     };
     auto selectedNames = [&] {
         QStringList names;
-        for (auto* item : testtools::child<QTreeWidget>(form, "lvConvert")->selectedItems())
-            names << item->text(2);
+        for (int row : testtools::selectedRows(files()))
+            names << fileNames().at(row);
         return names;
     };
 
@@ -185,18 +190,18 @@ TEST_F(FileListTest, RemoveSelectedReselectsWhereTheFirstRemovedRowStood)
     EXPECT_EQ(selectedNames(), QStringList{"3.wma"});
 
     select({4});
-    testtools::child<QTreeWidget>(form, "lvConvert")->setFocus();
-    key(testtools::child<QTreeWidget>(form, "lvConvert"), Qt::Key_Delete);
+    files()->setFocus();
+    key(files(), Qt::Key_Delete);
     EXPECT_EQ(fileNames(), (QStringList{"1.wma", "3.wma", "5.wma"}));
     EXPECT_EQ(selectedNames(), QStringList{"5.wma"});
     EXPECT_FALSE(shown("picDragWMaMP3")) << "removing rows one by one does not bring the hint back";
 
-    testtools::child<QTreeWidget>(form, "lvConvert")->clearSelection();
+    files()->clearSelection();
     form.removeSelected();
-    EXPECT_EQ(testtools::child<QTreeWidget>(form, "lvConvert")->topLevelItemCount(), 3);
+    EXPECT_EQ(fileNames().size(), 3);
 
     testtools::child<QAction>(form, "mnuRemoveAll")->trigger();
-    EXPECT_EQ(testtools::child<QTreeWidget>(form, "lvConvert")->topLevelItemCount(), 0);
+    EXPECT_TRUE(fileNames().isEmpty());
     EXPECT_TRUE(shown("picDragWMaMP3"));
 }
 
@@ -205,22 +210,17 @@ TEST_F(FileListTest, CheckAllAndUncheckAllTouchOnlyTheListOfTheMode)
     addTracks(3);
     form.selectFileMode("OGGTOMP3");
     drop({file("a.ogg"), file("b.ogg")});
-    auto checked = [](QTreeWidget* list) {
-        int n = 0;
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
-            n += list->topLevelItem(i)->checkState(0) == Qt::Checked;
-        return n;
-    };
+    auto checked = [](QTreeView* list) { return testtools::checkedRows(list).size(); };
     QTest::mouseClick(testtools::child<tonvera::widgets::ImageButton>(form, "Image3"), Qt::LeftButton);
-    EXPECT_EQ(checked(testtools::child<QTreeWidget>(form, "lvConvert")), 2);
-    EXPECT_EQ(checked(testtools::child<QTreeWidget>(form, "audiolist")), 0);
+    EXPECT_EQ(checked(files()), 2);
+    EXPECT_EQ(checked(tracks()), 0);
 
     form.selectCdMode("CDTOMP3");
     QTest::mouseClick(testtools::child<tonvera::widgets::ImageButton>(form, "Label8"), Qt::LeftButton);
-    EXPECT_EQ(checked(testtools::child<QTreeWidget>(form, "audiolist")), 3);
+    EXPECT_EQ(checked(tracks()), 3);
     QTest::mouseClick(testtools::child<tonvera::widgets::ImageButton>(form, "Label9"), Qt::LeftButton);
-    EXPECT_EQ(checked(testtools::child<QTreeWidget>(form, "audiolist")), 0);
-    EXPECT_EQ(checked(testtools::child<QTreeWidget>(form, "lvConvert")), 2);
+    EXPECT_EQ(checked(tracks()), 0);
+    EXPECT_EQ(checked(files()), 2);
 }
 
 TEST_F(FileListTest, RenameGivesTheSelectedTrackTheNewNameOrUnknown)
@@ -240,40 +240,40 @@ TEST_F(FileListTest, RenameGivesTheSelectedTrackTheNewNameOrUnknown)
         return d->result();
     });
 
-    testtools::child<QTreeWidget>(form, "audiolist")->setFocus();
-    key(testtools::child<QTreeWidget>(form, "audiolist"), Qt::Key_F2);
+    tracks()->setFocus();
+    key(tracks(), Qt::Key_F2);
     EXPECT_EQ(shownCount, 0) << "with the track list empty, F2 does nothing";
 
     addTracks(3);
-    testtools::child<QTreeWidget>(form, "audiolist")->setCurrentItem(testtools::child<QTreeWidget>(form, "audiolist")->topLevelItem(1));
+    testtools::selectRows(tracks(), {1});
     typed = "My Song";
-    key(testtools::child<QTreeWidget>(form, "audiolist"), Qt::Key_F2);
+    key(tracks(), Qt::Key_F2);
     EXPECT_EQ(shownCount, 1);
-    EXPECT_EQ(rows(testtools::child<QTreeWidget>(form, "audiolist")), (QStringList{"Track 1", "My Song", "Track 3"}));
+    EXPECT_EQ(testtools::columnTexts(tracks()), (QStringList{"Track 1", "My Song", "Track 3"}));
 
     typed = "";
     testtools::child<QAction>(form, "mnuChangeName")->trigger();
-    EXPECT_EQ(rows(testtools::child<QTreeWidget>(form, "audiolist"))[1], "Unknown");
+    EXPECT_EQ(testtools::columnTexts(tracks())[1], "Unknown");
 
     // The name becomes an output file name: it cannot point out of the output folder.
     typed = "../up/and\\away";
     testtools::child<QAction>(form, "mnuChangeName")->trigger();
-    EXPECT_EQ(rows(testtools::child<QTreeWidget>(form, "audiolist"))[1], ".._up_and_away");
+    EXPECT_EQ(testtools::columnTexts(tracks())[1], ".._up_and_away");
     typed = "..";
     testtools::child<QAction>(form, "mnuChangeName")->trigger();
-    EXPECT_EQ(rows(testtools::child<QTreeWidget>(form, "audiolist"))[1], "__");
+    EXPECT_EQ(testtools::columnTexts(tracks())[1], "__");
 
     ok = false;
     typed = "Ignored";
     testtools::child<QAction>(form, "mnuChangeName")->trigger();
-    EXPECT_EQ(rows(testtools::child<QTreeWidget>(form, "audiolist"))[1], "__");
+    EXPECT_EQ(testtools::columnTexts(tracks())[1], "__");
     EXPECT_EQ(shownCount, 5);
 }
 
 TEST_F(FileListTest, PopupMenusAppearOnTheRightButtonWithTheirEntries)
 {
     addTracks(1);
-    QTest::mouseClick(testtools::child<QTreeWidget>(form, "audiolist")->viewport(), Qt::RightButton, {}, QPoint(30, 10));
+    QTest::mouseClick(tracks()->viewport(), Qt::RightButton, {}, QPoint(30, 10));
     EXPECT_TRUE(testtools::child<QMenu>(form, "mnuPopup")->isVisible());
     testtools::child<QMenu>(form, "mnuPopup")->hide();
     QStringList entries;
@@ -283,7 +283,7 @@ TEST_F(FileListTest, PopupMenusAppearOnTheRightButtonWithTheirEntries)
                                     "Convert To Wav F6"}));
 
     form.selectFileMode("MP3TOWMA");
-    QTest::mouseClick(testtools::child<QTreeWidget>(form, "lvConvert")->viewport(), Qt::RightButton, {}, QPoint(30, 10));
+    QTest::mouseClick(files()->viewport(), Qt::RightButton, {}, QPoint(30, 10));
     EXPECT_TRUE(testtools::child<QMenu>(form, "mnuConvert")->isVisible());
     EXPECT_FALSE(testtools::child<QAction>(form, "mnuPlay")->isEnabled()) << "nothing to play in an empty list";
     testtools::child<QMenu>(form, "mnuConvert")->hide();
@@ -303,14 +303,73 @@ TEST_F(FileListTest, F5AndF6OnTheTrackListSwitchTheCdModeBeforeConverting)
 {
     addTracks(1);
     form.optionsWindow()->useFolder(dir.filePath("out"));
-    testtools::child<QTreeWidget>(form, "audiolist")->setFocus();
-    key(testtools::child<QTreeWidget>(form, "audiolist"), Qt::Key_F6);
+    tracks()->setFocus();
+    key(tracks(), Qt::Key_F6);
     EXPECT_EQ(state.mode(), "CDTOWAV");
     EXPECT_TRUE(testtools::child<QCheckBox>(form, "Check4")->isChecked());
     EXPECT_FALSE(testtools::child<QCheckBox>(form, "optMP3")->isChecked());
-    key(testtools::child<QTreeWidget>(form, "audiolist"), Qt::Key_F5);
+    key(tracks(), Qt::Key_F5);
     EXPECT_EQ(state.mode(), "CDTOMP3");
     EXPECT_TRUE(testtools::child<QCheckBox>(form, "optMP3")->isChecked());
     EXPECT_FALSE(testtools::child<QCheckBox>(form, "Check4")->isChecked());
     EXPECT_TRUE(QFileInfo(dir.filePath("out")).isDir()) << "Start Convert makes the output folder";
+}
+
+// A long list scrolled to its end shows its last row whole, clear of the mode pictures and the mode label
+// below the list.
+TEST_F(FileListTest, TheLastRowsOfALongListAreNotCoveredByTheModePictures)
+{
+    auto lastRowIsClear = [&](QTreeView* list, const char* picture) {
+        list->scrollToBottom();
+        QCoreApplication::processEvents();
+        const QModelIndex last = list->model()->index(list->model()->rowCount() - 1, 0);
+        const QRect row = list->visualRect(last).adjusted(0, 0, list->viewport()->width() - list->visualRect(last).width(), 0);
+        EXPECT_TRUE(list->viewport()->rect().contains(row)) << "the last row is shown whole";
+        const QRect onForm(list->viewport()->mapTo(&form, row.topLeft()), row.size());
+        for (const char* name : {picture, "Picture1"}) {
+            auto* covering = form.findChild<QWidget*>(name);
+            EXPECT_TRUE(covering->isVisibleTo(&form)) << name;
+            EXPECT_FALSE(covering->geometry().intersects(onForm)) << name << " covers the last row";
+        }
+    };
+    form.selectFileMode("MP3TOWAV");
+    QStringList many;
+    for (int i = 1; i <= 30; ++i)
+        many << file(QStringLiteral("%1.mp3").arg(i));
+    drop(many);
+    ASSERT_EQ(fileNames().size(), 30);
+    lastRowIsClear(files(), "picMP3WAV");
+
+    form.selectCdMode("CDTOMP3");
+    addTracks(24);
+    lastRowIsClear(tracks(), "picCDtoMP3");
+}
+
+// Every cell of both lists shows its whole text as its tooltip, however narrow its column.
+TEST_F(FileListTest, CellsShowTheirWholeTextAsTooltip)
+{
+    auto tooltipAt = [](QTreeView* list, int row, int column) {
+        QToolTip::hideText();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+        const QRect cell = list->visualRect(list->model()->index(row, column));
+        QHelpEvent help(QEvent::ToolTip, cell.center(), list->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(list->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    const QString longName = QString("a rather long file name that no column shows whole %1.ogg").arg(QString(60, 'x'));
+    QDir(dir.path()).mkpath("a folder with a long name/and another one below it");
+    const QString path = file("a folder with a long name/and another one below it/" + longName);
+    form.selectFileMode("OGGTOWAV");
+    drop({path});
+    ASSERT_EQ(fileNames(), QStringList{longName});
+    const QStringList expected{path, testtools::columnTexts(files(), 1).at(0), longName};
+    for (int column = 0; column < 3; ++column)
+        EXPECT_EQ(tooltipAt(files(), 0, column), expected[column]) << "column " << column;
+
+    form.selectCdMode("CDTOWAV");
+    addTracks(1);
+    form.setTrackName(0, longName);
+    EXPECT_EQ(tooltipAt(tracks(), 0, 0), longName);
+    EXPECT_EQ(tooltipAt(tracks(), 0, 1), testtools::columnTexts(tracks(), 1).at(0));
+    QToolTip::hideText();
 }

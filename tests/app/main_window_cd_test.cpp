@@ -51,10 +51,12 @@ protected:
     QStringList rows() const
     {
         QStringList texts;
-        for (int i = 0; i < testtools::child<QTreeWidget>(form, "audiolist")->topLevelItemCount(); ++i)
-            texts << testtools::child<QTreeWidget>(form, "audiolist")->topLevelItem(i)->text(0) + " " + testtools::child<QTreeWidget>(form, "audiolist")->topLevelItem(i)->text(1);
+        const QStringList names = columnTexts(tracks()), lengths = columnTexts(tracks(), 1);
+        for (qsizetype i = 0; i < names.size(); ++i)
+            texts << names[i] + " " + lengths[i];
         return texts;
     }
+    QTreeView* tracks() const { return testtools::child<QTreeView>(form, "audiolist"); }
 
     QTemporaryDir dir;
     QString cue;
@@ -75,7 +77,7 @@ TEST_F(MainWindowCd, StartupListsTheDrivesAndTheChosenDiscsTracks)
     EXPECT_EQ(state.outputFolder(), QDir::homePath() + "/ConvertedAudio");
     chooseDrive(imageIndex);
     EXPECT_EQ(rows(), QStringList({"Track 1 00:00", "Track 2 00:01", "Track 3 00:01"}));
-    EXPECT_EQ(testtools::child<QTreeWidget>(form, "audiolist")->topLevelItem(0)->checkState(0), Qt::Unchecked);
+    EXPECT_TRUE(checkedRows(tracks()).isEmpty());
     chooseDrive(imageIndex + 1);
     EXPECT_TRUE(rows().isEmpty());
 }
@@ -83,8 +85,8 @@ TEST_F(MainWindowCd, StartupListsTheDrivesAndTheChosenDiscsTracks)
 TEST_F(MainWindowCd, F6AndF5ExtractTheCheckedTracks)
 {
     chooseDrive(imageIndex);
-    testtools::child<QTreeWidget>(form, "audiolist")->topLevelItem(0)->setCheckState(0, Qt::Checked);
-    testtools::child<QTreeWidget>(form, "audiolist")->topLevelItem(2)->setCheckState(0, Qt::Checked);
+    setChecked(tracks(), 0, true);
+    setChecked(tracks(), 2, true);
     const QString out = dir.filePath("out");
     form.optionsWindow()->useFolder(out);
     ASSERT_EQ(state.outputFolder(), out);
@@ -127,7 +129,7 @@ TEST(MainWindowCdRun, DriveStaysDuringTheRunAndExitStopsIt)
         testtools::child<QComboBox>(form, "DriveList")->setCurrentIndex(imageIndex);
         form.driveChosen();
         for (int i = 0; i < 3; ++i)
-            testtools::child<QTreeWidget>(form, "audiolist")->topLevelItem(i)->setCheckState(0, Qt::Checked);
+            setChecked(testtools::child<QTreeView>(form, "audiolist"), i, true);
         const QString out = dir.filePath("out");
         form.optionsWindow()->useFolder(out);
         form.activateWindow();
@@ -193,7 +195,7 @@ TEST_F(MainWindowCd, ThePlayerCommandsOpenThePlayerOfTheMode)
     viaEach("");
     ASSERT_TRUE(makeTone(dir.filePath("a.wav"), 0.5, 44100, 2, 440));
     form.addDroppedFiles({QUrl::fromLocalFile(dir.filePath("a.wav"))});
-    testtools::child<QTreeWidget>(form, "lvConvert")->topLevelItem(0)->setSelected(true);
+    selectRows(testtools::child<QTreeView>(form, "lvConvert"), {0});
     viaEach("frmMP3Player");
 }
 

@@ -1,6 +1,7 @@
 // The main window's shell: start-up state, the modes, the format menus, dragging and Exit.
 #include "app/MainWindow.h"
 #include "app/FormatMenu.h"
+#include "app/ModeControls.h"
 #include "app/AboutWindow.h"
 #include "tools/transform/ui/TransformWindow.h"
 #include "widgets/Modal.h"
@@ -59,7 +60,7 @@ protected:
         for (const char* cd : {"picCDtoMP3", "picCDtoWAV"})
             if (shown(cd))
                 names << QString::fromLatin1(cd);
-        for (const modes::FileMode& m : modes::FileModes)
+        for (const ModeControls& m : ModeControlsTable)
             for (const char* name : {m.indicator, m.dropHint})
                 if (shown(name))
                     names << QString::fromLatin1(name);
@@ -67,7 +68,7 @@ protected:
     }
     FormatMenu* openMenu(int group)
     {
-        QTest::mouseClick(testtools::child<tonvera::widgets::ImageButton>(form, modes::SourceGroups[group].button), Qt::LeftButton);
+        QTest::mouseClick(testtools::child<tonvera::widgets::ImageButton>(form, GroupControlsTable[group].button), Qt::LeftButton);
         return form.formatMenu(QString::fromLatin1(modes::SourceGroups[group].name));
     }
 
@@ -87,18 +88,21 @@ TEST_F(MainWindowTest, StartsInCdToMp3WithTheTrackListShown)
     // The window cannot be resized: its size is fixed, so the window system offers no sizing.
     EXPECT_EQ(form.minimumSize(), form.maximumSize());
     EXPECT_EQ(form.minimumSize(), QSize(507, 549));
-    EXPECT_TRUE(testtools::child<QTreeWidget>(form, "audiolist")->isVisibleTo(&form));
-    EXPECT_FALSE(testtools::child<QTreeWidget>(form, "lvConvert")->isVisibleTo(&form));
+    EXPECT_TRUE(testtools::child<QTreeView>(form, "audiolist")->isVisibleTo(&form));
+    EXPECT_FALSE(testtools::child<QTreeView>(form, "lvConvert")->isVisibleTo(&form));
     EXPECT_EQ(visiblePictures(), QStringList{"picCDtoMP3"});
     EXPECT_TRUE(testtools::child<QCheckBox>(form, "optMP3")->isChecked());
     EXPECT_FALSE(testtools::child<QCheckBox>(form, "Check4")->isChecked());
     EXPECT_EQ(testtools::child<tonvera::widgets::TextPicture>(form, "lblAction")->text(), "CD to MP3");
-    EXPECT_EQ(testtools::child<QTreeWidget>(form, "audiolist")->geometry(), tonvera::widgets::twipsRect(120, 1080, 7335, 5445));
-    EXPECT_EQ(testtools::child<QTreeWidget>(form, "lvConvert")->geometry(), testtools::child<QTreeWidget>(form, "audiolist")->geometry());
+    EXPECT_FALSE(form.findChild<QLineEdit*>("txtOutPath")) << "the output folder lives in the program's state alone";
+    // The lists end above the mode pictures (6120), which would otherwise cover their last rows.
+    EXPECT_EQ(testtools::child<QTreeView>(form, "audiolist")->geometry(), tonvera::widgets::twipsRect(120, 1080, 7335, 4980));
+    EXPECT_EQ(testtools::child<QTreeView>(form, "lvConvert")->geometry(), testtools::child<QTreeView>(form, "audiolist")->geometry());
 
     QStringList headers;
-    for (int c = 0; c < testtools::child<QTreeWidget>(form, "lvConvert")->columnCount(); ++c)
-        headers << testtools::child<QTreeWidget>(form, "lvConvert")->headerItem()->text(c);
+    const QAbstractItemModel* files = testtools::child<QTreeView>(form, "lvConvert")->model();
+    for (int c = 0; c < files->columnCount(); ++c)
+        headers << files->headerData(c, Qt::Horizontal).toString();
     EXPECT_EQ(headers, (QStringList{"Source File", "File Length", "FileName"}));
 
     // Every image button's tooltip is its accessible name.
@@ -115,20 +119,21 @@ TEST_F(MainWindowTest, EveryFileModeEntryShowsItsListPicturesAndDropHint)
             if (modes::sourceGroup(QString::fromLatin1(mode.code)) != &modes::SourceGroups[g])
                 continue;
             SCOPED_TRACE(mode.code);
+            const ModeControls& controls = controlsOf(mode);
             form.selectCdMode(g % 2 ? "CDTOWAV" : "CDTOMP3"); // the label keeps the last CD caption
             const QString caption = testtools::child<tonvera::widgets::TextPicture>(form, "lblAction")->text();
             FormatMenu* menu = openMenu(int(g));
             ASSERT_TRUE(menu);
-            auto* entry = menu->findChild<tonvera::widgets::ImageButton*>(QString::fromLatin1(mode.entryImage));
+            auto* entry = menu->findChild<tonvera::widgets::ImageButton*>(QString::fromLatin1(controls.entryImage));
             ASSERT_TRUE(entry);
-            EXPECT_EQ(entry->toolTip(), QString::fromLatin1(mode.entryTooltip));
-            EXPECT_EQ(entry->y(), twips(mode.entryTop));
+            EXPECT_EQ(entry->toolTip(), QString::fromLatin1(controls.entryTooltip));
+            EXPECT_EQ(entry->y(), twips(controls.entryTop));
             QTest::mouseClick(entry, Qt::LeftButton);
 
             EXPECT_EQ(state.mode(), QString::fromLatin1(mode.code));
-            EXPECT_FALSE(testtools::child<QTreeWidget>(form, "audiolist")->isVisibleTo(&form));
-            EXPECT_TRUE(testtools::child<QTreeWidget>(form, "lvConvert")->isVisibleTo(&form));
-            EXPECT_EQ(visiblePictures(), (QStringList{mode.indicator, mode.dropHint}));
+            EXPECT_FALSE(testtools::child<QTreeView>(form, "audiolist")->isVisibleTo(&form));
+            EXPECT_TRUE(testtools::child<QTreeView>(form, "lvConvert")->isVisibleTo(&form));
+            EXPECT_EQ(visiblePictures(), (QStringList{controls.indicator, controls.dropHint}));
             EXPECT_FALSE(testtools::child<QCheckBox>(form, "optMP3")->isChecked());
             EXPECT_FALSE(testtools::child<QCheckBox>(form, "Check4")->isChecked());
             EXPECT_EQ(testtools::child<tonvera::widgets::TextPicture>(form, "lblAction")->text(), caption);
@@ -145,8 +150,8 @@ TEST_F(MainWindowTest, CdModesFollowTheImagesAndTheBoxesAlsoWhenSetFromCode)
     EXPECT_EQ(state.mode(), "CDTOWAV");
     EXPECT_EQ(testtools::child<tonvera::widgets::TextPicture>(form, "lblAction")->text(), "CD to WAV");
     EXPECT_EQ(visiblePictures(), QStringList{"picCDtoWAV"});
-    EXPECT_TRUE(testtools::child<QTreeWidget>(form, "audiolist")->isVisibleTo(&form));
-    EXPECT_FALSE(testtools::child<QTreeWidget>(form, "lvConvert")->isVisibleTo(&form));
+    EXPECT_TRUE(testtools::child<QTreeView>(form, "audiolist")->isVisibleTo(&form));
+    EXPECT_FALSE(testtools::child<QTreeView>(form, "lvConvert")->isVisibleTo(&form));
     EXPECT_TRUE(testtools::child<QCheckBox>(form, "Check4")->isChecked());
     EXPECT_FALSE(testtools::child<QCheckBox>(form, "optMP3")->isChecked());
 
@@ -177,7 +182,7 @@ TEST_F(MainWindowTest, FormatMenusArePlacedBelowTheirButtonAndCloseInTheListedCa
         ASSERT_TRUE(menu);
         EXPECT_TRUE(menu->isVisible());
         EXPECT_FALSE(menu->parentWidget()) << "shown without an owner";
-        EXPECT_EQ(menu->pos(), QPoint(100, 80) + QPoint(twips(modes::SourceGroups[g].menuOffsetLeft), twips(6850)));
+        EXPECT_EQ(menu->pos(), QPoint(100, 80) + QPoint(twips(GroupControlsTable[g].menuOffsetLeft), twips(6850)));
         EXPECT_EQ(menu->size(), tonvera::widgets::twipsSize(2160, 1095));
         for (size_t other = 0; other < modes::SourceGroups.size(); ++other) {
             if (other != g) {
@@ -213,7 +218,7 @@ TEST_F(MainWindowTest, FormatMenusArePlacedBelowTheirButtonAndCloseInTheListedCa
         EXPECT_FALSE(form.formatMenu("MP3"));
     }
     openMenu(1);
-    QTest::mouseClick(testtools::child<QTreeWidget>(form, "audiolist")->viewport(), Qt::RightButton);
+    QTest::mouseClick(testtools::child<QTreeView>(form, "audiolist")->viewport(), Qt::RightButton);
     EXPECT_FALSE(form.formatMenu("WAV"));
     openMenu(1);
     QTest::mouseClick(&form, Qt::LeftButton, {}, QPoint(3, 500));
@@ -241,7 +246,7 @@ TEST_F(MainWindowTest, OnlyTheListedSurfacesDragTheMainWindow)
     for (const char* name : {"Image13", "Image2", "Label5", "optMP3", "Frame3", "lblWAVMP3", "Picture1", "lblAction",
                              "picMP3WAV", "DriveList", "ImgMinimizeTop1"})
         EXPECT_TRUE(dragsOf(child(name)).isEmpty()) << name;
-    EXPECT_TRUE(dragsOf(testtools::child<QTreeWidget>(form, "audiolist")->viewport()).isEmpty());
+    EXPECT_TRUE(dragsOf(testtools::child<QTreeView>(form, "audiolist")->viewport()).isEmpty());
 }
 
 TEST_F(MainWindowTest, ExitClosesTheMenusAtOnceAndEndsTheProgram300msLater)

@@ -8,7 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -90,11 +90,9 @@ TEST(OpenFiles, TheMainWindowListsTheFilesInTheirMode)
     EXPECT_TRUE(openFiles(form, planOpenFiles({folder.path("b.ogg"), folder.path("a.ogg")})));
     widgets::setFileChooserForTesting({});
     EXPECT_EQ(state.mode(), "OGGTOMP3");
-    auto* list = testtools::child<QTreeWidget>(form, "lvConvert");
+    auto* list = testtools::child<QTreeView>(form, "lvConvert");
     EXPECT_TRUE(list->isVisibleTo(&form));
-    ASSERT_EQ(list->topLevelItemCount(), 2);
-    EXPECT_EQ(list->topLevelItem(0)->text(0), folder.path("b.ogg"));
-    EXPECT_EQ(list->topLevelItem(1)->text(0), folder.path("a.ogg"));
+    EXPECT_EQ(testtools::columnTexts(list), (QStringList{folder.path("b.ogg"), folder.path("a.ogg")}));
     EXPECT_FALSE(openFiles(form, OpenFilesPlan{}));
     EXPECT_EQ(state.mode(), "OGGTOMP3");
 }

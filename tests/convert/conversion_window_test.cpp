@@ -66,7 +66,7 @@ protected:
     {
         chosen = files;
         form.selectFileMode(mode);
-        ASSERT_EQ(testtools::child<QTreeWidget>(form, "lvConvert")->topLevelItemCount(), files.size());
+        ASSERT_EQ(testtools::columnTexts(fileList()).size(), files.size());
         form.checkAll();
     }
     ConversionProgressWindow* startConvert()
@@ -84,6 +84,7 @@ protected:
             window->convertCheckedFiles();
         return QTest::qWaitFor([&] { return !watched; }, ms);
     }
+    QTreeView* fileList() const { return testtools::child<QTreeView>(form, "lvConvert"); }
     QStringList outputs() const
     {
         return QDir(out.filePath("converted")).entryList(QDir::Files, QDir::Name);
@@ -124,7 +125,7 @@ TEST_F(ConversionWindowTest, EveryFileModeConvertsThroughTheWindow)
         const QString source = clip("tone." + code.left(3).toLower());
         state.setOutputFolder(out.filePath(code)); // missing: Start Convert creates it
         listFiles(code, {source});
-        EXPECT_EQ(testtools::child<QTreeWidget>(form, "lvConvert")->topLevelItem(0)->text(1), "00:01 Min");
+        EXPECT_EQ(testtools::columnTexts(fileList(), 1), QStringList{"00:01 Min"});
 
         QStringList statuses, progress;
         ConversionProgressWindow* window = startConvert();
@@ -167,8 +168,8 @@ TEST_F(ConversionWindowTest, OneStartConvertRunsOneJobOverTheCheckedRows800msAft
 {
     // Three rows, the middle one unchecked; two of them share a file name from different folders.
     listFiles("WAVTOVOX", {clip("tone.wav"), clip("long.wav"), clip("other/tone.wav")});
-    testtools::child<QTreeWidget>(form, "lvConvert")->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
-    const QString middle = testtools::child<QTreeWidget>(form, "lvConvert")->topLevelItem(1)->text(0);
+    testtools::setChecked(fileList(), 1, false);
+    const QString middle = testtools::columnTexts(fileList()).at(1);
 
     QElapsedTimer clock;
     clock.start();
@@ -180,7 +181,8 @@ TEST_F(ConversionWindowTest, OneStartConvertRunsOneJobOverTheCheckedRows800msAft
         if (startedAfter < 0)
             startedAfter = clock.elapsed();
         converted << s.mid(QString("Converting ").size());
-        EXPECT_EQ(testtools::child<QTreeWidget>(form, "lvConvert")->currentItem()->text(0), converted.last()) << "the row in hand is selected";
+        EXPECT_EQ(fileList()->currentIndex().data().toString(), converted.last()) << "the row in hand is current";
+        EXPECT_EQ(testtools::selectedRows(fileList()), QList<int>{fileList()->currentIndex().row()}) << "and selected";
         // A tick during the run must not start a second one.
         testtools::child<QTimer>(*window, "Timer1")->start(1);
     });
@@ -233,11 +235,11 @@ TEST_F(ConversionWindowTest, TheRunConvertsTheListAsItWasWhenItStarted)
     listFiles("WAVTOOGG", {clip("tone.wav"), clip("long.wav")});
     ConversionProgressWindow* window = startConvert();
     QObject::connect(window, &ConversionProgressWindow::statusShown, [&] {
-        if (testtools::child<QTreeWidget>(form, "lvConvert")->topLevelItemCount())
+        if (!testtools::columnTexts(fileList()).isEmpty())
             form.selectFileMode("MP3TOWMA");
     });
     ASSERT_TRUE(runToEnd(window));
-    EXPECT_EQ(testtools::child<QTreeWidget>(form, "lvConvert")->topLevelItemCount(), 0);
+    EXPECT_TRUE(testtools::columnTexts(fileList()).isEmpty());
     EXPECT_EQ(state.mode(), "MP3TOWMA");
     EXPECT_EQ(outputs(), (QStringList{"long.ogg", "tone.ogg"}));
 }

@@ -148,11 +148,11 @@ TEST_F(MainWindowOptions, StartConvertEncodesWithTheConfirmedChoicesAlsoAfterClo
     startUp();
     testtools::child<QComboBox>(*form, "DriveList")->setCurrentIndex(drive);
     form->driveChosen();
-    ASSERT_EQ(testtools::child<QTreeWidget>(*form, "audiolist")->topLevelItemCount(), 1);
-    testtools::child<QTreeWidget>(*form, "audiolist")->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    ASSERT_EQ(testtools::columnTexts(testtools::child<QTreeView>(*form, "audiolist")).size(), 1);
+    testtools::setChecked(testtools::child<QTreeView>(*form, "audiolist"), 0, true);
     const QString out = app.filePath("out");
     const auto encode = [&](const char* name) {
-        testtools::child<QTreeWidget>(*form, "audiolist")->topLevelItem(0)->setText(0, name);
+        form->setTrackName(0, name);
         form->startConvert();
         return testtools::probe(out + "/" + name + ".mp3").bitRate;
     };

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <algorithm>
 
 namespace testtools {
 
@@ -16,6 +17,47 @@ QList<QWidget*> dragsOf(QWidget* widget, Qt::MouseButtons buttons)
     QApplication::sendEvent(widget, &move);
     tonvera::widgets::setDragHandlerForTesting({});
     return dragged;
+}
+
+QStringList columnTexts(const QAbstractItemView* view, int column)
+{
+    QStringList texts;
+    for (int row = 0; row < view->model()->rowCount(); ++row)
+        texts << view->model()->index(row, column).data().toString();
+    return texts;
+}
+
+QList<int> checkedRows(const QAbstractItemView* view)
+{
+    QList<int> rows;
+    for (int row = 0; row < view->model()->rowCount(); ++row)
+        if (view->model()->index(row, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked)
+            rows << row;
+    return rows;
+}
+
+void setChecked(QAbstractItemView* view, int row, bool checked)
+{
+    view->model()->setData(view->model()->index(row, 0), checked ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+}
+
+void selectRows(QAbstractItemView* view, const QList<int>& rows)
+{
+    view->selectionModel()->clear();
+    for (int row : rows)
+        view->selectionModel()->select(view->model()->index(row, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (!rows.isEmpty())
+        view->selectionModel()->setCurrentIndex(view->model()->index(rows.first(), 0), QItemSelectionModel::NoUpdate);
+}
+
+QList<int> selectedRows(const QAbstractItemView* view)
+{
+    QList<int> rows;
+    for (const QModelIndex& cell : view->selectionModel()->selectedRows())
+        rows << cell.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
 }
 
 } // namespace testtools

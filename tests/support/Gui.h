@@ -1,5 +1,6 @@
 // Helpers for window tests.
 #pragma once
+#include <QAbstractItemView>
 #include <QList>
 #include <QObject>
 #include <QWidget>
@@ -30,5 +31,15 @@ T* child(const QObject* parent, const char* name)
 {
     return child<T>(*parent, name);
 }
+
+// The rows of a list view's model, counted from 0: the texts of one column, and the rows whose check
+// box in the first column is checked.
+QStringList columnTexts(const QAbstractItemView* view, int column = 0);
+QList<int> checkedRows(const QAbstractItemView* view);
+// Checks or unchecks a row's box, as a click on it does.
+void setChecked(QAbstractItemView* view, int row, bool checked);
+// Makes these rows the view's selection, the first of them the current row.
+void selectRows(QAbstractItemView* view, const QList<int>& rows);
+QList<int> selectedRows(const QAbstractItemView* view);
 
 } // namespace testtools

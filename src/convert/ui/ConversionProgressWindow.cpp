@@ -121,7 +121,7 @@ void ConversionProgressWindow::showProgress(const tonvera::JobProgress& progress
     // Last, as a receiver may run events: the window may be gone when it returns.
     const QPointer<ConversionProgressWindow> self(this);
     for (const JobItem& item : progress.begun) {
-        emit fileInHand(item.index, m_request.items.value(item.index).path);
+        emit fileInHand(item.index);
         if (self)
             emit statusShown(item.text);
         if (!self)

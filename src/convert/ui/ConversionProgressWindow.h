@@ -39,8 +39,8 @@ signals:
     void statusShown(const QString& text);
     // The progress text as shown ("Progress 42 %").
     void progressShown(const QString& text);
-    // A file came into hand: its row in the request (from 0) and its path.
-    void fileInHand(int row, const QString& path);
+    // A file came into hand: its row in the request (from 0).
+    void fileInHand(int row);
     // The run ended; failures is its failure message, empty when every file was converted.
     void jobEnded(const QString& failures);
 
