@@ -73,7 +73,7 @@ TEST_F(MainWindowCd, StartupListsTheDrivesAndTheChosenDiscsTracks)
     ASSERT_EQ(testtools::child<QComboBox>(form, "DriveList")->count(), imageIndex + 2);
     EXPECT_EQ(testtools::child<QComboBox>(form, "DriveList")->itemText(imageIndex), "disc.cue");
     EXPECT_EQ(testtools::child<QComboBox>(form, "DriveList")->itemText(imageIndex + 1), "missing.cue");
-    EXPECT_EQ(testtools::child<QLineEdit>(form, "txtOutPath")->text(), QDir::homePath() + "/ConvertedAudio");
+    EXPECT_EQ(state.outputFolder(), QDir::homePath() + "/ConvertedAudio");
     chooseDrive(imageIndex);
     EXPECT_EQ(rows(), QStringList({"Track 1 00:00", "Track 2 00:01", "Track 3 00:01"}));
     EXPECT_EQ(testtools::child<QTreeWidget>(form, "audiolist")->topLevelItem(0)->checkState(0), Qt::Unchecked);
@@ -88,7 +88,7 @@ TEST_F(MainWindowCd, F6AndF5ExtractTheCheckedTracks)
     testtools::child<QTreeWidget>(form, "audiolist")->topLevelItem(2)->setCheckState(0, Qt::Checked);
     const QString out = dir.filePath("out");
     form.optionsWindow()->useFolder(out);
-    ASSERT_EQ(testtools::child<QLineEdit>(form, "txtOutPath")->text(), out);
+    ASSERT_EQ(state.outputFolder(), out);
 
     QTest::keyClick(&form, Qt::Key_F6);
     ASSERT_TRUE(form.cdRun()) << "the run goes on after Start Convert has returned";
@@ -174,8 +174,8 @@ TEST(MainWindowCdStartup, NoDriveShowsTheNoDriveDialogAndKeepsOneOutputFolder)
     EXPECT_EQ(modals, QStringList{"frmDriver"});
     EXPECT_EQ(testtools::child<QComboBox>(form, "DriveList")->count(), 0);
     ASSERT_TRUE(form.optionsWindow());
-    EXPECT_FALSE(testtools::child<QLineEdit>(form, "txtOutPath")->text().isEmpty());
-    EXPECT_EQ(testtools::child<QLineEdit>(form, "txtOutPath")->text(), testtools::child<QLineEdit>(*form.optionsWindow(), "Text1")->text());
+    EXPECT_FALSE(state.outputFolder().isEmpty());
+    EXPECT_EQ(state.outputFolder(), testtools::child<QLineEdit>(*form.optionsWindow(), "Text1")->text());
 }
 
 // The Player icon, its text image, F4 and Ctrl+P open the player of the mode: the CD player over the

@@ -241,8 +241,9 @@ TEST_F(CdRun, AStopDuringTheSecondOfFourTracksEndsTheRunAndNamesTheUnfinishedFil
         EXPECT_NEAR(testtools::probe(out + "/Track 1" + extension).durationSec, 0.4, 0.06);
         // The second holds its first block, as a complete file.
         EXPECT_NEAR(testtools::probe(out + "/Track 2" + extension).durationSec, 26 / 75.0, 0.06) << mp3;
-        if (!mp3)
+        if (!mp3) {
             EXPECT_EQ(testtools::wavData(testtools::readFile(out + "/Track 2.wav")).size(), 26 * 2352);
+        }
     }
 }
 

@@ -56,7 +56,7 @@ int* volatile g_nowhere = nullptr;
 volatile int g_zero = 0;
 volatile int g_sink = 0;
 __attribute__((no_sanitize("address", "undefined"))) void writeThroughNull() { *g_nowhere = 1; }
-__attribute__((no_sanitize("undefined"))) void divideByZero() { g_sink = 1 / g_zero; }
+__attribute__((no_sanitize("undefined"))) void divideByZero() { g_sink = 7 / g_zero; }   // 1 / x compiles to no division at all
 } // namespace
 
 // Real faults inside guarded calls, on worker threads as the encoder runs them: each is named in its own
