@@ -9,7 +9,7 @@
 #include <QThread>
 
 #include <algorithm>
-#include <atomic>
+#include <mutex>
 #include <deque>
 #include <memory>
 
@@ -52,15 +52,17 @@ public:
     RunFrames(JobContext& context, uint64_t total) : m_context(context), m_total(total) {}
     void add(uint64_t frames)
     {
-        const uint64_t done = m_done += frames;
+        std::lock_guard lock(m_lock);   // so that the fraction only grows
+        m_done += frames;
         if (m_total > 0)
-            m_context.progress(double(done) / double(m_total));
+            m_context.progress(double(m_done) / double(m_total));
     }
 
 private:
     JobContext& m_context;
     uint64_t m_total;
-    std::atomic<uint64_t> m_done{0};
+    std::mutex m_lock;
+    uint64_t m_done = 0;
 };
 
 // One track's progress as an item of the run's context: progress() from the thread that writes the
