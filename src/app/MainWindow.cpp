@@ -635,18 +635,29 @@ void MainWindow::startConvert()
         convertListedFiles();
         return;
     }
-    const std::vector<cd::TrackRow> rows = m_tracks->rows();
-    const settings::EncoderValues encoder = m_options ? m_options->encoderValues() : settings::EncoderValues{};
-    cd::CdRunWindows windows(this);
-    // Events run between blocks: the drive (and with it the disc being read) stays as it is meanwhile.
-    m_cdRun = &windows;
+    cd::CdRipRequest request;
+    request.drive = m_drive.info();
+    request.rows = m_tracks->rows();
+    request.mp3 = m_mp3Box->isChecked();
+    // The options window's values as they stand at Start Convert.
+    request.encoder = m_options ? m_options->encoderValues() : settings::EncoderValues{};
+    request.outputFolder = m_state.outputFolder();
+    // The run opens the drive for itself; the drive list stays as it is until the run has ended.
+    m_cdRun = new cd::CdRunWindows(std::move(request), this);
     m_driveList->setEnabled(false);
-    cd::startCdConvert(m_drive, rows, m_mp3Box->isChecked(), encoder, m_state.outputFolder(), windows);
-    m_driveList->setEnabled(true);
-    m_cdRun = nullptr;
+    connect(m_cdRun, &cd::CdRunWindows::finished, this, [this] {
+        m_driveList->setEnabled(true);
+        m_cdRun->deleteLater();
+        m_cdRun = nullptr;
+    });
+    // A program that is ending stops the run and waits for it, asking nothing.
+    connect(&m_state, &settings::AppState::quitRequested, m_cdRun, &cd::CdRunWindows::endRun);
+    m_cdRun->start();
 }
 
 convert::ConversionProgressWindow* MainWindow::conversionWindow() const { return m_progress.data(); }
+
+cd::CdRunWindows* MainWindow::cdRun() const { return m_cdRun.data(); }
 
 void MainWindow::convertListedFiles()
 {

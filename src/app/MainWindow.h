@@ -77,11 +77,13 @@ public:
 
     // Start Convert: makes sure the output folder exists - reporting it and starting nothing when it cannot
     // be created - then converts by the mode: the file list through the conversion window, or the checked
-    // tracks (MP3 when the MP3 box is checked, else WAV), each with its own progress window. A Start
-    // Convert while a CD run is going on does nothing.
+    // tracks (MP3 when the MP3 box is checked, else WAV) as a run on workers with its progress window;
+    // it returns at once. A Start Convert while a CD run is going on does nothing.
     void startConvert();
     // The conversion window while one is shown, or null.
     convert::ConversionProgressWindow* conversionWindow() const;
+    // The CD run going on (until its questions are answered), or null.
+    cd::CdRunWindows* cdRun() const;
 
     // Reads the settings file into the options window, which it loads hidden; the CD output folder
     // follows that window's folder from then on.
@@ -147,7 +149,7 @@ private:
     QPointer<convert::ConversionProgressWindow> m_progress;
     QPointer<HelpWindow> m_help;
     settings::OptionsWindow* m_options = nullptr;
-    cd::CdRunWindows* m_cdRun = nullptr;   // the windows of the CD run going on, or null
+    QPointer<cd::CdRunWindows> m_cdRun;   // the CD run going on, or null
     QPointer<transform::TransformWindow> m_transform;   // without owner: the main window hides meanwhile
     bool m_ending = false;
     bool m_unloading = false;

@@ -6,8 +6,12 @@
 #include "settings/OutputFolder.h"
 
 #include <QFile>
+#include <QThread>
 
 #include <algorithm>
+#include <mutex>
+#include <deque>
+#include <memory>
 
 namespace tonvera::cd {
 
@@ -40,83 +44,204 @@ QString trackFilePath(const QString& folder, const QString& rowText, const QStri
     return convert::OutputNamer(folder).firstName(rowText + extension, extension);
 }
 
-CdRunSummary startCdConvert(cdrom::Drive& drive, const std::vector<TrackRow>& rows, bool mp3,
-                            const settings::EncoderValues& encoder, const QString& outputFolder, RipObserver& ui)
+namespace {
+
+// Frames written over all checked tracks, for the run's fraction; shared by the reader and the encoders.
+class RunFrames {
+public:
+    RunFrames(JobContext& context, uint64_t total) : m_context(context), m_total(total) {}
+    void add(uint64_t frames)
+    {
+        std::lock_guard lock(m_lock);   // so that the fraction only grows
+        m_done += frames;
+        if (m_total > 0)
+            m_context.progress(double(m_done) / double(m_total));
+    }
+
+private:
+    JobContext& m_context;
+    uint64_t m_total;
+    std::mutex m_lock;
+    uint64_t m_done = 0;
+};
+
+// One track's progress as an item of the run's context: progress() from the thread that writes the
+// track, stopRequested() from the reader.
+class TrackSlot : public JobObserver {
+public:
+    TrackSlot(JobContext& context, RunFrames& run, int row, uint32_t frames)
+        : m_context(context), m_run(run), m_row(row), m_frames(frames)
+    {
+    }
+    void progress(double fraction) override
+    {
+        m_context.itemProgress(m_row, fraction);
+        const auto now = uint32_t(fraction * m_frames + 0.5);
+        if (now > m_reported) {
+            m_run.add(now - m_reported);
+            m_reported = now;
+        }
+    }
+    bool stopRequested() override { return m_context.stopRequested(); }
+
+private:
+    JobContext& m_context;
+    RunFrames& m_run;
+    int m_row;
+    uint32_t m_frames;
+    uint32_t m_reported = 0;
+};
+
+// A checked row on its way: from the reader, through its encoder for MP3, to its final name.
+struct TrackJob {
+    TrackReport report;
+    QString temporary;
+    QString name;                         // the row's text and the extension
+    audioinfo::RipTrackTags tags;
+    std::unique_ptr<TrackSlot> slot;
+    std::unique_ptr<Mp3TrackEncoder> encoder;
+    TrackOutcome outcome;
+};
+
+} // namespace
+
+CdRunReport startCdConvert(const CdRipRequest& request, JobContext& context)
 {
-    CdRunSummary summary;
-    const int checked = int(std::count_if(rows.begin(), rows.end(), [](const TrackRow& r) { return r.checked; }));
-    if (outputFolder.isEmpty()) {
-        ui.showMessage(QStringLiteral("No output folder is set."), MessageKind::Plain);
-        summary.failed = checked;
-        return summary;
-    }
+    CdRunReport report;
+    const int checked = int(std::count_if(request.rows.begin(), request.rows.end(),
+                                          [](const TrackRow& r) { return r.checked; }));
+    const auto refuseAll = [&](const QString& why) {
+        report.messages.append({why});
+        report.failed = checked;
+        return report;
+    };
+    if (request.outputFolder.isEmpty())
+        return refuseAll(QStringLiteral("No output folder is set."));
     QString why;
-    if (!convert::createOutputFolder(outputFolder, &why)) {
-        ui.showMessage(why, MessageKind::Plain);
-        summary.failed = checked;
-        return summary;
-    }
-    const lame::Mp3EncoderConfig config = buildEncoderConfig(encoder);
+    if (!convert::createOutputFolder(request.outputFolder, &why))
+        return refuseAll(why);
+    if (checked == 0)
+        return report;
+    cdrom::Drive drive;
+    if (!drive.open(request.drive))
+        return refuseAll(drive.errorString());
+
     const std::vector<cdrom::Track>& tracks = drive.tracks();
-    const QString extension = mp3 ? QStringLiteral(".mp3") : QStringLiteral(".wav");
-    convert::OutputNamer namer(outputFolder);
-    RipRun run;
-    for (size_t i = 1; i <= rows.size() && !run.stop; ++i) {
-        const TrackRow& row = rows[i - 1];
-        if (!row.checked)
+    uint64_t totalFrames = 0;
+    for (size_t i = 0; i < request.rows.size() && i < tracks.size(); ++i)
+        if (request.rows[i].checked && tracks[i].isAudio && tracks[i].end >= tracks[i].start)
+            totalFrames += tracks[i].frames();
+    RunFrames runFrames(context, totalFrames);
+    const lame::Mp3EncoderConfig config = buildEncoderConfig(request.encoder);
+    const QString extension = request.mp3 ? QStringLiteral(".mp3") : QStringLiteral(".wav");
+    const size_t encoders = size_t(request.encoders > 0 ? request.encoders : qMax(1, QThread::idealThreadCount()));
+    convert::OutputNamer namer(request.outputFolder);
+
+    // A track ends here, on the thread that wrote it: kept with its tag under its final name, or removed.
+    const auto finishTrack = [&](TrackJob& job, TrackOutcome& outcome) {
+        if (outcome.result == RipResult::Failed) {
+            QFile::remove(job.temporary);
+        } else {
+            // A track whose tag cannot be written is not trusted either (the write fails on a full disk).
+            QString tagWhy, publishWhy;
+            const bool tagged = audioinfo::writeRipTags(job.temporary, job.tags, &tagWhy);
+            job.report.output = tagged ? namer.publish(job.temporary, job.name, extension, &publishWhy) : QString();
+            if (job.report.output.isEmpty()) {
+                QFile::remove(job.temporary);
+                outcome.messages.append({tagged ? publishWhy
+                                                : QStringLiteral("The tag of %1 could not be written: %2")
+                                                      .arg(job.report.shownPath, tagWhy)});
+                outcome.result = RipResult::Failed;
+            }
+        }
+        context.endItem(job.report.row);
+    };
+
+    std::vector<std::unique_ptr<TrackJob>> jobs;   // every checked row tried, in order
+    std::deque<TrackJob*> encoding;                // MP3 tracks whose encoder may still run, oldest first
+    const auto collect = [](TrackJob& job) {
+        job.outcome = job.encoder->wait();
+        job.encoder.reset();
+    };
+    bool stopped = false;
+    for (size_t i = 1; i <= request.rows.size() && !stopped; ++i) {
+        if (!request.rows[i - 1].checked)
             continue;
+        if (context.stopRequested()) {
+            stopped = true;
+            break;
+        }
+        TrackJob& job = *jobs.emplace_back(std::make_unique<TrackJob>());
+        job.report.row = int(i - 1);
         if (i > tracks.size()) {
-            ui.showMessage(QStringLiteral("Track %1 is not on the disc.").arg(i), MessageKind::Plain);
-            ++summary.failed;
+            job.outcome.messages.append({QStringLiteral("Track %1 is not on the disc.").arg(i)});
             continue;
         }
         const cdrom::Track& track = tracks[i - 1];
         if (!track.isAudio) {
-            ui.showMessage(QStringLiteral("Track %1 is a data track, not audio: it was not extracted.").arg(i),
-                           MessageKind::Plain);
-            ++summary.failed;
+            job.outcome.messages.append(
+                {QStringLiteral("Track %1 is a data track, not audio: it was not extracted.").arg(i)});
             continue;
         }
         // The track is written under a temporary name and named when it is kept: a run that is killed or a
         // track that fails leaves nothing under a final name, and no file of the folder is replaced.
-        const QString name = row.text + extension;
-        const QString temporary = namer.reserveTemporary(name, extension, &why);
-        if (temporary.isEmpty()) {
-            ui.showMessage(why, MessageKind::Plain);
-            ++summary.failed;
+        job.name = request.rows[i - 1].text + extension;
+        job.temporary = namer.reserveTemporary(job.name, extension, &why);
+        if (job.temporary.isEmpty()) {
+            job.outcome.messages.append({why});
             continue;
         }
-        run.shownFile = namer.firstName(name, extension);
-        uint32_t first = track.start;
-        RipResult result = mp3 ? ripTrackToMp3(drive, temporary, first, track.end, config, run, ui)
-                               : ripTrackToWav(drive, temporary, first, track.end, run, ui);
-        if (result == RipResult::Failed) {
-            QFile::remove(temporary);
-        } else if (QFile::exists(temporary)) {   // a cancelled track the user chose to delete is gone already
-            // The track's number and the disc's count, with the disc's CD-Text where it has any.
-            const cdrom::DiscText disc = drive.discText(), text = drive.trackText(track.number);
-            QString tagWhy;
-            // A track whose tag cannot be written is not trusted either (the write fails on a full disk).
-            const bool tagged = audioinfo::writeRipTags(
-                temporary, {track.number, int(tracks.size()), text.title,
-                            text.performer.isEmpty() ? disc.performer : text.performer, disc.title},
-                &tagWhy);
-            const QString saved = tagged ? namer.publish(temporary, name, extension, &why) : QString();
-            if (!tagged)
-                why = QStringLiteral("The tag of %1 could not be written: %2").arg(run.shownFile, tagWhy);
-            if (saved.isEmpty()) {
-                QFile::remove(temporary);
-                ui.showMessage(why, MessageKind::Plain);
-                result = RipResult::Failed;
-            } else {
-                summary.outputs << saved;
-                ui.trackSaved(saved);
-            }
+        job.report.shownPath = namer.firstName(job.name, extension);
+        // The track's number and the disc's count, with the disc's CD-Text where it has any.
+        const cdrom::DiscText disc = drive.discText(), text = drive.trackText(track.number);
+        job.tags = {track.number, int(tracks.size()), text.title,
+                    text.performer.isEmpty() ? disc.performer : text.performer, disc.title};
+        context.beginItem(job.report.row, QStringLiteral("Extracting track ") + job.report.shownPath);
+        job.slot = std::make_unique<TrackSlot>(context, runFrames, job.report.row, track.frames());
+        if (!request.mp3) {
+            job.outcome = ripTrackToWav(drive, job.temporary, job.report.shownPath, track.start, track.end, *job.slot);
+            finishTrack(job, job.outcome);
+            stopped = job.outcome.result == RipResult::Stopped;
+            continue;
         }
-        (result == RipResult::Complete ? summary.complete : summary.failed) += 1;
+        while (encoding.size() >= encoders) {
+            collect(*encoding.front());
+            encoding.pop_front();
+        }
+        if (track.end < track.start) {
+            job.outcome.messages.append({QStringLiteral("Frames %1 to %2 are not a track.").arg(track.start).arg(track.end)});
+            finishTrack(job, job.outcome);
+            continue;
+        }
+        job.encoder = std::make_unique<Mp3TrackEncoder>(
+            job.temporary, job.report.shownPath, track.frames(), *job.slot,
+            [&finishTrack, &job](TrackOutcome& outcome) { finishTrack(job, outcome); }, request.insideEncoderCall);
+        if (!job.encoder->start(config)) {
+            collect(job);
+            continue;
+        }
+        QString readWhy;
+        const ReadEnd how = readTrack(drive, track.start, track.end, *job.encoder, *job.slot, &readWhy);
+        job.encoder->end(how, readWhy);
+        encoding.push_back(&job);
+        stopped = how == ReadEnd::Stopped;
     }
-    summary.stopped = run.stop;
-    return summary;
+    for (TrackJob* job : encoding)
+        collect(*job);
+
+    for (const std::unique_ptr<TrackJob>& job : jobs) {
+        job->report.result = job->outcome.result;
+        report.messages += job->outcome.messages;
+        (job->outcome.result == RipResult::Complete ? report.complete : report.failed) += 1;
+        if (!job->report.output.isEmpty()) {
+            report.outputs << job->report.output;
+            if (job->outcome.result == RipResult::Stopped)
+                report.unfinished = job->report.output;
+        }
+        report.tracks.append(job->report);
+    }
+    report.stopped = stopped;
+    return report;
 }
 
 } // namespace tonvera::cd

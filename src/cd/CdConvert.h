@@ -1,14 +1,27 @@
-// The CD branch of Start Convert: the encoder configuration built from the options window's values,
-// and the walk over the checked rows of the track list, one extraction per row.
+// The CD branch of Start Convert as a job: the encoder configuration built from the options' values,
+// and the run over the checked rows of a track list, one extraction per row, on worker threads.
+//
+// Threads: the job's thread opens a drive of its own (the request names it) and reads the tracks in
+// order, one drive, one reader. WAV tracks are written by that thread as it reads. MP3 tracks are each
+// encoded on a thread of their own, fed through a bounded queue (Mp3TrackEncoder), so that the next
+// track is read while the last ones are encoded; at most request.encoders are encoded at once, and the
+// reader waits for the oldest before starting another. A stop request (polled after every block) ends
+// the track being read after its block, with what was read so far; tracks read to their end before it
+// are still encoded to their end.
+//
+// Progress: one JobItem per track in hand (its row, "Extracting track <final path>", the fraction of it
+// written), and the whole run's fraction by frames over the checked audio tracks.
 #pragma once
-#include "cd/RipObserver.h"
+#include "cd/RipTrack.h"
 #include "cd/TrackList.h"
+#include "common/Job.h"
 #include "components/cdrom/Drive.h"
 #include "components/lame/Mp3Encoder.h"
 #include "settings/EncoderOptions.h"
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <vector>
 
@@ -24,19 +37,40 @@ lame::Mp3EncoderConfig buildEncoderConfig(const settings::EncoderValues& values)
 // folder, one separator, the row's text made safe as a file name, extension (".wav", ".mp3").
 QString trackFilePath(const QString& folder, const QString& rowText, const QString& extension);
 
-struct CdRunSummary {
+// Everything a CD run needs, taken whole when it starts.
+struct CdRipRequest {
+    cdrom::DriveInfo drive;            // the drive or disc image the run opens for itself
+    std::vector<TrackRow> rows;        // the track list: row i (from 0) is the disc's track i + 1
+    bool mp3 = true;                   // MP3 with the encoder values, else WAV
+    settings::EncoderValues encoder;
+    QString outputFolder;              // its last level is created when missing
+    int encoders = 0;                  // MP3 tracks encoded at once; 0: one per core
+    InsideEncoderCall insideEncoderCall = nullptr;   // tests only (RipTrack.h)
+};
+
+struct TrackReport {
+    int row = -1;            // in the request, from 0
+    QString shownPath;       // the final name it was extracted under, as the user was shown it
+    QString output;          // the file kept under its final name; empty when none
+    RipResult result = RipResult::Failed;
+};
+
+struct CdRunReport {
     int complete = 0;
     int failed = 0;
-    bool stopped = false;   // a Cancel ended the run
-    QStringList outputs;    // the files kept, under their final names
+    bool stopped = false;              // a stop request ended the run
+    QStringList outputs;               // the files kept, under their final names, in track order
+    QString unfinished;                // of those, the one whose track a stop cut short; empty when none
+    QVector<RipMessage> messages;      // what went wrong, in the order of the tracks
+    QVector<TrackReport> tracks;       // every checked row that was tried, in order
 };
 
 // Creates the output folder (last level only) when nothing has its name, and extracts every checked
 // row i (from 1) - the disc's i-th track - into MP3 files with the encoder values' configuration or into
-// WAV files, until a Cancel. A data track is refused with a message. Each track is written under a
-// temporary name and gets the row's name ("Track 1.wav", or "Track 1 (2).wav" when that is taken) once
-// it is kept; a track that fails leaves nothing.
-CdRunSummary startCdConvert(cdrom::Drive& drive, const std::vector<TrackRow>& rows, bool mp3,
-                            const settings::EncoderValues& encoder, const QString& outputFolder, RipObserver& ui);
+// WAV files, until a stop. A data track is refused with a message. Each track is written under a
+// temporary name and gets the row's name ("Track 1.wav", or "Track 1 (2).wav" when that is taken), with
+// its tag, once it is kept; a track that fails leaves nothing. The track a stop cut short is kept the
+// same way and named in the report's unfinished: deleting it is the caller's to ask.
+CdRunReport startCdConvert(const CdRipRequest& request, JobContext& context);
 
 } // namespace tonvera::cd

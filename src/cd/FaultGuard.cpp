@@ -50,17 +50,55 @@ struct Guard {
     volatile uint32_t code = 0;
 };
 thread_local Guard* t_innermost = nullptr;
+thread_local uintptr_t t_stackLow = 0;    // lowest address of this thread's stack, once known
+
+// This thread's alternate signal stack, so that a stack overflow can still be reported; removed again
+// before its memory goes with the thread.
+class AltStack {
+public:
+    void ensure()
+    {
+        if (m_memory)
+            return;
+        const size_t size = std::max<size_t>(SIGSTKSZ, 64 * 1024);
+        m_memory.reset(new char[size]);
+        stack_t stack{};
+        stack.ss_sp = m_memory.get();
+        stack.ss_size = size;
+        sigaltstack(&stack, nullptr);
+
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            void* low = nullptr;
+            size_t stackSize = 0;
+            if (pthread_attr_getstack(&attr, &low, &stackSize) == 0)
+                t_stackLow = reinterpret_cast<uintptr_t>(low);
+            pthread_attr_destroy(&attr);
+        }
+    }
+    ~AltStack()
+    {
+        if (!m_memory)
+            return;
+        stack_t off{};
+        off.ss_flags = SS_DISABLE;
+        sigaltstack(&off, nullptr);
+    }
+
+private:
+    std::unique_ptr<char[]> m_memory;
+};
+thread_local AltStack t_altStack;
 
 constexpr int FaultSignals[] = {SIGSEGV, SIGFPE, SIGILL, SIGBUS, SIGTRAP};
 struct sigaction g_previous[std::size(FaultSignals)];
 bool g_installed = false;
-uintptr_t g_stackLow = 0;    // lowest address of the installing thread's stack
 
 bool besideStack(const void* address)
 {
     constexpr uintptr_t margin = 64 * 1024;
     const auto a = reinterpret_cast<uintptr_t>(address);
-    return g_stackLow != 0 && a + margin >= g_stackLow && a < g_stackLow + margin;
+    return t_stackLow != 0 && a + margin >= t_stackLow && a < t_stackLow + margin;
 }
 
 void onFault(int signo, siginfo_t* info, void*)
@@ -69,7 +107,7 @@ void onFault(int signo, siginfo_t* info, void*)
     record.code = faultCodeForSignal(signo, info->si_code, signo == SIGSEGV && besideStack(info->si_addr));
     record.address = info->si_addr;
     raiseFault(record);
-    // No guarded procedure: the fault's default action ends the process once this handler returns.
+    // No guarded call: the fault's default action ends the process once this handler returns.
     signal(signo, SIG_DFL);
     raise(signo);
 }
@@ -132,23 +170,8 @@ void installFaultHandlers(bool install)
 {
     if (install == g_installed)
         return;
-    if (install) {
-        static const size_t stackSize = std::max<size_t>(SIGSTKSZ, 64 * 1024);
-        static std::unique_ptr<char[]> altStack(new char[stackSize]);
-        stack_t stack{};
-        stack.ss_sp = altStack.get();
-        stack.ss_size = stackSize;
-        sigaltstack(&stack, nullptr);
-
-        pthread_attr_t attr;
-        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-            void* low = nullptr;
-            size_t size = 0;
-            if (pthread_attr_getstack(&attr, &low, &size) == 0)
-                g_stackLow = reinterpret_cast<uintptr_t>(low);
-            pthread_attr_destroy(&attr);
-        }
-    }
+    if (install)
+        t_altStack.ensure();
     struct sigaction action{};
     action.sa_sigaction = onFault;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
@@ -158,15 +181,16 @@ void installFaultHandlers(bool install)
     g_installed = install;
 }
 
-std::optional<AppError> runGuarded(const std::function<std::optional<AppError>()>& body)
+std::optional<AppError> runGuarded(void (*call)(void*), void* context)
 {
+    t_altStack.ensure();
     Guard guard;
     guard.outer = t_innermost;
     if (sigsetjmp(guard.env, 1) == 0) {
         t_innermost = &guard;
-        std::optional<AppError> result = body();
+        call(context);
         t_innermost = guard.outer;
-        return result;
+        return std::nullopt;
     }
     t_innermost = guard.outer;
     return AppError{FaultErrorNumber, QStringLiteral("MyExceptionFilter"), faultName(guard.code)};

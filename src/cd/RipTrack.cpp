@@ -1,13 +1,9 @@
 #include "cd/RipTrack.h"
 
 #include "cd/FaultGuard.h"
-#include "cd/RawFileWriter.h"
-
-#include <QFile>
 
 #include <bit>
-#include <functional>
-#include <vector>
+#include <system_error>
 
 namespace tonvera::cd {
 
@@ -16,248 +12,309 @@ namespace {
 static_assert(std::endian::native == std::endian::little, "CD frames hold little-endian samples");
 
 constexpr int ReadTries = 3;
-
-// Reads blocks of up to FramesPerRead frames from the drive, trying up to three times.
-class TrackBuffer {
-public:
-    explicit TrackBuffer(cdrom::Drive& drive) : m_drive(drive) {}
-    bool read(uint32_t start, uint32_t frames)
-    {
-        for (int attempt = 0; attempt < ReadTries; ++attempt)
-            if (m_drive.readAudio(start, frames, m_block.data()))
-                return true;
-        return false;
-    }
-    const uint8_t* data() const { return m_block.data(); }
-    QString errorString() const { return m_drive.errorString(); }
-
-private:
-    cdrom::Drive& m_drive;
-    std::vector<uint8_t> m_block = std::vector<uint8_t>(FramesPerRead * cdrom::FrameBytes);
-};
-
-enum class LoopEnd { Done, Stopped, ReadFailed, WriteFailed };
-
-// Takes one block: frames of 2352 bytes at data. False when its output could not be written.
-using BlockSink = std::function<bool(const uint8_t* data, uint32_t frames)>;
-
-void askAboutCancel(RipRun& run, RipObserver& ui)
-{
-    run.stop = true;
-    switch (ui.askDeleteUnfinished(run.currentFile)) {
-    case DeleteAnswer::OK:
-        run.deleteUnfinished = true;
-        break;
-    case DeleteAnswer::NO:
-        run.deleteUnfinished = false;
-        break;
-    case DeleteAnswer::Close:
-        break;
-    }
-}
-
-// The name the user knows the track's file by: its final name, not the hidden one it is written under.
-QString shownName(const QString& path, const RipRun& run) { return run.shownFile.isEmpty() ? path : run.shownFile; }
-
-// The block loop both extractions share; first advances past every block read. Allocates nothing,
-// so that a fault inside it leaves nothing behind.
-LoopEnd extractFrames(const QString& status, const QString& path, uint32_t& first, uint32_t end,
-                      TrackBuffer& buffer, const BlockSink& sink, RipRun& run, RipObserver& ui)
-{
-    const uint32_t count = end - first;
-    uint32_t remaining = count;
-    uint32_t perRead = FramesPerRead;
-    while (remaining != 0) {
-        perRead = std::min(perRead, remaining);
-        if (!buffer.read(first, perRead)) {
-            ui.showMessage(buffer.errorString(), MessageKind::Plain);
-            return LoopEnd::ReadFailed;
-        }
-        if (!sink(buffer.data(), perRead))
-            return LoopEnd::WriteFailed;
-        first += perRead;
-        remaining -= perRead;
-        if (run.stop)
-            return LoopEnd::Stopped;
-        run.currentFile = shownName(path, run);
-        ui.status(status);
-        ui.progress(double(count - remaining) / double(count));
-        ui.letEventsRun();
-        if (ui.endRequested())
-            run.stop = true;
-        else if (!run.stop && ui.stopRequested())
-            askAboutCancel(run, ui);
-    }
-    return run.stop ? LoopEnd::Stopped : LoopEnd::Done;
-}
-
-RipResult resultOf(LoopEnd end)
-{
-    switch (end) {
-    case LoopEnd::Done: return RipResult::Complete;
-    case LoopEnd::Stopped: return RipResult::Stopped;
-    default: return RipResult::Failed;
-    }
-}
-
-// A track starts with no stop and no deletion asked for.
-void beginTrack(const QString& path, RipRun& run, RipObserver& ui)
-{
-    run.stop = false;
-    run.deleteUnfinished = false;
-    ui.trackBegins(shownName(path, run));
-}
-
-// The progress window is unloaded; this track's file goes when the user asked for it.
-RipResult finishTrack(RipResult result, const QString& path, const RipRun& run, RipObserver& ui)
-{
-    ui.trackEnds(result);
-    if (run.deleteUnfinished)
-        QFile::remove(path);
-    return result;
-}
-
-QString statusText(const QString& path, const RipRun& run)
-{
-    return QStringLiteral("Extracting track ") + shownName(path, run);
-}
-
-void reportFileError(const QString& what, const QString& path, const RawFileWriter& file, RipObserver& ui)
-{
-    ui.showMessage(QStringLiteral("%1 %2: %3").arg(what, path, file.errorString()), MessageKind::Plain);
-}
-
-// Passes on the result of each write step of a track; the first that fails is reported, with the
-// system's reason, and fails the track.
-class WriteCheck {
-public:
-    WriteCheck(QString shown, const RawFileWriter& file, RipObserver& ui) : m_shown(std::move(shown)), m_file(file), m_ui(ui) {}
-    bool operator()(bool ok)
-    {
-        if (!ok && !m_failed) {
-            m_failed = true;
-            reportFileError(QStringLiteral("Could not write"), m_shown, m_file, m_ui);
-        }
-        return ok;
-    }
-    bool failed() const { return m_failed; }
-
-private:
-    QString m_shown;
-    const RawFileWriter& m_file;
-    RipObserver& m_ui;
-    bool m_failed = false;
-};
+constexpr int64_t SamplesPerFrame = 588;   // stereo sample frames in a CD frame
 
 // Frames a WAV header can declare: its RIFF size must fit in 32 bits.
 constexpr uint32_t MaxWavFrames = (UINT32_MAX - 36) / cdrom::FrameBytes;
 
-bool checkRange(uint32_t first, uint32_t end, uint32_t maxFrames, RipObserver& ui)
+bool validRange(uint32_t first, uint32_t end, uint32_t maxFrames, TrackOutcome& outcome)
 {
     if (end >= first && end - first <= maxFrames)
         return true;
-    ui.showMessage(QStringLiteral("Frames %1 to %2 are not a track.").arg(first).arg(end), MessageKind::Plain);
+    outcome.messages.append({QStringLiteral("Frames %1 to %2 are not a track.").arg(first).arg(end)});
     return false;
 }
 
-} // namespace
-
-RipResult ripTrackToWav(cdrom::Drive& drive, const QString& path, uint32_t first, uint32_t end, RipRun& run,
-                        RipObserver& ui)
+QString fileError(const QString& what, const QString& shown, const RawFileWriter& file)
 {
-    beginTrack(path, run, ui);
-    if (!checkRange(first, end, MaxWavFrames, ui))
-        return finishTrack(RipResult::Failed, path, run, ui);
-    RawFileWriter file;
-    if (!file.open(path)) {
-        reportFileError(QStringLiteral("Could not open"), shownName(path, run), file, ui);
-        return finishTrack(RipResult::Failed, path, run, ui);
-    }
-    WriteCheck wrote(shownName(path, run), file, ui);
-    const uint32_t declared = (end - first) * cdrom::FrameBytes;
-    uint32_t written = 0;
-    LoopEnd loopEnd = LoopEnd::WriteFailed;
-    if (wrote(file.writeWavHeader(declared))) {
-        TrackBuffer buffer(drive);
-        const BlockSink writeBlock = [&](const uint8_t* data, uint32_t frames) {
-            if (!wrote(file.write(data, frames * cdrom::FrameBytes)))
-                return false;
-            written += frames * cdrom::FrameBytes;
-            return true;
-        };
-        loopEnd = extractFrames(statusText(path, run), path, first, end, buffer, writeBlock, run, ui);
-    }
-    if (written != declared)
-        wrote(file.rewriteWavHeader(written));
-    wrote(file.close());
-    return finishTrack(wrote.failed() ? RipResult::Failed : resultOf(loopEnd), path, run, ui);
+    return QStringLiteral("%1 %2: %3").arg(what, shown, file.errorString());
 }
 
-RipResult ripTrackToMp3(cdrom::Drive& drive, const QString& path, uint32_t& first, uint32_t end,
-                        const lame::Mp3EncoderConfig& config, RipRun& run, RipObserver& ui)
+RipResult resultOf(ReadEnd end)
 {
-    beginTrack(path, run, ui);
-    if (!checkRange(first, end, UINT32_MAX, ui))
-        return finishTrack(RipResult::Failed, path, run, ui);
+    switch (end) {
+    case ReadEnd::Done: return RipResult::Complete;
+    case ReadEnd::Stopped: return RipResult::Stopped;
+    case ReadEnd::ReadFailed:
+    case ReadEnd::SinkFailed: break;
+    }
+    return RipResult::Failed;
+}
 
-    // Everything the fault guard's unwinding must not skip lives here, outside the guarded part.
-    const QString status = statusText(path, run);
-    lame::Mp3Encoder encoder;
+// Writes the blocks of a WAV track; the first write step that fails is reported, with the system's
+// reason, and fails the track.
+class WavSink : public TrackSink {
+public:
+    WavSink(RawFileWriter& file, QString shown, uint32_t frames, JobObserver& observer, TrackOutcome& outcome)
+        : m_file(file), m_shown(std::move(shown)), m_frames(frames), m_observer(observer), m_outcome(outcome)
+    {
+    }
+    bool take(const uint8_t* data, uint32_t frames) override
+    {
+        if (!check(m_file.write(data, frames * cdrom::FrameBytes)))
+            return false;
+        m_written += frames;
+        m_observer.progress(double(m_written) / double(m_frames));
+        return true;
+    }
+    bool check(bool ok)
+    {
+        if (!ok && !m_failed) {
+            m_failed = true;
+            m_outcome.messages.append({fileError(QStringLiteral("Could not write"), m_shown, m_file)});
+        }
+        return ok;
+    }
+    bool failed() const { return m_failed; }
+    uint32_t writtenBytes() const { return m_written * cdrom::FrameBytes; }
+
+private:
+    RawFileWriter& m_file;
+    QString m_shown;
+    uint32_t m_frames;
+    JobObserver& m_observer;
+    TrackOutcome& m_outcome;
+    uint32_t m_written = 0;   // frames
+    bool m_failed = false;
+};
+
+} // namespace
+
+ReadEnd readTrack(cdrom::Drive& drive, uint32_t first, uint32_t end, TrackSink& sink, JobObserver& observer,
+                  QString* why)
+{
+    std::vector<uint8_t> block(FramesPerRead * cdrom::FrameBytes);
+    for (uint32_t at = first; at < end;) {
+        const uint32_t frames = std::min(FramesPerRead, end - at);
+        bool read = false;
+        for (int attempt = 0; attempt < ReadTries && !read; ++attempt)
+            read = drive.readAudio(at, frames, block.data());
+        if (!read) {
+            *why = drive.errorString();
+            return ReadEnd::ReadFailed;
+        }
+        if (!sink.take(block.data(), frames))
+            return ReadEnd::SinkFailed;
+        at += frames;
+        if (observer.stopRequested())
+            return ReadEnd::Stopped;
+    }
+    return ReadEnd::Done;
+}
+
+TrackOutcome ripTrackToWav(cdrom::Drive& drive, const QString& path, const QString& shown, uint32_t first,
+                           uint32_t end, JobObserver& observer)
+{
+    TrackOutcome outcome;
+    if (!validRange(first, end, MaxWavFrames, outcome))
+        return outcome;
     RawFileWriter file;
-    WriteCheck wrote(shownName(path, run), file, ui);
-    TrackBuffer buffer(drive);
-    std::vector<uint8_t> output;
-    output.reserve(64 * 1024);
-    LoopEnd loopEnd = LoopEnd::WriteFailed;
-    lame::EncoderError encoderError = lame::EncoderError::None;
-    bool openFailed = false;
-    const BlockSink encodeBlock = [&](const uint8_t* data, uint32_t frames) {
-        output.clear();
-        encoderError = encoder.encode(reinterpret_cast<const int16_t*>(data), int64_t(frames) * 588, output);
-        if (encoderError != lame::EncoderError::None)
-            return false;
-        if (!output.empty() && !wrote(file.write(output.data(), uint32_t(output.size()))))
-            return false;
-        return wrote(file.flush());
+    if (!file.open(path)) {
+        outcome.messages.append({fileError(QStringLiteral("Could not open"), shown, file)});
+        return outcome;
+    }
+    WavSink sink(file, shown, end - first, observer, outcome);
+    const uint32_t declared = (end - first) * cdrom::FrameBytes;
+    ReadEnd how = ReadEnd::SinkFailed;
+    if (sink.check(file.writeWavHeader(declared))) {
+        QString why;
+        how = readTrack(drive, first, end, sink, observer, &why);
+        if (how == ReadEnd::ReadFailed)
+            outcome.messages.append({why});
+    }
+    if (sink.writtenBytes() != declared)
+        sink.check(file.rewriteWavHeader(sink.writtenBytes()));
+    sink.check(file.close());
+    outcome.result = sink.failed() ? RipResult::Failed : resultOf(how);
+    return outcome;
+}
+
+Mp3TrackEncoder::Mp3TrackEncoder(QString path, QString shown, uint32_t frames, JobObserver& observer,
+                                 std::function<void(TrackOutcome&)> whenDone, InsideEncoderCall hook)
+    : m_path(std::move(path)), m_shown(std::move(shown)), m_frames(frames), m_observer(observer),
+      m_whenDone(std::move(whenDone)), m_hook(hook)
+{
+}
+
+Mp3TrackEncoder::~Mp3TrackEncoder() { wait(); }
+
+void Mp3TrackEncoder::closeInput()
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_ended = true;
+    }
+    m_changed.notify_all();
+}
+
+bool Mp3TrackEncoder::start(const lame::Mp3EncoderConfig& config)
+{
+    const auto refuse = [this](RipMessage message) {
+        m_outcome.messages.append(std::move(message));
+        m_encoder.close();
+        m_failed = true;
+        if (m_whenDone)
+            m_whenDone(m_outcome);
+        return false;
     };
-    const auto encoderFailure = [](lame::EncoderError code) {
-        return AppError{int(code), QStringLiteral("Lame"), lame::errorText(code)};
+    if (const lame::EncoderError code = m_encoder.start(config); code != lame::EncoderError::None)
+        return refuse({lame::errorText(code), MessageKind::Critical});
+    if (!m_file.open(m_path))
+        return refuse({fileError(QStringLiteral("Could not open"), m_shown, m_file)});
+    // Room for the largest block's bytes, so that the guarded encoder call allocates nothing.
+    m_output.reserve(lame::Mp3Encoder::bytesNeeded(FramesPerRead * SamplesPerFrame));
+    try {
+        m_thread = std::thread([this] { run(); });
+    } catch (const std::system_error& e) {
+        m_file.close();
+        return refuse({QStringLiteral("cannot start an encoder thread: %1").arg(QString::fromLocal8Bit(e.what()))});
+    }
+    return true;
+}
+
+bool Mp3TrackEncoder::take(const uint8_t* data, uint32_t frames)
+{
+    Block block{std::vector<uint8_t>(data, data + size_t(frames) * cdrom::FrameBytes), frames};
+    std::unique_lock lock(m_lock);
+    m_changed.wait(lock, [this] { return m_failed || m_queue.size() < QueueBlocks; });
+    if (m_failed)
+        return false;
+    m_queue.push_back(std::move(block));
+    m_changed.notify_all();
+    return true;
+}
+
+void Mp3TrackEncoder::end(ReadEnd how, const QString& why)
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_ended = true;
+        m_readEnd = how;
+        m_readError = why;
+    }
+    m_changed.notify_all();
+}
+
+TrackOutcome Mp3TrackEncoder::wait()
+{
+    closeInput();   // in case the reader never ended it
+    if (m_thread.joinable())
+        m_thread.join();
+    return m_outcome;
+}
+
+bool Mp3TrackEncoder::pop(Block& block)
+{
+    std::unique_lock lock(m_lock);
+    m_changed.wait(lock, [this] { return !m_queue.empty() || m_ended; });
+    if (m_queue.empty())
+        return false;
+    block = std::move(m_queue.front());
+    m_queue.pop_front();
+    m_changed.notify_all();
+    return true;
+}
+
+void Mp3TrackEncoder::giveUp()
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_failed = true;
+        m_queue.clear();
+    }
+    m_changed.notify_all();
+}
+
+bool Mp3TrackEncoder::wrote(bool ok)
+{
+    if (!ok && !m_writeFailed) {
+        m_writeFailed = true;
+        m_outcome.messages.append({fileError(QStringLiteral("Could not write"), m_shown, m_file)});
+    }
+    return ok;
+}
+
+void Mp3TrackEncoder::run()
+{
+    bool ok = true;
+    // One encoder step (a block, or the stream's end) under the fault guard. The guarded part only
+    // calls the encoder, with room for its bytes reserved beforehand.
+    const auto guarded = [this, &ok](auto& step) {
+        lame::EncoderError code = lame::EncoderError::None;
+        auto call = [&] { code = step(); };
+        if (const std::optional<AppError> fault = runGuarded(call)) {
+            m_outcome.messages.append({fault->description, MessageKind::Critical});
+            m_encoder.abandon();   // its state is lost: it is not touched again
+            ok = false;
+        } else if (code != lame::EncoderError::None) {
+            m_outcome.messages.append({lame::errorText(code), MessageKind::Critical});
+            ok = false;
+        }
+        return ok;
+    };
+    const auto writeOutput = [this] {
+        return (m_output.empty() || wrote(m_file.write(m_output.data(), uint32_t(m_output.size()))))
+            && wrote(m_file.flush());
     };
 
-    const std::optional<AppError> error = runGuarded([&]() -> std::optional<AppError> {
-        if (const lame::EncoderError code = encoder.start(config); code != lame::EncoderError::None)
-            return encoderFailure(code);
-        if (!file.open(path)) {
-            openFailed = true;  // reported below, outside the guarded part
-            return std::nullopt;
-        }
-        loopEnd = extractFrames(status, path, first, end, buffer, encodeBlock, run, ui);
-        if (encoderError != lame::EncoderError::None)
-            return encoderFailure(encoderError);
-        output.clear();
-        if (const lame::EncoderError code = encoder.finish(output); code != lame::EncoderError::None)
-            return encoderFailure(code);
-        if (!wrote.failed() && !output.empty() && wrote(file.write(output.data(), uint32_t(output.size()))))
-            wrote(file.flush());
-        return std::nullopt;
-    });
+    uint32_t encoded = 0;
+    Block block;
+    while (ok && pop(block)) {
+        m_output.clear();
+        auto encode = [&] {
+            if (m_hook)
+                m_hook(m_frames);
+            return m_encoder.encode(reinterpret_cast<const int16_t*>(block.bytes.data()),
+                                    int64_t(block.frames) * SamplesPerFrame, m_output);
+        };
+        if (!guarded(encode) || !(ok = writeOutput()))
+            break;
+        encoded += block.frames;
+        m_observer.progress(double(encoded) / double(m_frames));
+    }
+    if (ok) {
+        m_output.clear();
+        auto finish = [&] { return m_encoder.finish(m_output); };
+        if (guarded(finish) && !m_output.empty())
+            ok = writeOutput();
+    }
+    if (!ok)
+        giveUp();
+    if (m_file.isOpen()) {
+        if (ok)
+            ok = wrote(m_file.close());
+        else
+            m_file.close();
+    }
+    m_encoder.close();
 
-    if (error) {
-        ui.showMessage(error->description, MessageKind::Critical);
-        loopEnd = LoopEnd::WriteFailed;
-    } else if (openFailed) {
-        reportFileError(QStringLiteral("Could not open"), shownName(path, run), file, ui);
+    ReadEnd how;
+    QString why;
+    {
+        std::lock_guard lock(m_lock);
+        how = m_readEnd;
+        why = m_readError;
     }
-    if (file.isOpen()) {
-        if (error) {
-            file.flush();
-            file.close();
-        } else {
-            wrote(file.close());
-        }
-    }
-    encoder.close();
-    return finishTrack(wrote.failed() ? RipResult::Failed : resultOf(loopEnd), path, run, ui);
+    if (ok && how == ReadEnd::ReadFailed)
+        m_outcome.messages.append({why});
+    m_outcome.result = ok ? resultOf(how) : RipResult::Failed;
+    if (m_whenDone)
+        m_whenDone(m_outcome);
+}
+
+TrackOutcome ripTrackToMp3(cdrom::Drive& drive, const QString& path, const QString& shown, uint32_t first,
+                           uint32_t end, const lame::Mp3EncoderConfig& config, JobObserver& observer)
+{
+    TrackOutcome outcome;
+    if (!validRange(first, end, UINT32_MAX, outcome))
+        return outcome;
+    Mp3TrackEncoder encoder(path, shown, end - first, observer);
+    if (!encoder.start(config))
+        return encoder.wait();
+    QString why;
+    const ReadEnd how = readTrack(drive, first, end, encoder, observer, &why);
+    encoder.end(how, why);
+    return encoder.wait();
 }
 
 } // namespace tonvera::cd

@@ -7,7 +7,9 @@
 #include "components/cdrom/Drive.h"
 #include "settings/OutputFolder.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 
 #include <cstdio>
 #include <memory>
@@ -17,64 +19,49 @@
 namespace tonvera::cli {
 namespace {
 
-// Progress on the terminal, messages on standard error, and Cancel's question asked there.
-class TerminalRip : public cd::RipObserver {
+// The run's context on the terminal: a bar for the track being read ("Track 2.wav [###...] 42 %"),
+// drawn from whichever worker reported last; Ctrl+C, SIGTERM and SIGHUP stop the run as Cancel does.
+class TerminalRip : public JobContext {
 public:
-    void trackBegins(const QString& path) override
-    {
-        m_bar = std::make_unique<TerminalProgress>(QFileInfo(path).fileName());
-        m_path = path;
-    }
-    void progress(double fraction) override { m_bar->progress(fraction); }
+    TerminalRip() : JobContext(CancelToken(), [this] { draw(); }) {}
     bool stopRequested() override { return interrupted(); }
-    void trackEnds(cd::RipResult result) override
+    void finish()
     {
-        m_bar->finish();
-        // A complete track is "extracted" only once it is tagged and named (either can still fail).
-        m_complete = result == cd::RipResult::Complete;
-        if (!m_complete)
-            say(result == cd::RipResult::Stopped ? "stopped" : "failed");
-    }
-    void trackSaved(const QString& path) override
-    {
-        if (m_complete)
-            say("extracted");
-        m_complete = false;
-        if (path != m_path)
-            std::printf("%s: saved as %s, the first name was taken\n", qPrintable(m_path), qPrintable(path));
-    }
-    cd::DeleteAnswer askDeleteUnfinished(const QString& path) override
-    {
-        m_bar->finish();
-        if (isatty(STDIN_FILENO) != 1)
-            return cd::DeleteAnswer::NO;
-        std::fprintf(stderr, "Do you want to delete the extracted file? %s [y/N] ", qPrintable(path));
-        char answer[16] = {};
-        if (!std::fgets(answer, sizeof answer, stdin))
-            return cd::DeleteAnswer::Close;
-        return answer[0] == 'y' || answer[0] == 'Y' ? cd::DeleteAnswer::OK : cd::DeleteAnswer::NO;
-    }
-    void showMessage(const QString& text, cd::MessageKind kind) override
-    {
-        m_bar->finish();
-        if (m_complete)
-            say("failed");  // the track was read whole, but could not be kept
-        m_complete = false;
-        std::fprintf(stderr, "%s%s\n", kind == cd::MessageKind::Critical ? "Critical error... " : "tonvera-cli: ",
-                     qPrintable(text));
+        QMutexLocker lock(&m_drawLock);
+        if (m_bar)
+            m_bar->finish();
     }
 
 private:
-    void say(const char* word)
+    void draw()
     {
-        std::printf("%s: %s\n", qPrintable(m_path), word);
-        std::fflush(stdout);
+        const JobProgress progress = take();
+        if (progress.items.isEmpty())
+            return;
+        const JobItem& track = progress.items.last();
+        QMutexLocker lock(&m_drawLock);
+        if (track.index != m_row || !m_bar) {
+            if (m_bar)
+                m_bar->finish();
+            m_row = track.index;
+            m_bar = std::make_unique<TerminalProgress>(QFileInfo(track.text).fileName());
+        }
+        m_bar->progress(track.fraction);
     }
-
-    bool m_complete = false;
-    std::unique_ptr<TerminalProgress> m_bar = std::make_unique<TerminalProgress>(QString());
-    QString m_path;
+    QMutex m_drawLock;
+    std::unique_ptr<TerminalProgress> m_bar;
+    int m_row = -1;
 };
+
+// Cancel's question, asked on the terminal once the run has returned; no answer keeps the file.
+bool deleteUnfinished(const QString& path)
+{
+    if (isatty(STDIN_FILENO) != 1)
+        return false;
+    std::fprintf(stderr, "Do you want to delete the extracted file? %s [y/N] ", qPrintable(path));
+    char answer[16] = {};
+    return std::fgets(answer, sizeof answer, stdin) && (answer[0] == 'y' || answer[0] == 'Y');
+}
 
 // "1,3-5" as track numbers from 1; nullopt when the text is not such a list.
 std::optional<std::vector<int>> parseTracks(const QString& text)
@@ -185,9 +172,32 @@ int runRip(const QStringList& args)
     if (!tracks)
         for (cd::TrackRow& row : rows)
             row.checked = true;
+    cd::CdRipRequest request;
+    request.drive = disc.info();
+    request.rows = std::move(rows);
+    request.mp3 = mp3;
+    request.encoder = encoder;
+    request.outputFolder = out;
+    disc.close();   // the run opens the drive for itself
     TerminalRip terminal;
-    const cd::CdRunSummary summary = cd::startCdConvert(disc, rows, mp3, encoder, out, terminal);
-    return summary.failed == 0 && !summary.stopped && missing == 0 ? ExitOk : ExitSomeFailed;
+    cd::CdRunReport report = cd::startCdConvert(request, terminal);
+    terminal.finish();
+    static const char* const words[] = {"extracted", "stopped", "failed"};
+    for (const cd::TrackReport& track : report.tracks) {
+        if (track.shownPath.isEmpty())
+            continue;   // refused before it began: its message says why
+        std::printf("%s: %s\n", qPrintable(track.shownPath), words[int(track.result)]);
+        if (!track.output.isEmpty() && track.output != track.shownPath)
+            std::printf("%s: saved as %s, the first name was taken\n", qPrintable(track.shownPath),
+                        qPrintable(track.output));
+    }
+    std::fflush(stdout);
+    for (const cd::RipMessage& message : report.messages)
+        std::fprintf(stderr, "%s%s\n", message.kind == cd::MessageKind::Critical ? "Critical error... " : "tonvera-cli: ",
+                     qPrintable(message.text));
+    if (!report.unfinished.isEmpty() && deleteUnfinished(report.unfinished))
+        QFile::remove(report.unfinished);
+    return report.failed == 0 && !report.stopped && missing == 0 ? ExitOk : ExitSomeFailed;
 }
 
 const CliRegistration registration{

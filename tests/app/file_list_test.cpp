@@ -305,10 +305,12 @@ TEST_F(FileListTest, F5AndF6OnTheTrackListSwitchTheCdModeBeforeConverting)
     form.optionsWindow()->useFolder(dir.filePath("out"));
     tracks()->setFocus();
     key(tracks(), Qt::Key_F6);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.cdRun(); }, 60000));   // the run goes on a worker
     EXPECT_EQ(state.mode(), "CDTOWAV");
     EXPECT_TRUE(testtools::child<QCheckBox>(form, "Check4")->isChecked());
     EXPECT_FALSE(testtools::child<QCheckBox>(form, "optMP3")->isChecked());
     key(tracks(), Qt::Key_F5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.cdRun(); }, 60000));
     EXPECT_EQ(state.mode(), "CDTOMP3");
     EXPECT_TRUE(testtools::child<QCheckBox>(form, "optMP3")->isChecked());
     EXPECT_FALSE(testtools::child<QCheckBox>(form, "Check4")->isChecked());

@@ -1,5 +1,6 @@
 // The main window over the CD engine: start-up's drive list, a drive's tracks, F5 and F6.
 #include "app/MainWindow.h"
+#include "cd/ui/CdRunWindows.h"
 #include "settings/ui/OptionsWindow.h"
 #include "widgets/Modal.h"
 #include "settings/AppState.h"
@@ -92,6 +93,8 @@ TEST_F(MainWindowCd, F6AndF5ExtractTheCheckedTracks)
     ASSERT_EQ(state.outputFolder(), out);
 
     QTest::keyClick(&form, Qt::Key_F6);
+    ASSERT_TRUE(form.cdRun()) << "the run goes on after Start Convert has returned";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.cdRun(); }, 60000));
     EXPECT_EQ(state.mode(), "CDTOWAV");
     EXPECT_TRUE(testtools::child<QCheckBox>(form, "Check4")->isChecked());
     EXPECT_FALSE(testtools::child<QCheckBox>(form, "optMP3")->isChecked());
@@ -102,6 +105,7 @@ TEST_F(MainWindowCd, F6AndF5ExtractTheCheckedTracks)
     form.activateWindow();   // the last progress window had the focus
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     QTest::keyClick(&form, Qt::Key_F5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.cdRun(); }, 60000));
     EXPECT_EQ(state.mode(), "CDTOMP3");
     EXPECT_FALSE(testtools::child<QCheckBox>(form, "Check4")->isChecked());
     EXPECT_EQ(probe(out + "/Track 1.mp3").codec, "mp3");
@@ -112,13 +116,15 @@ TEST_F(MainWindowCd, F6AndF5ExtractTheCheckedTracks)
     EXPECT_FALSE(form.findChild<QWidget*>("frmprogress"));   // each track's window is unloaded
 }
 
-// Events run between blocks: the drive list is locked for the run, and Exit ends the run after its block.
+// The run goes on while the window answers: the drive list is locked for the run, a second Start Convert
+// does nothing, and Exit ends the run after its block without asking, keeping the track cut short.
 TEST(MainWindowCdRun, DriveStaysDuringTheRunAndExitStopsIt)
 {
     QTemporaryDir dir;
     const QString cue = writeCueBin(dir.path(), "long", {9000, 30, 30}, FrameContent::Tones);
     const int imageIndex = useDiscImages({cue});
-    tonvera::widgets::setModalHandlerForTesting([](QDialog*) { return 0; });
+    int modals = 0;
+    tonvera::widgets::setModalHandlerForTesting([&](QDialog*) { return ++modals, 0; });
     int ended = 0;
     {
         tonvera::settings::AppState state{QCoreApplication::applicationDirPath()};
@@ -134,15 +140,18 @@ TEST(MainWindowCdRun, DriveStaysDuringTheRunAndExitStopsIt)
         form.optionsWindow()->useFolder(out);
         form.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-        bool lockedDuringRun = false;
-        QTimer::singleShot(0, &form, [&] {
-            lockedDuringRun = !testtools::child<QComboBox>(form, "DriveList")->isEnabled();
-            form.exitProgram();
-        });
         QTest::keyClick(&form, Qt::Key_F5);
-        EXPECT_TRUE(lockedDuringRun);
+        cd::CdRunWindows* run = form.cdRun();
+        ASSERT_TRUE(run);
+        EXPECT_FALSE(testtools::child<QComboBox>(form, "DriveList")->isEnabled());
+        form.startConvert();
+        EXPECT_EQ(form.cdRun(), run) << "one CD run at a time";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return run->window() && run->window()->isVisible(); }));
+        form.exitProgram();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 1; }, 60000));
+        EXPECT_FALSE(form.cdRun());
         EXPECT_TRUE(testtools::child<QComboBox>(form, "DriveList")->isEnabled());
-        EXPECT_EQ(ended, 1);
+        EXPECT_EQ(modals, 0);
         EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{"Track 1.mp3"});   // cut short, kept
         EXPECT_LT(probe(out + "/Track 1.mp3").durationSec, 100);
     }

@@ -149,60 +149,146 @@ TEST(CdConvertNames, TrackFilePathStaysInTheFolder)
 
 class CdRun : public DiscFixture {
 protected:
-    static std::vector<TrackRow> rows(int count, std::initializer_list<int> checked)
+    static QStringList texts(const CdRunReport& report)
     {
-        std::vector<TrackRow> list;
-        for (int n = 1; n <= count; ++n)
-            list.push_back({QStringLiteral("Track %1").arg(n), QString(), false});
-        for (int n : checked)
-            list[size_t(n - 1)].checked = true;
+        QStringList list;
+        for (const RipMessage& m : report.messages)
+            list << m.text;
         return list;
     }
-    RecordingObserver ui;
+    static QStringList files(const QString& folder)
+    {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    }
+    RunContext context;
 };
 
 TEST_F(CdRun, CheckedRowsBecomeFilesFromTheirTocEntries)
 {
     openDisc({30, 40, 50, 60}, FrameContent::Counter);
     const QString out = path("out");   // created by the run
-    std::vector<TrackRow> list = rows(4, {1, 3});
-    list[2].text = "My Song";
-    const CdRunSummary summary = startCdConvert(drive, list, false, {}, out, ui);
-    EXPECT_EQ(summary.complete, 2);
-    EXPECT_EQ(summary.failed, 0);
-    EXPECT_FALSE(summary.stopped);
-    EXPECT_EQ(QDir(out).entryList(QDir::Files, QDir::Name), QStringList({"My Song.wav", "Track 1.wav"}));
+    CdRipRequest wav = request(4, {1, 3}, false, out);
+    wav.rows[2].text = "My Song";
+    const CdRunReport report = startCdConvert(wav, context);
+    EXPECT_EQ(report.complete, 2);
+    EXPECT_EQ(report.failed, 0);
+    EXPECT_FALSE(report.stopped);
+    EXPECT_TRUE(report.unfinished.isEmpty());
+    EXPECT_EQ(report.outputs, QStringList({out + "/Track 1.wav", out + "/My Song.wav"}));
+    EXPECT_EQ(files(out), QStringList({"My Song.wav", "Track 1.wav"}));
     EXPECT_TRUE(testtools::wavData(testtools::readFile(out + "/Track 1.wav")) == testtools::counterFrames(0, 30));
     EXPECT_TRUE(testtools::wavData(testtools::readFile(out + "/My Song.wav")) == testtools::counterFrames(70, 50));   // entries 3 and 4
+    const tonvera::JobProgress progress = context.snapshot();
+    EXPECT_EQ(progress.fraction, 1.0);   // by frames over the checked tracks
+    EXPECT_TRUE(progress.items.isEmpty());
+    EXPECT_EQ(progress.itemsDone, 2);
 }
 
 TEST_F(CdRun, LastTrackEndsAtTheLeadOutAndMp3FollowsTheFlag)
 {
     openDisc({30, 45}, FrameContent::Tones);
-    const CdRunSummary summary = startCdConvert(drive, rows(2, {2}), true, EncoderValues::startValues(), dir.path(), ui);
-    EXPECT_EQ(summary.complete, 1);
+    const CdRunReport report = startCdConvert(request(2, {2}, true, dir.path()), context);
+    EXPECT_EQ(report.complete, 1);
     EXPECT_NEAR(testtools::probe(path("Track 2.mp3")).durationSec, 0.6, 0.06);
 }
 
-TEST_F(CdRun, CancelDuringTheSecondOfFourTracksEndsTheRun)
+// Reading goes on with the next tracks while the ones read are encoded, with one to three encoders at
+// once: every track comes out whole, with its own tone and its tag, under its own name.
+TEST_F(CdRun, Mp3TracksEncodedWhileTheNextAreReadComeOutWholeAndInPlace)
 {
-    openDisc({30, 60, 30, 30}, FrameContent::Counter);
-    for (const DeleteAnswer answer : {DeleteAnswer::NO, DeleteAnswer::OK}) {
-        const QString out = path(answer == DeleteAnswer::NO ? "no" : "ok");
-        RecordingObserver cancelling;
-        cancelling.answer = answer;
-        cancelling.onEvents = [&](int) {
-            if (cancelling.tracks.size() == 2)
-                cancelling.stop = true;
-        };
-        const CdRunSummary summary = startCdConvert(drive, rows(4, {1, 2, 3, 4}), false, {}, out, cancelling);
-        EXPECT_TRUE(summary.stopped);
-        EXPECT_EQ(summary.complete, 1);
-        EXPECT_EQ(cancelling.tracks.size(), 2);
-        const QStringList expected = answer == DeleteAnswer::NO ? QStringList{"Track 1.wav", "Track 2.wav"}
-                                                                : QStringList{"Track 1.wav"};
-        EXPECT_EQ(QDir(out).entryList(QDir::Files, QDir::Name), expected);
+    const std::vector<uint32_t> lengths = {900, 75, 600, 150, 450};
+    openDisc(lengths, FrameContent::Tones);
+    for (const int encoders : {1, 2, 3}) {
+        const QString out = path(QStringLiteral("enc%1").arg(encoders));
+        CdRipRequest mp3 = request(5, {1, 2, 3, 4, 5}, true, out);
+        mp3.encoders = encoders;
+        RunContext run;
+        const CdRunReport report = startCdConvert(mp3, run);
+        EXPECT_EQ(report.complete, 5) << encoders;
+        EXPECT_TRUE(report.messages.isEmpty()) << texts(report).join('\n').toStdString();
+        ASSERT_EQ(report.outputs.size(), 5);
+        for (int t = 1; t <= 5; ++t) {
+            const QString file = out + QStringLiteral("/Track %1.mp3").arg(t);
+            EXPECT_EQ(report.outputs[t - 1], file);
+            const testtools::ProbeInfo info = testtools::probe(file);
+            EXPECT_EQ(info.codec, "mp3") << file.toStdString();
+            EXPECT_NEAR(info.durationSec, lengths[size_t(t - 1)] / 75.0, 0.06) << file.toStdString();
+            EXPECT_NEAR(testtools::dominantFrequency(testtools::decodeWithFfmpeg(file), 2, 44100), testtools::toneHz(t), 10)
+                << file.toStdString();
+        }
+        EXPECT_EQ(files(out).size(), 5) << "nothing temporary is left";
+        EXPECT_EQ(run.snapshot().fraction, 1.0);
     }
+}
+
+// A stop during the second of four checked tracks: the first is whole, the second ends after the block in
+// hand and is kept under its name as the report's unfinished file, the third and fourth are not begun.
+TEST_F(CdRun, AStopDuringTheSecondOfFourTracksEndsTheRunAndNamesTheUnfinishedFile)
+{
+    openDisc({30, 600, 30, 30}, FrameContent::Tones);
+    for (const bool mp3 : {false, true}) {
+        const QString out = path(mp3 ? "mp3" : "wav");
+        const QString extension = mp3 ? ".mp3" : ".wav";
+        RunContext stopping;
+        stopping.stopWhen = readingRow(1);
+        const CdRunReport report = startCdConvert(request(4, {1, 2, 3, 4}, mp3, out), stopping);
+        EXPECT_TRUE(report.stopped);
+        EXPECT_EQ(report.complete, 1);
+        EXPECT_EQ(report.unfinished, out + "/Track 2" + extension);
+        EXPECT_EQ(report.outputs, QStringList({out + "/Track 1" + extension, out + "/Track 2" + extension}));
+        EXPECT_EQ(report.tracks.size(), 2);
+        EXPECT_EQ(files(out), QStringList({"Track 1" + extension, "Track 2" + extension}));
+        EXPECT_NEAR(testtools::probe(out + "/Track 1" + extension).durationSec, 0.4, 0.06);
+        // The second holds its first block, as a complete file.
+        EXPECT_NEAR(testtools::probe(out + "/Track 2" + extension).durationSec, 26 / 75.0, 0.06) << mp3;
+        if (!mp3) {
+            EXPECT_EQ(testtools::wavData(testtools::readFile(out + "/Track 2.wav")).size(), 26 * 2352);
+        }
+    }
+}
+
+// What goes wrong is reported from the worker in the run's messages, in the order of the tracks, and
+// the run goes on with the next track.
+TEST_F(CdRun, ErrorsComeBackInTheReportAndTheRunGoesOn)
+{
+    // A disc whose second track is data.
+    const QString bin = path("mixed.bin");
+    ASSERT_TRUE(testtools::writeFile(bin, QByteArray(3 * 30 * 2352, '\0')));
+    const QString mixed = path("mixed.cue");
+    ASSERT_TRUE(testtools::writeFile(mixed, "FILE \"mixed.bin\" BINARY\n"
+                                            "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                            "  TRACK 02 MODE1/2352\n    INDEX 01 00:00:30\n"
+                                            "  TRACK 03 AUDIO\n    INDEX 01 00:00:60\n"));
+    driveIndex = testtools::useDiscImages({mixed});
+    ASSERT_TRUE(drive.open(driveIndex)) << drive.errorString().toStdString();
+    ASSERT_EQ(drive.tracks().size(), 3u);
+    ASSERT_FALSE(drive.tracks()[1].isAudio);
+    CdRipRequest run = request(4, {1, 2, 3, 4}, false, path("out"));
+    CdRunReport report = startCdConvert(run, context);
+    EXPECT_EQ(texts(report), QStringList({"Track 2 is a data track, not audio: it was not extracted.",
+                                          "Track 4 is not on the disc."}));
+    EXPECT_EQ(report.complete, 2);
+    EXPECT_EQ(report.failed, 2);
+    EXPECT_EQ(files(path("out")), QStringList({"Track 1.wav", "Track 3.wav"}));
+
+    // The encoder refuses the bit rate: a critical error per track, and no file.
+    run.mp3 = true;
+    run.encoder.bitrateText = "150";
+    run.outputFolder = path("refused");
+    RunContext refusedRun;
+    report = startCdConvert(run, refusedRun);
+    EXPECT_EQ(texts(report), QStringList({"Invalid format parameters", "Track 2 is a data track, not audio: it was not extracted.",
+                                          "Invalid format parameters", "Track 4 is not on the disc."}));
+    EXPECT_EQ(report.messages[0].kind, MessageKind::Critical);
+    EXPECT_EQ(report.messages[1].kind, MessageKind::Plain);
+    EXPECT_TRUE(files(path("refused")).isEmpty());
+
+    // A drive that cannot be opened: said once, every checked track failed.
+    run.drive = {path("gone.cue"), "gone.cue", true};
+    RunContext goneRun;
+    report = startCdConvert(run, goneRun);
+    EXPECT_EQ(report.messages.size(), 1);
+    EXPECT_EQ(report.failed, 4);
 }
 
 TEST_F(CdRun, UnwritableOutputIsReportedPerTrackAndNothingIsClaimed)
@@ -212,12 +298,12 @@ TEST_F(CdRun, UnwritableOutputIsReportedPerTrackAndNothingIsClaimed)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     // A folder that cannot be made: said once, and the run does not start.
-    const CdRunSummary summary = startCdConvert(drive, rows(2, {1, 2}), false, {}, path("file"), ui);
-    EXPECT_EQ(summary.complete, 0);
-    EXPECT_EQ(summary.failed, 2);
-    ASSERT_EQ(ui.messages.size(), 1);
-    EXPECT_TRUE(ui.messages.first().contains("cannot create folder")) << ui.messages.first().toStdString();
-    EXPECT_TRUE(ui.percents.empty());
+    const CdRunReport report = startCdConvert(request(2, {1, 2}, false, path("file")), context);
+    EXPECT_EQ(report.complete, 0);
+    EXPECT_EQ(report.failed, 2);
+    ASSERT_EQ(report.messages.size(), 1);
+    EXPECT_TRUE(report.messages.first().text.contains("cannot create folder")) << report.messages.first().text.toStdString();
+    EXPECT_EQ(context.snapshot().fraction, 0.0);
 
     // The folder's own files keep their bytes: a taken name and a symbolic link are never written
     // through; the tracks take the next free names, and nothing temporary is left.
@@ -225,24 +311,23 @@ TEST_F(CdRun, UnwritableOutputIsReportedPerTrackAndNothingIsClaimed)
     ASSERT_TRUE(testtools::writeFile(path("out/Track 1.wav"), "mine"));
     ASSERT_TRUE(testtools::writeFile(path("target"), "target"));
     ASSERT_TRUE(QFile::link(path("target"), path("out/Track 2.wav")));
-    RecordingObserver perTrack;
-    const CdRunSummary second = startCdConvert(drive, rows(2, {1, 2}), false, {}, path("out"), perTrack);
+    RunContext perTrack;
+    const CdRunReport second = startCdConvert(request(2, {1, 2}, false, path("out")), perTrack);
     EXPECT_EQ(second.failed, 0);
     EXPECT_EQ(second.complete, 2);
     EXPECT_EQ(second.outputs, (QStringList{path("out/Track 1 (2).wav"), path("out/Track 2 (2).wav")}));
     EXPECT_EQ(testtools::readFile(path("out/Track 1.wav")), "mine");
     EXPECT_EQ(testtools::readFile(path("target")), "target");
-    EXPECT_EQ(perTrack.tracks, (QStringList{path("out/Track 1.wav"), path("out/Track 2.wav")}));
-    EXPECT_EQ(QDir(path("out")).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 4);
+    ASSERT_EQ(second.tracks.size(), 2);
+    EXPECT_EQ(second.tracks[0].shownPath, path("out/Track 1.wav"));
+    EXPECT_EQ(second.tracks[1].output, path("out/Track 2 (2).wav"));
+    EXPECT_EQ(files(path("out")).size(), 4);
     EXPECT_EQ(testtools::wavData(testtools::readFile(path("out/Track 2 (2).wav"))), testtools::counterFrames(30, 30));
 
-    RecordingObserver noFolder;
-    EXPECT_EQ(startCdConvert(drive, rows(2, {1}), false, {}, QString(), noFolder).failed, 1);
-    EXPECT_EQ(noFolder.messages.size(), 1);
-
-    RecordingObserver tooMany;
-    EXPECT_EQ(startCdConvert(drive, rows(3, {3}), false, {}, dir.path(), tooMany).failed, 1);
-    EXPECT_EQ(tooMany.messages, QStringList{"Track 3 is not on the disc."});
+    RunContext noFolder;
+    const CdRunReport none = startCdConvert(request(2, {1}, false, QString()), noFolder);
+    EXPECT_EQ(none.failed, 1);
+    EXPECT_EQ(none.messages.size(), 1);
 }
 
 // A track that cannot be written to the end (here a file size limit stands in for a full disk) leaves
@@ -257,16 +342,18 @@ TEST_F(CdRun, ATrackThatFailsLeavesNothing)
     small.rlim_cur = 100 * 1024;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     for (const bool mp3 : {false, true}) {
-        RecordingObserver full;
         const QString out = path(mp3 ? "mp3" : "wav");
-        const CdRunSummary summary = startCdConvert(drive, rows(2, {1, 2}), mp3,
-            mp3 ? EncoderValues{9, "320", false, false, false, false} : EncoderValues{}, out, full);
-        EXPECT_EQ(summary.failed, mp3 ? 0 : 2) << mp3;
+        CdRipRequest full = request(2, {1, 2}, mp3, out);
+        if (mp3)
+            full.encoder = EncoderValues{9, "320", false, false, false, false};
+        RunContext run;
+        const CdRunReport report = startCdConvert(full, run);
+        EXPECT_EQ(report.failed, mp3 ? 0 : 2) << mp3;
         if (!mp3) {
-            EXPECT_TRUE(full.messages.value(0).contains("File too large")) << full.messages.value(0).toStdString();
+            EXPECT_TRUE(texts(report).value(0).contains("File too large")) << texts(report).value(0).toStdString();
         }
-        for (const QString& name : QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::System))
-            EXPECT_TRUE(summary.outputs.contains(out + "/" + name)) << "left behind: " << name.toStdString();
+        for (const QString& name : files(out))
+            EXPECT_TRUE(report.outputs.contains(out + "/" + name)) << "left behind: " << name.toStdString();
     }
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previous);

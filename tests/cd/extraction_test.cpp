@@ -20,6 +20,8 @@ struct WavFile {
     QByteArray data;
 };
 
+const tonvera::lame::Mp3EncoderConfig startConfig = buildEncoderConfig(settings::EncoderValues::startValues());
+
 } // namespace
 
 class Extraction : public DiscFixture {
@@ -34,122 +36,126 @@ protected:
             return {};
         return {le32(bytes, 4), le32(bytes, 40), bytes.mid(44)};
     }
-    RecordingObserver ui;
+    static QStringList texts(const TrackOutcome& outcome)
+    {
+        QStringList list;
+        for (const RipMessage& m : outcome.messages)
+            list << m.text;
+        return list;
+    }
+    TrackRecorder ui;
 };
 
 TEST_F(Extraction, WavIsByteExactInBlocksOf26WithProgress)
 {
     openDisc({40, 100, 30}, FrameContent::Counter);
     const QString out = path("Track 2.wav");
-    run.deleteUnfinished = true;   // left from an earlier track: it does not reach this one
-    EXPECT_EQ(ripTrackToWav(drive, out, 40, 140, run, ui), RipResult::Complete);
+    const TrackOutcome outcome = ripTrackToWav(drive, out, out, 40, 140, ui);
+    EXPECT_EQ(outcome.result, RipResult::Complete);
+    EXPECT_TRUE(outcome.messages.isEmpty());
     const WavFile wav = readWav(out);
     EXPECT_EQ(wav.dataSize, 235200u);
     EXPECT_EQ(wav.riffSize, 235236u);
     EXPECT_TRUE(wav.data == testtools::counterFrames(40, 100));
-    ASSERT_EQ(ui.percents.size(), 4u);
+    const std::vector<double> percents = ui.percents();
+    ASSERT_EQ(percents.size(), 4u);
     const double expected[] = {26, 52, 78, 100};
     for (int i = 0; i < 4; ++i)
-        EXPECT_NEAR(ui.percents[size_t(i)], expected[i], 1e-9);
-    EXPECT_EQ(ui.statuses.value(0), "Extracting track " + out);
-    EXPECT_EQ(run.currentFile, out);
-    EXPECT_EQ(ui.tracks, QStringList{out});
-    EXPECT_EQ(ui.ends, 1);
-    EXPECT_TRUE(ui.messages.isEmpty());
+        EXPECT_NEAR(percents[size_t(i)], expected[i], 1e-9);
+    EXPECT_EQ(ui.polls(), 4);   // a stop is heard after every block
 }
 
 TEST_F(Extraction, EmptyRangeWritesOnlyTheHeader)
 {
     openDisc({40}, FrameContent::Counter);
-    EXPECT_EQ(ripTrackToWav(drive, path("empty.wav"), 10, 10, run, ui), RipResult::Complete);
+    EXPECT_EQ(ripTrackToWav(drive, path("empty.wav"), path("empty.wav"), 10, 10, ui).result, RipResult::Complete);
     const WavFile wav = readWav(path("empty.wav"));
     EXPECT_EQ(wav.riffSize, 36u);
     EXPECT_EQ(wav.dataSize, 0u);
     EXPECT_TRUE(wav.data.isEmpty());
-    EXPECT_TRUE(ui.percents.empty());
-    EXPECT_EQ(ui.events, 0);
+    EXPECT_TRUE(ui.percents().empty());
+    EXPECT_EQ(ui.polls(), 0);
 }
 
-// Cancel heard at the first event step: one more block is read and written, then the track ends.
-TEST_F(Extraction, CancelAnsweredNoOkAndClose)
+// A stop heard after a block ends the track there, within that block: the file holds what was read,
+// complete (a WAV header that says so, an MP3 stream that is finished). Whether it stays is the caller's.
+TEST_F(Extraction, AStopEndsTheTrackAfterTheBlockInHandWithACompleteFile)
 {
-    openDisc({100}, FrameContent::Counter);
-    const std::pair<DeleteAnswer, bool> answers[] = {
-        {DeleteAnswer::NO, false}, {DeleteAnswer::OK, true}, {DeleteAnswer::Close, false}};
-    for (const auto& [answer, deleted] : answers) {
-        RecordingObserver cancelling;
-        cancelling.answer = answer;
-        cancelling.onEvents = [&](int) { cancelling.stop = true; };
-        run.deleteUnfinished = false;
-        const QString out = path(QStringLiteral("cancel%1.wav").arg(int(answer)));
-        EXPECT_EQ(ripTrackToWav(drive, out, 0, 100, run, cancelling), RipResult::Stopped);
-        EXPECT_TRUE(run.stop);
-        EXPECT_EQ(run.deleteUnfinished, deleted);
-        EXPECT_EQ(cancelling.asked, 1);
-        EXPECT_EQ(QFile::exists(out), !deleted);
-        if (!deleted) {
-            const WavFile wav = readWav(out);
-            EXPECT_EQ(wav.dataSize, 122304u);   // 52 frames, and the header says so
-            EXPECT_EQ(wav.riffSize, 122340u);
-            EXPECT_TRUE(wav.data == testtools::counterFrames(0, 52));
-        }
-    }
+    openDisc({100}, FrameContent::Tones);
+    TrackRecorder wavStop;
+    wavStop.stopAtPoll = 2;
+    const QString wavPath = path("stopped.wav");
+    EXPECT_EQ(ripTrackToWav(drive, wavPath, wavPath, 0, 100, wavStop).result, RipResult::Stopped);
+    const WavFile wav = readWav(wavPath);
+    EXPECT_EQ(wav.dataSize, 52u * 2352);   // two blocks, and the header says so
+    EXPECT_EQ(wav.riffSize, 52u * 2352 + 36);
+    EXPECT_EQ(testtools::probe(wavPath).codec, "pcm_s16le");
+
+    TrackRecorder mp3Stop;
+    mp3Stop.stopAtPoll = 2;
+    const QString mp3Path = path("stopped.mp3");
+    EXPECT_EQ(ripTrackToMp3(drive, mp3Path, mp3Path, 0, 100, startConfig, mp3Stop).result, RipResult::Stopped);
+    const testtools::ProbeInfo mp3 = testtools::probe(mp3Path);
+    EXPECT_EQ(mp3.codec, "mp3");
+    EXPECT_NEAR(mp3.durationSec, 52 / 75.0, 0.06);
+    EXPECT_NEAR(mp3Stop.percents().back(), 52.0, 1e-9);
+
+    // A stop heard after the last block: the track is whole, and still reported as stopped.
+    TrackRecorder lastBlock;
+    lastBlock.stopAtPoll = 4;
+    EXPECT_EQ(ripTrackToWav(drive, wavPath, wavPath, 0, 100, lastBlock).result, RipResult::Stopped);
+    EXPECT_EQ(readWav(wavPath).dataSize, 100u * 2352);
 }
 
+// The image's data are cut short after the drive has read its table of contents: the reads past the cut
+// fail, three times each, and the track ends with the drive's text.
 TEST_F(Extraction, ReadsThatKeepFailingEndTheTrackWithTheDrivesText)
 {
     openDisc({100}, FrameContent::Counter);
-    // The drive goes away after the first block.
-    ui.onEvents = [this](int event) {
-        if (event == 1)
-            drive.close();
-    };
-    const QString wav = path("broken.wav");
-    EXPECT_EQ(ripTrackToWav(drive, wav, 0, 100, run, ui), RipResult::Failed);
-    EXPECT_EQ(ui.messages, QStringList{"No CD drive is open."});
-    EXPECT_EQ(ui.kinds.at(0), MessageKind::Plain);
-    const WavFile partial = readWav(wav);
+    QFile bin(path("disc.bin"));
+    ASSERT_TRUE(bin.resize(26 * 2352));
+    const QString wavPath = path("broken.wav");
+    const TrackOutcome wav = ripTrackToWav(drive, wavPath, wavPath, 0, 100, ui);
+    EXPECT_EQ(wav.result, RipResult::Failed);
+    EXPECT_EQ(texts(wav), QStringList{"The drive reported an error reading frames 26 to 52."});
+    EXPECT_EQ(wav.messages.at(0).kind, MessageKind::Plain);
+    const WavFile partial = readWav(wavPath);
     EXPECT_EQ(partial.dataSize, 26u * 2352);
     EXPECT_TRUE(partial.data == testtools::counterFrames(0, 26));
 
-    ASSERT_TRUE(drive.open(driveIndex));
-    RecordingObserver mp3ui;
-    mp3ui.onEvents = ui.onEvents;
-    uint32_t first = 0;
-    const QString mp3 = path("broken.mp3");
-    EXPECT_EQ(ripTrackToMp3(drive, mp3, first, 100, buildEncoderConfig(settings::EncoderValues::startValues()), run, mp3ui), RipResult::Failed);
-    EXPECT_EQ(mp3ui.messages, QStringList{"No CD drive is open."});
-    EXPECT_EQ(first, 26u);
-    const testtools::ProbeInfo info = testtools::probe(mp3);
+    const QString mp3Path = path("broken.mp3");
+    const TrackOutcome mp3 = ripTrackToMp3(drive, mp3Path, mp3Path, 0, 100, startConfig, ui);
+    EXPECT_EQ(mp3.result, RipResult::Failed);
+    EXPECT_EQ(texts(mp3), QStringList{"The drive reported an error reading frames 26 to 52."});
+    const testtools::ProbeInfo info = testtools::probe(mp3Path);
     EXPECT_EQ(info.codec, "mp3");
     EXPECT_NEAR(info.durationSec, 26 / 75.0, 0.06);
 }
 
-TEST_F(Extraction, OutputThatCannotBeOpenedIsReportedAndSkipped)
+TEST_F(Extraction, OutputThatCannotBeOpenedIsReportedAndNothingIsRead)
 {
     openDisc({30}, FrameContent::Counter);
     const QString out = path("no/such/folder/Track 1.wav");
-    EXPECT_EQ(ripTrackToWav(drive, out, 0, 30, run, ui), RipResult::Failed);
-    ASSERT_EQ(ui.messages.size(), 1);
-    EXPECT_TRUE(ui.messages[0].startsWith("Could not open " + out)) << ui.messages[0].toStdString();
-    EXPECT_TRUE(ui.percents.empty());
+    const TrackOutcome wav = ripTrackToWav(drive, out, "Track 1.wav", 0, 30, ui);
+    EXPECT_EQ(wav.result, RipResult::Failed);
+    ASSERT_EQ(wav.messages.size(), 1);
+    EXPECT_TRUE(wav.messages[0].text.startsWith("Could not open Track 1.wav: ")) << wav.messages[0].text.toStdString();
+    EXPECT_TRUE(ui.percents().empty());
 
-    RecordingObserver mp3ui;
-    uint32_t first = 0;
-    EXPECT_EQ(ripTrackToMp3(drive, path("no/such.mp3"), first, 30, buildEncoderConfig(settings::EncoderValues::startValues()), run, mp3ui), RipResult::Failed);
-    EXPECT_EQ(mp3ui.messages.size(), 1);
-    EXPECT_EQ(mp3ui.ends, 1);
-    EXPECT_EQ(first, 0u);
+    TrackRecorder mp3ui;
+    const TrackOutcome mp3 = ripTrackToMp3(drive, path("no/such.mp3"), "such.mp3", 0, 30, startConfig, mp3ui);
+    EXPECT_EQ(mp3.result, RipResult::Failed);
+    EXPECT_EQ(mp3.messages.size(), 1);
+    EXPECT_EQ(mp3ui.polls(), 0);
 }
 
 TEST_F(Extraction, Mp3DecodesToTheTrackLengthAndTone)
 {
     openDisc({150, 225}, FrameContent::Tones);
-    uint32_t first = 150;
     const QString out = path("Track 2.mp3");
-    EXPECT_EQ(ripTrackToMp3(drive, out, first, 375, buildEncoderConfig(settings::EncoderValues::startValues()), run, ui), RipResult::Complete);
-    EXPECT_EQ(first, 375u);
-    EXPECT_EQ(ui.percents.size(), 9u);   // 225 frames: eight blocks of 26 and one of 17
+    EXPECT_EQ(ripTrackToMp3(drive, out, out, 150, 375, startConfig, ui).result, RipResult::Complete);
+    EXPECT_EQ(ui.percents().size(), 9u);   // 225 frames: eight blocks of 26 and one of 17
+    EXPECT_NEAR(ui.percents().back(), 100.0, 1e-9);
     const testtools::ProbeInfo info = testtools::probe(out);
     EXPECT_EQ(info.codec, "mp3");
     EXPECT_EQ(info.sampleRate, 44100);
@@ -170,38 +176,41 @@ TEST_F(Extraction, EncoderStartFailureIsACriticalErrorAndOpensNoFile)
     openDisc({30}, FrameContent::Counter);
     settings::EncoderValues options = settings::EncoderValues::startValues();
     options.bitrateText = "150";   // no MPEG-1 layer III bit rate
-    uint32_t first = 0;
-    EXPECT_EQ(ripTrackToMp3(drive, path("bad.mp3"), first, 30, buildEncoderConfig(options), run, ui), RipResult::Failed);
-    EXPECT_EQ(ui.messages, QStringList{"Invalid format parameters"});
-    EXPECT_EQ(ui.kinds.at(0), MessageKind::Critical);
+    const TrackOutcome outcome = ripTrackToMp3(drive, path("bad.mp3"), path("bad.mp3"), 0, 30, buildEncoderConfig(options), ui);
+    EXPECT_EQ(outcome.result, RipResult::Failed);
+    EXPECT_EQ(texts(outcome), QStringList{"Invalid format parameters"});
+    EXPECT_EQ(outcome.messages.at(0).kind, MessageKind::Critical);
     EXPECT_FALSE(QFile::exists(path("bad.mp3")));
-    EXPECT_EQ(ui.ends, 1);
+    EXPECT_EQ(ui.polls(), 0);
 }
 
 namespace {
 volatile int g_divisor = 0;
-// A real integer division at run time; the sanitizer build must let the CPU fault.
-__attribute__((no_sanitize("undefined"))) int divideByDivisor(int value) { return value / g_divisor; }
+volatile int g_sink = 0;
+// A real integer division by zero inside the guarded encoder call of the track of 60 frames; the
+// sanitizer build must let the CPU fault.
+__attribute__((no_sanitize("undefined"))) void divideInTheTrackOf60(uint32_t trackFrames)
+{
+    if (trackFrames == 60)
+        g_sink = 7 / g_divisor;
+}
 } // namespace
 
-TEST_F(Extraction, FaultInsideAnMp3ExtractionEndsThatTrackAndTheRunGoesOn)
+TEST_F(Extraction, FaultInsideTheEncoderEndsThatTrackAndTheRunGoesOn)
 {
-    openDisc({60, 60}, FrameContent::Tones);
-    std::vector<TrackRow> rows = {{"Track 1", "", true}, {"Track 2", "", true}};
-    int faults = 0;
-    ui.onEvents = [&](int) {
-        if (ui.tracks.size() == 1 && faults++ == 0)
-            ui.events += divideByDivisor(7);
-    };
-    const CdRunSummary summary = startCdConvert(drive, rows, true, settings::EncoderValues::startValues(), dir.path(), ui);
-    EXPECT_EQ(summary.complete, 1);
-    EXPECT_EQ(summary.failed, 1);
-    EXPECT_EQ(ui.messages, QStringList{"Integer Divide By Zero"});
-    EXPECT_EQ(ui.kinds.at(0), MessageKind::Critical);
-    EXPECT_EQ(ui.ends, 2);
+    openDisc({60, 75}, FrameContent::Tones);
+    CdRipRequest faulting = request(2, {1, 2}, true, dir.path());
+    faulting.insideEncoderCall = &divideInTheTrackOf60;
+    RunContext context;
+    const CdRunReport report = startCdConvert(faulting, context);
+    EXPECT_EQ(report.complete, 1);
+    EXPECT_EQ(report.failed, 1);
+    ASSERT_EQ(report.messages.size(), 1);
+    EXPECT_EQ(report.messages[0].text, "Integer Divide By Zero");
+    EXPECT_EQ(report.messages[0].kind, MessageKind::Critical);
     const testtools::ProbeInfo second = testtools::probe(path("Track 2.mp3"));
     EXPECT_EQ(second.codec, "mp3");
-    EXPECT_NEAR(second.durationSec, 0.8, 0.06);
+    EXPECT_NEAR(second.durationSec, 1.0, 0.06);
     EXPECT_FALSE(QFile::exists(path("Track 1.mp3"))) << "a failed track leaves nothing";
     EXPECT_EQ(QDir(dir.path()).entryList({"*.mp3"}, QDir::Files | QDir::Hidden).size(), 1);
 }

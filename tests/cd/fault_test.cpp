@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 
 using namespace tonvera::cd;
 
@@ -36,11 +38,14 @@ TEST(FaultFilter, NestedRecordIsNamedAfterTheLastOfTheChain)
     const FaultRecord last{0xC0000094, nullptr, nullptr};
     const FaultRecord middle{0xC0000005, &last, nullptr};
     const FaultRecord outer{0x80000003, &middle, nullptr};
-    const std::optional<AppError> error = runGuarded([&]() -> std::optional<AppError> {
+    bool returned = false;
+    auto call = [&] {
         raiseFault(outer);
-        return AppError{1, "not reached", ""};
-    });
+        returned = true;
+    };
+    const std::optional<AppError> error = runGuarded(call);
     ASSERT_TRUE(error);
+    EXPECT_FALSE(returned);
     EXPECT_EQ(error->number, 10000);
     EXPECT_EQ(error->source, "MyExceptionFilter");
     EXPECT_EQ(error->description, "Integer Divide By Zero");
@@ -48,33 +53,46 @@ TEST(FaultFilter, NestedRecordIsNamedAfterTheLastOfTheChain)
 
 namespace {
 int* volatile g_nowhere = nullptr;
+volatile int g_zero = 0;
+volatile int g_sink = 0;
 __attribute__((no_sanitize("address", "undefined"))) void writeThroughNull() { *g_nowhere = 1; }
+__attribute__((no_sanitize("undefined"))) void divideByZero() { g_sink = 7 / g_zero; }   // 1 / x compiles to no division at all
 } // namespace
 
-TEST(FaultFilter, RealFaultsReachTheInnermostGuardAndItsOwnErrorsPassThrough)
+// Real faults inside guarded calls, on worker threads as the encoder runs them: each is named in its own
+// thread's guard, a call that returns reports nothing, and nested guards hand a fault to the innermost.
+TEST(FaultFilter, RealFaultsOnWorkersReachTheirOwnThreadsGuard)
 {
     installFaultHandlers(true);
-    const std::optional<AppError> segv = runGuarded([]() -> std::optional<AppError> {
-        writeThroughNull();
-        return std::nullopt;
+    std::optional<AppError> segv, fpe, clean, inner, outer;
+    std::thread first([&] {
+        auto call = [] { writeThroughNull(); };
+        segv = runGuarded(call);
+        auto fine = [] {};
+        clean = runGuarded(fine);
     });
-    ASSERT_TRUE(segv);
+    std::thread second([&] {
+        auto call = [] { divideByZero(); };
+        fpe = runGuarded(call);
+        auto nested = [&] {
+            auto trap = [] { raise(SIGTRAP); };
+            inner = runGuarded(trap);
+        };
+        outer = runGuarded(nested);
+    });
+    first.join();
+    second.join();
+    ASSERT_TRUE(segv && fpe && inner);
     EXPECT_EQ(segv->description, "Access Violation");
-
-    const std::optional<AppError> nested = runGuarded([]() -> std::optional<AppError> {
-        const std::optional<AppError> inner = runGuarded([]() -> std::optional<AppError> {
-            raise(SIGTRAP);
-            return std::nullopt;
-        });
-        EXPECT_EQ(inner ? inner->description : QString(), "Breakpoint");
-        return AppError{2, "Lame", "Invalid format parameters"};
-    });
-    ASSERT_TRUE(nested);
-    EXPECT_EQ(nested->number, 2);
-    EXPECT_EQ(nested->description, "Invalid format parameters");
+    EXPECT_EQ(fpe->description, "Integer Divide By Zero");
+    EXPECT_EQ(inner->description, "Breakpoint");
+    EXPECT_FALSE(clean);
+    EXPECT_FALSE(outer);
     installFaultHandlers(false);
 }
 
+// A fault outside any guarded call - here on a thread whose neighbour is inside one - is reported on
+// standard error by its name and ends the process: no jump crosses frames that were not made for it.
 TEST(FaultFilterDeathTest, WithoutAGuardTheProcessReportsAndEnds)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -84,4 +102,21 @@ TEST(FaultFilterDeathTest, WithoutAGuardTheProcessReportsAndEnds)
             writeThroughNull();
         },
         "Run-time error '10000':\n\nAccess Violation");
+    EXPECT_DEATH(
+        {
+            installFaultHandlers(true);
+            std::atomic<bool> guarded{false};
+            std::thread encoder([&] {
+                auto call = [&] {
+                    guarded = true;
+                    while (true)
+                        std::this_thread::yield();
+                };
+                runGuarded(call);
+            });
+            while (!guarded)
+                std::this_thread::yield();
+            divideByZero();
+        },
+        "Run-time error '10000':\n\nInteger Divide By Zero");
 }

@@ -2,6 +2,7 @@
 
 #include "widgets/Modal.h"
 #include "cd/CdConvert.h"
+#include "cd/FaultGuard.h"
 #include "cd/ui/DeleteUnfinishedQuestion.h"
 #include "cd/ui/CdRunWindows.h"
 #include "cd/ui/RipProgressWindow.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace settings = tonvera::settings;
@@ -67,71 +69,122 @@ TEST(ProgressWindow, DeleteQuestionAnswers)
     }
 }
 
-// The user clicks Cancel in the progress window of the second track and answers DeleteUnfinishedQuestion.
-class CancellingWindows : public CdRunWindows {
-public:
-    using CdRunWindows::CdRunWindows;
-    void trackBegins(const QString& path) override
-    {
-        CdRunWindows::trackBegins(path);
-        ++tracks;
-        EXPECT_TRUE(window()->isVisible());
-    }
-    void letEventsRun() override
-    {
-        CdRunWindows::letEventsRun();
-        if (tracks == 2 && !clicked) {
-            clicked = true;
-            QTest::mouseClick(window()->findChild<QWidget*>("cdtomp3"), Qt::LeftButton);
-            EXPECT_FALSE(window()->isVisible());
-            clickInNextModal(answer);
-        }
-    }
-    int tracks = 0;
-    bool clicked = false;
-    const char* answer = "cdtomp3";
-};
-
-class ProgressWindowRun : public DiscFixture {};
-
-TEST_F(ProgressWindowRun, CancelInTheWindowEndsTheRunAsAnswered)
+TEST(ProgressWindow, TrackNumberAndTimeLeft)
 {
-    openDisc({30, 60, 30, 30}, testtools::FrameContent::Counter);
-    std::vector<TrackRow> rows;
-    for (int n = 1; n <= 4; ++n)
-        rows.push_back({QStringLiteral("Track %1").arg(n), QString(), true});
-    QWidget owner;
-    const std::pair<const char*, QStringList> cases[] = {
-        {"cdtomp3", {"Track 1.wav", "Track 2.wav"}}, {"Label6", {"Track 1.wav"}}, {"Image13", {"Track 1.wav", "Track 2.wav"}}};
-    for (const auto& [answer, files] : cases) {
-        CancellingWindows windows(&owner);
-        windows.answer = answer;
-        const QString out = path(answer);
-        const CdRunSummary summary = startCdConvert(drive, rows, false, {}, out, windows);
-        EXPECT_TRUE(summary.stopped) << answer;
-        EXPECT_EQ(windows.tracks, 2) << answer;
-        EXPECT_EQ(QDir(out).entryList(QDir::Files, QDir::Name), files) << answer;
-        EXPECT_FALSE(windows.window());   // unloaded after its track
-    }
+    RipProgressWindow w;
+    auto* track = testtools::child<tonvera::widgets::TextPicture>(w, "lblTrack");
+    auto* left = testtools::child<tonvera::widgets::TextPicture>(w, "lblTimeLeft");
+    w.showTrackNumber(2, 5);
+    w.showTimeLeft(65);
+    EXPECT_EQ(track->text(), "Track 2 of 5");
+    EXPECT_EQ(left->text(), "About 1:05 left");
+    w.showTrackNumber(1, 1);
+    w.showTimeLeft(-1);
+    EXPECT_EQ(track->text(), "");
+    EXPECT_EQ(left->text(), "");
 }
 
-TEST_F(ProgressWindowRun, ErrorsAreShownInMessageBoxes)
+class ProgressWindowRun : public DiscFixture {
+protected:
+    // Starts the run and waits until the run has ended and its questions were answered.
+    static void runToTheEnd(CdRunWindows& windows)
+    {
+        QSignalSpy finished(&windows, &CdRunWindows::finished);
+        windows.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 120000));
+    }
+};
+
+// The user clicks Cancel while the second of four tracks is extracted (a long one, so that the click
+// meets it in hand); the question comes once the run has returned, about that track's finished file,
+// and the answer is carried out.
+TEST_F(ProgressWindowRun, CancelInTheWindowAsksAfterTheRunAndActsOnTheAnswer)
 {
-    openDisc({30}, testtools::FrameContent::Counter);
+    installFaultHandlers(true);
+    openDisc({30, 9000, 30, 30}, testtools::FrameContent::Tones);
     QWidget owner;
-    CdRunWindows windows(&owner);
-    QString title, text;
+    const std::pair<const char*, QStringList> cases[] = {
+        {"cdtomp3", {"Track 1.mp3", "Track 2.mp3"}}, {"Label6", {"Track 1.mp3"}}, {"Image13", {"Track 1.mp3", "Track 2.mp3"}}};
+    for (const auto& [answer, files] : cases) {
+        const QString out = path(answer);
+        CdRunWindows windows(request(4, {1, 2, 3, 4}, true, out), &owner);
+        QSignalSpy finished(&windows, &CdRunWindows::finished);
+        bool askedAfterTheRun = false;
+        QString unfinishedWhenAsked;
+        tonvera::widgets::setModalHandlerForTesting([&, answer = answer](QDialog* dialog) {
+            EXPECT_EQ(dialog->objectName(), "Form6");
+            askedAfterTheRun = !windows.isRunning() && !windows.window();
+            unfinishedWhenAsked = windows.report().unfinished;
+            EXPECT_EQ(testtools::probe(unfinishedWhenAsked).codec, "mp3") << "a complete file is asked about";
+            QTest::mouseClick(testtools::child<QWidget>(dialog, answer), Qt::LeftButton);
+            QCoreApplication::processEvents();
+            tonvera::widgets::setModalHandlerForTesting({});
+            return dialog->result();
+        });
+        windows.start();
+        RipProgressWindow* window = windows.window();
+        ASSERT_TRUE(window && window->isVisible());
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return testtools::child<tonvera::widgets::TextPicture>(window, "lblTrack")->text() == "Track 2 of 4";
+        }, 60000));
+        EXPECT_TRUE(window->findChild<tonvera::widgets::TextPicture*>("lblStatus")->text().endsWith("/Track 2.mp3"));
+        QTest::mouseClick(testtools::child<QWidget>(window, "cdtomp3"), Qt::LeftButton);
+        EXPECT_FALSE(window->isVisible());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 60000)) << answer;
+        EXPECT_TRUE(askedAfterTheRun) << answer;
+        EXPECT_EQ(unfinishedWhenAsked, out + "/Track 2.mp3") << answer;
+        EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name), files) << answer;
+        EXPECT_LT(testtools::probe(out + "/Track 1.mp3").durationSec, 1.0);
+        EXPECT_FALSE(windows.window());   // unloaded after the run
+        EXPECT_TRUE(windows.report().stopped);
+    }
+    tonvera::widgets::setModalHandlerForTesting({});
+    installFaultHandlers(false);
+}
+
+// The run's errors come from the worker in its report and are shown after the run, one box each, as the
+// extraction's message boxes were; a run that was not stopped asks nothing.
+TEST_F(ProgressWindowRun, ErrorsAreShownInMessageBoxesAfterTheRun)
+{
+    openDisc({30, 30}, testtools::FrameContent::Counter);
+    QWidget owner;
+    CdRipRequest refused = request(3, {1, 3}, true, dir.path());
+    refused.encoder.bitrateText = "150";
+    CdRunWindows windows(refused, &owner);
+    QStringList shown;
     tonvera::widgets::setModalHandlerForTesting([&](QDialog* dialog) {
         auto* box = qobject_cast<QMessageBox*>(dialog);
         EXPECT_TRUE(box);
-        title = dialog->windowTitle();
-        text = box ? box->text() : QString();
+        EXPECT_FALSE(windows.isRunning());
+        shown << dialog->windowTitle() + ": " + (box ? box->text() : QString());
         return 0;
     });
-    settings::EncoderValues options = settings::EncoderValues::startValues();
-    options.bitrateText = "150";
-    startCdConvert(drive, {{"Track 1", "", true}}, true, options, dir.path(), windows);
+    runToTheEnd(windows);
     tonvera::widgets::setModalHandlerForTesting({});
-    EXPECT_EQ(title, "Critical error...");
-    EXPECT_EQ(text, "Invalid format parameters");
+    EXPECT_EQ(shown, QStringList({"Critical error...: Invalid format parameters",
+                                  QCoreApplication::applicationName() + ": Track 3 is not on the disc."}));
+}
+
+// A program that is ending stops the run and waits for it without asking: the track cut short is kept.
+TEST_F(ProgressWindowRun, EndingTheRunAsksNothingAndKeepsTheFile)
+{
+    openDisc({9000}, testtools::FrameContent::Tones);
+    QWidget owner;
+    CdRunWindows windows(request(1, {1}, true, dir.path()), &owner);
+    QSignalSpy finished(&windows, &CdRunWindows::finished);
+    int modals = 0;
+    tonvera::widgets::setModalHandlerForTesting([&](QDialog*) { return ++modals, 0; });
+    windows.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return testtools::child<tonvera::widgets::TextPicture>(windows.window(), "lblStatus")->text().endsWith("Track 1.mp3");
+    }, 60000));
+    windows.endRun();
+    EXPECT_FALSE(windows.isRunning());
+    EXPECT_EQ(finished.count(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(finished.count(), 1);
+    tonvera::widgets::setModalHandlerForTesting({});
+    EXPECT_EQ(modals, 0);
+    EXPECT_EQ(windows.report().unfinished, dir.filePath("Track 1.mp3"));
+    EXPECT_LT(testtools::probe(dir.filePath("Track 1.mp3")).durationSec, 100);
 }

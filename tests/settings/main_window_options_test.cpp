@@ -154,6 +154,7 @@ TEST_F(MainWindowOptions, StartConvertEncodesWithTheConfirmedChoicesAlsoAfterClo
     const auto encode = [&](const char* name) {
         form->setTrackName(0, name);
         form->startConvert();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !form->cdRun(); }, 60000));   // the run goes on a worker
         return testtools::probe(out + "/" + name + ".mp3").bitRate;
     };
 

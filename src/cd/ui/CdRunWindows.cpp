@@ -1,49 +1,102 @@
 #include "cd/ui/CdRunWindows.h"
 
 #include "widgets/Modal.h"
-#include "widgets/PendingEvents.h"
 #include "cd/ui/DeleteUnfinishedQuestion.h"
-#include "cd/ui/RipProgressWindow.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QMessageBox>
+
+#include <algorithm>
 
 namespace tonvera::cd {
 
-
-CdRunWindows::~CdRunWindows() { delete m_window; }
-
-void CdRunWindows::trackBegins(const QString&)
+CdRunWindows::CdRunWindows(CdRipRequest request, QWidget* owner)
+    : QObject(owner), m_request(std::move(request)), m_owner(owner)
 {
+    connect(&m_runner, &JobRunner::progressed, this, &CdRunWindows::showProgress);
+    // Queued: the questions after the run open windows of their own, which must not run inside the
+    // runner's signal.
+    connect(&m_runner, &JobRunner::finished, this, &CdRunWindows::runEnded, Qt::QueuedConnection);
+}
+
+CdRunWindows::~CdRunWindows()
+{
+    disconnect(&m_runner, nullptr, this, nullptr);
+    m_ending = true;
+    m_runner.cancel();
+    m_runner.wait();
     delete m_window;
+}
+
+void CdRunWindows::start()
+{
     m_window = new RipProgressWindow(m_owner);
+    connect(m_window, &RipProgressWindow::cancelRequested, &m_runner, &JobRunner::cancel);
     m_window->show();
+    m_clock.start();
+    const CdRipRequest request = m_request;
+    if (!m_runner.start([this, request](JobContext& context) { m_report = startCdConvert(request, context); })) {
+        m_report.messages.append({m_runner.errorString()});
+        QMetaObject::invokeMethod(this, &CdRunWindows::runEnded, Qt::QueuedConnection);
+    }
 }
 
-void CdRunWindows::progress(double fraction)
+void CdRunWindows::showProgress(const tonvera::JobProgress& progress)
 {
-    if (m_window)
-        m_window->changeProgress(m_status, float(fraction), 1.0f);
+    if (!m_window || progress.items.isEmpty())
+        return;
+    // The track being read is the newest in hand; the ones before it are being encoded to their end.
+    const JobItem& track = progress.items.last();
+    m_window->changeProgress(track.text, float(track.fraction), 1.0f);
+    int ordinal = 0, checked = 0;
+    for (size_t row = 0; row < m_request.rows.size(); ++row) {
+        if (!m_request.rows[row].checked)
+            continue;
+        ++checked;
+        if (int(row) == track.index)
+            ordinal = checked;
+    }
+    m_window->showTrackNumber(ordinal, checked);
+    // Shown once the estimate has something to go on.
+    const double elapsed = m_clock.elapsed() / 1000.0;
+    const bool known = progress.fraction >= 0.02 && elapsed >= 2.0;
+    m_window->showTimeLeft(known ? int(elapsed * (1.0 - progress.fraction) / progress.fraction + 0.5) : -1);
 }
 
-void CdRunWindows::letEventsRun() { widgets::runPendingEvents(); }
-
-bool CdRunWindows::stopRequested() { return m_window && m_window->cancelled(); }
-
-DeleteAnswer CdRunWindows::askDeleteUnfinished(const QString&) { return DeleteUnfinishedQuestion::ask(m_owner); }
-
-void CdRunWindows::showMessage(const QString& text, MessageKind kind)
+void CdRunWindows::runEnded()
 {
-    const bool critical = kind == MessageKind::Critical;
+    if (std::exchange(m_ended, true))
+        return;
+    delete m_window;
+    if (!m_ending) {
+        for (const RipMessage& message : m_report.messages)
+            showMessage(message);
+        // The track a Cancel cut short: its file was finished and kept; the user decides now.
+        if (m_report.stopped && !m_report.unfinished.isEmpty()
+            && DeleteUnfinishedQuestion::ask(m_owner) == DeleteAnswer::OK) {
+            QFile::remove(m_report.unfinished);   // a failure is passed over, as the file may be gone
+            m_report.outputs.removeAll(m_report.unfinished);
+        }
+    }
+    emit finished();
+}
+
+void CdRunWindows::endRun()
+{
+    m_ending = true;
+    m_runner.cancel();
+    m_runner.wait();
+    runEnded();
+}
+
+void CdRunWindows::showMessage(const RipMessage& message)
+{
+    const bool critical = message.kind == MessageKind::Critical;
     QMessageBox box(critical ? QMessageBox::Critical : QMessageBox::NoIcon,
-                    critical ? QStringLiteral("Critical error...") : QCoreApplication::applicationName(), text,
+                    critical ? QStringLiteral("Critical error...") : QCoreApplication::applicationName(), message.text,
                     QMessageBox::Ok, m_owner);
     tonvera::widgets::showModal(&box);
-}
-
-void CdRunWindows::trackEnds(RipResult)
-{
-    delete m_window;
 }
 
 } // namespace tonvera::cd

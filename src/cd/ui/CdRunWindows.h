@@ -1,37 +1,55 @@
-// The windows of a CD run: a new RipProgressWindow for every track, the DeleteUnfinishedQuestion when the
-// user cancels, and the message boxes of the extraction's errors. Owner is the main window.
+// The windows of a CD run: the run goes on worker threads (startCdConvert as a job), and this object on
+// the window's thread shows it: one RipProgressWindow for the run (the track in hand, "Track 2 of 5",
+// the time left, Cancel), then, once the run has returned, the message boxes of what went wrong and,
+// when a Cancel cut a track short, DeleteUnfinishedQuestion about that track's file, whose answer it
+// carries out. Owner is the main window.
 #pragma once
-#include "cd/RipObserver.h"
+#include "cd/CdConvert.h"
 #include "cd/ui/RipProgressWindow.h"
+#include "common/Job.h"
 
+#include <QElapsedTimer>
+#include <QObject>
 #include <QPointer>
 
 namespace tonvera::cd {
 
-class CdRunWindows : public RipObserver {
+class CdRunWindows : public QObject {
+    Q_OBJECT
 public:
-    explicit CdRunWindows(QWidget* owner) : m_owner(owner) {}
+    // request: taken whole; the run starts with start().
+    CdRunWindows(CdRipRequest request, QWidget* owner);
+    // A run still going is stopped and waited for, without asking anything.
     ~CdRunWindows() override;
 
-    void trackBegins(const QString& path) override;
-    void status(const QString& text) override { m_status = text; }
-    void progress(double fraction) override;
-    void letEventsRun() override;
-    bool stopRequested() override;
-    DeleteAnswer askDeleteUnfinished(const QString& path) override;
-    void showMessage(const QString& text, MessageKind kind) override;
-    void trackEnds(RipResult result) override;
-
+    // Shows the progress window and starts the run on a worker.
+    void start();
+    bool isRunning() const { return m_runner.isRunning(); }
+    // The progress window while the run goes on, or null.
     RipProgressWindow* window() const { return m_window; }
-    // The program is ending: the run stops after the block in hand, without asking about the file.
-    void endRun() { m_ending = true; }
-    bool endRequested() override { return m_ending; }
+    // The program is ending: stops the run after the block in hand and waits for it, asking nothing
+    // and showing nothing (the cut-short track's file is kept). finished() follows.
+    void endRun();
+    // What the run did, once it has returned (a deleted unfinished file is no longer among the outputs).
+    const CdRunReport& report() const { return m_report; }
+
+signals:
+    // The run has returned and the user has answered what it left to ask.
+    void finished();
 
 private:
+    void showProgress(const tonvera::JobProgress& progress);
+    void runEnded();
+    void showMessage(const RipMessage& message);
+
+    CdRipRequest m_request;
     QWidget* m_owner;
+    CdRunReport m_report;        // written by the run, read once it has returned
+    JobRunner m_runner;
     QPointer<RipProgressWindow> m_window;
-    QString m_status;
+    QElapsedTimer m_clock;
     bool m_ending = false;
+    bool m_ended = false;
 };
 
 } // namespace tonvera::cd

@@ -1,9 +1,10 @@
 // "Do you want to delete the extracted file?": OK (Label6), NO (cdtomp3) or Close (Image13).
 #pragma once
 #include "widgets/BorderlessWindow.h"
-#include "cd/RipObserver.h"
 
 namespace tonvera::cd {
+
+enum class DeleteAnswer { OK, NO, Close };
 
 class DeleteUnfinishedQuestion : public tonvera::widgets::BorderlessWindow {
     Q_OBJECT

@@ -49,11 +49,19 @@ RipProgressWindow::RipProgressWindow(QWidget* owner)
     m_path = new QLabel(this);
     m_path->setObjectName(QStringLiteral("Label4"));
     m_path->hide();
+    m_trackNumber = new tonvera::widgets::TextPicture(QStringLiteral("lblTrack"), QString(), tonvera::widgets::Words::Label,
+                                                      this, Qt::AlignLeft | Qt::AlignVCenter);
+    m_trackNumber->setGeometry(twipsRect(300, 1947, 1900, 255));
+    m_trackNumber->setColour(Qt::white);
+    m_timeLeft = new tonvera::widgets::TextPicture(QStringLiteral("lblTimeLeft"), QString(), tonvera::widgets::Words::Label,
+                                                   this, Qt::AlignRight | Qt::AlignVCenter);
+    m_timeLeft->setGeometry(twipsRect(3575, 1947, 1900, 255));
+    m_timeLeft->setColour(Qt::white);
     m_cancel = tonvera::widgets::framedImageButton(this, QStringLiteral("Frame4"), twipsRect(2287, 1880, 1200, 390),
                                         QStringLiteral("cdtomp3"), tr("Cancel"), tr("Cancel"));
     connect(m_cancel, &QAbstractButton::clicked, this, &RipProgressWindow::cancel);
 
-    for (QWidget* surface : std::initializer_list<QWidget*>{converting, m_status})
+    for (QWidget* surface : std::initializer_list<QWidget*>{converting, m_status, m_trackNumber, m_timeLeft})
         tonvera::widgets::addDragSurface(surface);
     tonvera::widgets::confineDragToSurfaces(this);
     centreOn(owner);
@@ -74,11 +82,25 @@ void RipProgressWindow::changeProgress(const QString& status, float done, float 
 
 QString RipProgressWindow::currentFile() const { return m_path->text(); }
 
+void RipProgressWindow::showTrackNumber(int track, int tracks)
+{
+    m_trackNumber->setText(tracks > 1 ? tr("Track %1 of %2").arg(track).arg(tracks) : QString());
+}
+
+void RipProgressWindow::showTimeLeft(int seconds)
+{
+    m_timeLeft->setText(seconds < 0 ? QString()
+                                    : tr("About %1:%2 left").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0')));
+}
+
 void RipProgressWindow::cancel()
 {
+    if (m_cancelled)
+        return;
     m_cancelled = true;
     hide();
     QApplication::beep();
+    emit cancelRequested();
 }
 
 void RipProgressWindow::reject() { cancel(); }

@@ -1,6 +1,6 @@
-// The extraction progress window: which file is written, how far the track has got, and Cancel.
-// Cancel (cdtomp3 or Image13) hides the window, beeps and marks the window cancelled; the extraction
-// sees that through CdRunWindows::stopRequested() after its event step and asks DeleteUnfinishedQuestion.
+// The extraction progress window: which file is written, how far the track has got, which track of the
+// run it is and the time left, and Cancel. Cancel (cdtomp3, Image13 or Escape) hides the window, beeps,
+// marks the window cancelled and emits cancelRequested; CdRunWindows then stops the run.
 #pragma once
 #include "widgets/BorderlessWindow.h"
 
@@ -17,9 +17,16 @@ public:
     // status begins with the 17 characters "Extracting track " followed by the path; done of total
     // frames are done (total > 0).
     void changeProgress(const QString& status, float done, float total);
+    // "Track 2 of 5" (lblTrack); nothing for a run of one track.
+    void showTrackNumber(int track, int tracks);
+    // "About 1:05 left" (lblTimeLeft); nothing for a negative number of seconds.
+    void showTimeLeft(int seconds);
     bool cancelled() const { return m_cancelled; }
     // The file being extracted: the path part of the last status line.
     QString currentFile() const;
+
+signals:
+    void cancelRequested();
 
 protected:
     void reject() override;   // Escape cancels too
@@ -29,6 +36,8 @@ private:
     bool m_cancelled = false;
     widgets::TextPicture* m_status;         // lblStatus
     widgets::TextPicture* m_progressText;   // Label1: "Progress 26.00 %"
+    widgets::TextPicture* m_trackNumber;    // lblTrack: "Track 2 of 5"
+    widgets::TextPicture* m_timeLeft;       // lblTimeLeft: "About 1:05 left"
     QLabel* m_path;                         // Label4 (hidden): the path part of the status line
     QFrame* m_barGround;                    // picProgress1: the bar's white ground
     QFrame* m_bar;                          // picProgress2: the cyan part, as wide as the progress

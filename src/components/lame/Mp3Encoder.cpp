@@ -45,6 +45,7 @@ MPEG_mode lameMode(ChannelMode mode)
 
 // LAME's worst case of output bytes for a number of sample frames.
 size_t worstCaseBytes(int64_t frames) { return size_t(frames) * 5 / 4 + 7200; }
+constexpr int64_t ChunkFrames = 1 << 16;   // LAME takes an int count: longer input goes in pieces
 
 } // namespace
 
@@ -74,6 +75,20 @@ Mp3Encoder::Mp3Encoder() = default;
 Mp3Encoder::~Mp3Encoder() = default;
 
 void Mp3Encoder::close() { m_lame.reset(); }
+
+void Mp3Encoder::abandon()
+{
+    if (m_lame)
+        m_lame->flags = nullptr;
+    m_lame.reset();
+}
+
+size_t Mp3Encoder::bytesNeeded(int64_t frames)
+{
+    // Every piece but the last is ChunkFrames long; each may take its own worst case.
+    const int64_t pieces = frames > 0 ? (frames + ChunkFrames - 1) / ChunkFrames : 1;
+    return worstCaseBytes(frames) + size_t(pieces - 1) * 7200;
+}
 
 bool Mp3Encoder::isStarted() const { return m_lame != nullptr; }
 
@@ -124,8 +139,8 @@ EncoderError Mp3Encoder::encode(const int16_t* samples, int64_t frames, std::vec
     if (!m_lame)
         return EncoderError::InvalidHandle;
     while (frames > 0) {
-        // LAME takes an int count; feed it in pieces whose worst-case output is known.
-        const int chunk = int(std::min<int64_t>(frames, 1 << 16));
+        // Pieces whose worst-case output is known.
+        const int chunk = int(std::min<int64_t>(frames, ChunkFrames));
         const size_t at = out.size();
         out.resize(at + worstCaseBytes(chunk));
         // The const_cast is LAME's signature only: it reads the samples.

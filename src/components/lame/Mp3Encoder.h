@@ -48,11 +48,17 @@ public:
     EncoderError encode(const int16_t* samples, int64_t frames, std::vector<uint8_t>& out);
     // Appends the stream's last bytes.
     EncoderError finish(std::vector<uint8_t>& out);
+    // The most bytes encode() appends for frames sample frames (finish(): for 0). With that much capacity
+    // spare in out, neither allocates anything of ours: a caller may run them where no allocation may be.
+    static size_t bytesNeeded(int64_t frames);
     // After finish(), with infoTag set: the frame to write over the stream's first frame (exact length
     // and gapless playback); empty when there is none.
     std::vector<uint8_t> infoTagFrame() const;
     // Ends the stream, if any; safe to call twice.
     void close();
+    // Lets go of a stream whose state cannot be trusted (a fault inside the encoder) without touching
+    // it again: its memory is not freed.
+    void abandon();
     bool isStarted() const;
 
 private:
