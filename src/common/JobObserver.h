@@ -1,6 +1,6 @@
-// How a long procedure of the engine (extraction, conversion, effects) talks to whoever runs it.
-// The window implements it with a bar, labels, processEvents() and a Cancel flag; tonvera-cli with a
-// terminal progress bar. Every call is made on the thread that runs the procedure.
+// How a long procedure of the engine (extraction, conversion, effects) talks to whoever runs it: a job's
+// JobContext (common/Job.h), which hands progress on to a window or the terminal, or a test's recorder.
+// Every call is made on the thread that runs the procedure, a worker's.
 #pragma once
 #include <QString>
 
@@ -13,8 +13,6 @@ public:
     virtual void progress(double fraction) { (void)fraction; }
     // A status line for the user ("Converting /music/a.wav").
     virtual void status(const QString& text) { (void)text; }
-    // Called after every block: the window lets pending events run here.
-    virtual void letEventsRun() {}
     // Polled after every block; true ends the procedure after the block in hand.
     virtual bool stopRequested() { return false; }
 };

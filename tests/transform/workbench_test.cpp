@@ -20,10 +20,8 @@ namespace {
 struct Recorder : RunObserver {
     QVector<LogRow> rows;
     double lastProgress = -1;
-    int eventRounds = 0;
     void logRow(const LogRow& row) override { rows << row; }
     void progress(double f) override { lastProgress = f; }
-    void letEventsRun() override { ++eventRounds; }
 
     QStringList operations() const
     {
@@ -88,7 +86,6 @@ TEST(TransformSteps, HeadAndTailAreCopiedBitForBit)
     Recorder rec;
     ASSERT_TRUE(bench.runStep("Invert", rec));
     EXPECT_EQ(rec.lastProgress, 1.0);
-    EXPECT_EQ(rec.eventRounds, 0);   // a step runs on a worker: it never lets a window's events run
     const QString out = dir.filePath("song_invert.wav");
     const ProbeInfo p = probe(out);
     EXPECT_EQ(p.codec, "pcm_s16le");
