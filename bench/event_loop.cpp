@@ -45,7 +45,12 @@ int main(int argc, char** argv)
     QPointer<convert::ConversionProgressWindow> run = window.conversionWindow();
     if (!run)
         return 1;
-    QObject::connect(run, &QObject::destroyed, &application, [] { QCoreApplication::quit(); });
+    run->setFailureBoxShown(false);
+    QObject::connect(run, &convert::ConversionProgressWindow::jobEnded, &application, [](const QString& failures) {
+        if (!failures.isEmpty())
+            std::fprintf(stderr, "%s\n", qPrintable(failures));
+        QCoreApplication::exit(0);  // quit() would first ask the main window to close, which it refuses
+    }, Qt::QueuedConnection);
     application.exec();
     const QByteArray seconds = QStringLiteral(" seconds %1").arg(double(clock.nsecsElapsed()) / 1e9, 0, 'f', 2).toUtf8();
     return probe.report(seconds.constData()) ? 0 : 1;
