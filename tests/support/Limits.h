@@ -25,6 +25,17 @@ private:
     bool m_mounted = false;
 };
 
+// Whether an address-space limit can be put on our programs: not in a sanitizer build, whose shadow
+// memory alone is terabytes of address space.
+constexpr bool memoryLimitsApply()
+{
+#ifdef __SANITIZE_ADDRESS__
+    return false;
+#else
+    return true;
+#endif
+}
+
 // Runs program with args in a child whose address space is limited to limitMiB (RLIMIT_AS).
 ToolResult runWithMemoryLimit(int limitMiB, const QString& program, const QStringList& args, int timeoutMs = 120000);
 

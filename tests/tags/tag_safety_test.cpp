@@ -116,6 +116,8 @@ TEST(TagSafety, TagsCarriedOntoAFullDiskNeverLeaveAShortOutputAsASuccess)
 // a bounded window however much follows the last page.
 TEST(TagSafety, LargeFilesAreTaggedAndMeasuredInBoundedMemory)
 {
+    if (!testtools::memoryLimitsApply())
+        GTEST_SKIP() << "a sanitizer build cannot run under an address-space limit";
     QTemporaryDir dir;
     const QString wav = makeClip(dir.path(), {"big.wav", 44100, 2, 440, 1.0});
     {
@@ -152,6 +154,8 @@ TEST(TagSafety, LargeFilesAreTaggedAndMeasuredInBoundedMemory)
 // A cover too large to be read is shown as there and kept byte for byte by a retag.
 TEST(TagSafety, AHugeCoverIsNotReadButKept)
 {
+    if (!testtools::memoryLimitsApply())
+        GTEST_SKIP() << "a sanitizer build cannot run under an address-space limit";
     QTemporaryDir dir;
     const QString mp3 = mp3WithCover(dir.path(), "huge.mp3", 1.0, 40 << 20);
     const QString coverBefore = tagtest::mutagenTags(mp3)["cover_sha1"].toString();
