@@ -556,6 +556,11 @@ void MainWindow::openTransform()
         connect(m_transform, &transform::TransformWindow::closed, this, [this] {
             show();
             activateWindow();
+            // A window manager maps the returning window on top; the progress and note windows it
+            // owns belong above it, or a run's progress hides behind the main window.
+            for (QWidget* owned : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (owned->isWindow() && owned->isVisible())
+                    owned->raise();
         });
         connect(this, &QObject::destroyed, m_transform, &QObject::deleteLater);
         connect(m_transform, &transform::TransformWindow::helpRequested, this,
