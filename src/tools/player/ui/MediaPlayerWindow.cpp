@@ -159,20 +159,21 @@ void MediaPlayerWindow::build()
     m_modes->setGeometry(twips(6060), top, twips(1620), side);
     connect(m_modes, &QComboBox::currentIndexChanged, this, &MediaPlayerWindow::modeChosen);
 
-    // Why nothing plays, over the top of the picture; hidden while there is nothing to say.
+    // Why nothing plays, under the playing file's name; hidden while there is nothing to say.
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("playerStatus"));
-    m_status->setGeometry(m_view->x() + twips(60), m_view->y() + twips(60), m_view->width() - twips(120), twips(600));
+    m_status->setGeometry(m_view->x() + twips(60), m_view->y() + twips(420), m_view->width() - twips(120), twips(600));
     m_status->setWordWrap(true);
     m_status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_status->setStyleSheet(QStringLiteral("color: #FFB040; background: transparent;"));
     m_status->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_status->hide();
 
-    // The playing file's artist and title (its name when it has none), at the foot of the picture.
+    // The playing file's artist and title (its name when it has none), at the top left of the picture:
+    // the spectra write their frequency axis along the foot and their scale down the right edge.
     m_nowPlaying = new QLabel(this);
     m_nowPlaying->setObjectName(QStringLiteral("lblNowPlaying"));
-    m_nowPlaying->setGeometry(m_view->x() + twips(60), barTop - twips(330), m_view->width() - twips(120), twips(300));
+    m_nowPlaying->setGeometry(m_view->x() + twips(60), m_view->y() + twips(60), m_view->width() - twips(900), twips(300));
     m_nowPlaying->setStyleSheet(QStringLiteral("color: #9be7ee; background: transparent;"));
     m_nowPlaying->setAttribute(Qt::WA_TransparentForMouseEvents);
 
