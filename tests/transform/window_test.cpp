@@ -615,3 +615,42 @@ TEST_F(Window, ListenAndPreviewPlayTheSelectionAtTheSink)
     EXPECT_NEAR(double(soft) / loud, std::pow(10.0, -5.0 / 20), 0.03);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"song.wav"});
 }
+
+// Listen and Preview each stop only their own sound: the other button, pressed meanwhile, switches
+// to its sound instead of silencing the window.
+TEST_F(Window, ListenAndPreviewSwitchToEachOther)
+{
+    REQUIRE_SOUND_SERVER();
+    QTemporaryDir dir;
+    const QString input = testtools::makeClip(dir.path(), {"song.wav", 44100, 2, 1000, 6.0});
+    window.useInputFile(input);
+    find<QTabWidget>("SSTab1")->setCurrentIndex(0);
+    for (const char* name : {"chInvert", "chReverse", "chSilence", "chNormalize", "chFade", "chVibrato", "chCompressor"})
+        find<QCheckBox>(name)->setChecked(false);
+    auto* listen = find<ImageButton>("cmdListen");
+    auto* preview = find<ImageButton>("cmdPreview");
+    const auto playing = [&] { return window.listening().isPlaying(); };
+    const auto previewSounds = [&] { return playing() && window.listening().path() != input; };
+
+    listen->click();
+    ASSERT_TRUE(playing());
+    preview->click();
+    EXPECT_EQ(listen->words(), "Listen");
+    EXPECT_EQ(preview->words(), "Stop");
+    ASSERT_TRUE(QTest::qWaitFor(previewSounds, 20000));
+    EXPECT_EQ(preview->words(), "Stop");
+
+    listen->click();
+    EXPECT_TRUE(playing());
+    EXPECT_EQ(window.listening().path(), input);
+    EXPECT_EQ(listen->words(), "Stop");
+    EXPECT_EQ(preview->words(), "Preview");
+
+    // Preview pressed and pressed again before its sound is rendered stays silent.
+    preview->click();
+    preview->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview->words() == "Preview"; }, 20000));
+    QTest::qWait(300);
+    EXPECT_FALSE(previewSounds());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
+}

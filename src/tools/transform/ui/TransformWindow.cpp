@@ -607,12 +607,20 @@ void TransformWindow::showSelectionTimes()
     m_endTime->setText(time(selection.start + std::max<qint64>(0, selection.length)));
 }
 
+// Listen and Preview each stop their own sound; pressed while the other one sounds (or renders),
+// they switch to theirs.
+bool TransformWindow::listeningToInput() const
+{
+    return m_listening.isPlaying() && m_listening.path() == m_bench.inputPath();
+}
+
 void TransformWindow::listenToSelection()
 {
-    if (m_listening.isPlaying()) {
+    if (listeningToInput()) {
         m_listening.stop();
         return;
     }
+    m_previewRunner.cancel();
     const Waveform& wave = m_wave->waveform();
     const Selection selection = selectionFor(m_startSlider->value(), m_endSlider->value(), wave.frames);
     if (wave.frames <= 0) {
@@ -635,14 +643,12 @@ void TransformWindow::listenToSelection()
 
 void TransformWindow::previewEffects()
 {
-    if (m_previewRunner.isRunning()) {
+    if (m_previewRunner.isRunning() || (m_listening.isPlaying() && !listeningToInput())) {
         m_previewRunner.cancel();
-        return;
-    }
-    if (m_listening.isPlaying()) {
         m_listening.stop();
         return;
     }
+    m_listening.stop();
     const Workbench::RunResult input = m_bench.checkInput();
     if (input != Workbench::RunResult::Done) {
         showMessage(Workbench::messageFor(input, m_bench.inputPath()));
@@ -676,7 +682,8 @@ void TransformWindow::previewEffects()
 
 void TransformWindow::previewRendered()
 {
-    if (m_previewFile.isEmpty()) {
+    // A preview stopped while it rendered stays silent, even when its render got to the end.
+    if (m_previewFile.isEmpty() || m_previewRunner.cancelRequested()) {
         m_preview->setWords(tr("Preview"));
         if (!m_previewRunner.cancelRequested())
             showMessage(tr("Cannot make the preview: %1").arg(m_previewError));

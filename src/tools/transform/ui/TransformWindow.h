@@ -101,6 +101,7 @@ private:
     void showMessage(const QString& text);
     void showSelectionTimes();
     void previewRendered();
+    bool listeningToInput() const;
     void listeningStopped();
 
     Workbench m_bench;
