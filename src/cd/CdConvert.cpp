@@ -7,7 +7,9 @@
 #include "convert/OutputNaming.h"
 #include "settings/OutputFolder.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
@@ -39,6 +41,14 @@ lame::Mp3EncoderConfig buildEncoderConfig(const settings::EncoderValues& values)
     c.copyright = values.copyright;
     c.original = values.original;
     return c;
+}
+
+ReadSettings readSettingsOf(const settings::ReadOptions& options)
+{
+    ReadSettings read;
+    read.mode = options.secure ? ReadMode::Secure : ReadMode::Burst;
+    read.offsetSamples = options.offsetSamples;
+    return read;
 }
 
 QString trackFilePath(const QString& folder, const QString& rowText, const QString& extension)
@@ -195,7 +205,37 @@ void addAlbumGain(const std::vector<std::unique_ptr<TrackJob>>& jobs, CdRunRepor
         report.messages.append({QStringLiteral("%1: %2").arg(it.key(), it.value())});
 }
 
+// The folder the tracks share below outputFolder (the folders their names made), else outputFolder.
+QString trackFolderOf(const QString& outputFolder, const QVector<TrackReport>& tracks)
+{
+    const QDir root(outputFolder);
+    std::optional<QStringList> common;
+    for (const TrackReport& track : tracks) {
+        const QString file = track.output.isEmpty() ? track.shownPath : track.output;
+        if (file.isEmpty())
+            continue;
+        QStringList folders = root.relativeFilePath(file).split(QLatin1Char('/'));
+        folders.removeLast();
+        if (!common) {
+            common = folders;
+            continue;
+        }
+        qsizetype same = 0;
+        while (same < common->size() && same < folders.size() && (*common)[same] == folders[same])
+            ++same;
+        common->resize(same);
+    }
+    if (!common || common->isEmpty() || common->contains(QStringLiteral("..")))
+        return outputFolder;
+    return root.filePath(common->join(QLatin1Char('/')));
+}
+
 } // namespace
+
+QString pathBesideTracks(const CdRunReport& report, const QString& file)
+{
+    return report.trackFolder.isEmpty() ? QFileInfo(file).fileName() : QDir(report.trackFolder).relativeFilePath(file);
+}
 
 CdRunReport startCdConvert(const CdRipRequest& request, JobContext& context)
 {
@@ -376,6 +416,9 @@ CdRunReport startCdConvert(const CdRipRequest& request, JobContext& context)
     report.read = request.read;
     report.discCrc = discCrc.crc();
     report.discCrcComplete = discCrc.complete();
+    report.trackFolder = trackFolderOf(request.outputFolder, report.tracks);
+    if (request.writeCoverFile && !cover.data.isEmpty() && !report.outputs.isEmpty())
+        saveCoverFile(cover, report);
     finishRip(request, drive, report, context);
     return report;
 }
