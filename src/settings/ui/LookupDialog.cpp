@@ -126,7 +126,10 @@ void LookupDialog::showOptions(const LookupOptions& options)
 
 QUrl LookupDialog::addressIn(const QLineEdit* box)
 {
-    const QUrl address = QUrl::fromUserInput(box->text().trimmed());
+    QString text = box->text().trimmed();
+    if (!text.contains(QStringLiteral("://")))
+        text.prepend(QStringLiteral("https://"));
+    const QUrl address(text, QUrl::StrictMode);
     return net::isWebAddress(address) ? address : QUrl();
 }
 

@@ -206,8 +206,11 @@ void OptionsWindow::setStartValues()
 
 bool OptionsWindow::saveSettings()
 {
+    // The read options' line is written only when it changes: a file that holds just a folder stays one line.
     QString whyNot;
-    if (m_settingsFile.writeFolder(m_folder->text(), &whyNot) && m_settingsFile.writeReadOptions(m_state.readOptions(), &whyNot))
+    if (m_settingsFile.writeFolder(m_folder->text(), &whyNot)
+        && (m_settingsFile.readReadOptions() == m_state.readOptions()
+            || m_settingsFile.writeReadOptions(m_state.readOptions(), &whyNot)))
         return true;
     showMessage(whyNot + QLatin1Char('\n') + tr("The output folder %1 is used until Tonvera ends.").arg(m_folder->text()));
     return false;
