@@ -175,25 +175,28 @@ void OptionsWindow::readSettings()
 void OptionsWindow::openLookup()
 {
     auto* dialog = new LookupDialog(m_state.lookupOptions(), this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+    openKeeping(dialog, [this, dialog](QString* whyNot) {
         m_state.setLookupOptions(dialog->options());
-        QString whyNot;
-        if (!m_settingsFile.writeLookupOptions(dialog->options(), &whyNot))
-            showMessage(whyNot + QLatin1Char('\n') + tr("The look-up settings are used until Tonvera ends."));
-    });
-    dialog->open();
+        return m_settingsFile.writeLookupOptions(dialog->options(), whyNot);
+    }, tr("The look-up settings are used until Tonvera ends."));
 }
 
 void OptionsWindow::openFormats()
 {
     auto* dialog = new FormatsDialog(m_state.targetQualities(), this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+    openKeeping(dialog, [this, dialog](QString* whyNot) {
         m_state.setTargetQualities(dialog->qualities());
+        return m_settingsFile.writeQualities(dialog->qualities(), whyNot);
+    }, tr("The chosen qualities are used until Tonvera ends."));
+}
+
+void OptionsWindow::openKeeping(QDialog* dialog, const std::function<bool(QString*)>& keep, const QString& forThisRun)
+{
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, keep, forThisRun] {
         QString whyNot;
-        if (!m_settingsFile.writeQualities(dialog->qualities(), &whyNot))
-            showMessage(whyNot + QLatin1Char('\n') + tr("The chosen qualities are used until Tonvera ends."));
+        if (!keep(&whyNot))
+            showMessage(whyNot + QLatin1Char('\n') + forThisRun);
     });
     dialog->open();
 }

@@ -15,8 +15,11 @@
 
 #include <QPointer>
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
+class QDialog;
 class QLineEdit;
 class QSpinBox;
 
@@ -85,6 +88,9 @@ private:
     void openBrowse();
     void openFormats();
     void openLookup();
+    // Opens dialog (not modal, deleted when closed); its OK runs keep, which remembers the choices and
+    // writes them to the settings file, or returns false with why not: a message then adds forThisRun.
+    void openKeeping(QDialog* dialog, const std::function<bool(QString*)>& keep, const QString& forThisRun);
 
     AppState& m_state;
     SettingsFile m_settingsFile;
