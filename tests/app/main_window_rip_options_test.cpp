@@ -62,6 +62,17 @@ QString takeSummary()
     return text;
 }
 
+// The title a WAV file's tag holds, read by mutagen.
+QString wavTitle(const QString& path)
+{
+    const ToolResult r = run("/usr/bin/python3", {"-c", "import sys, mutagen.wave\n"
+                                                        "t = mutagen.wave.WAVE(sys.argv[1]).tags\n"
+                                                        "print(t['TIT2'].text[0] if t and 'TIT2' in t else '')",
+                                                  path});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    return QString::fromUtf8(r.out).trimmed();
+}
+
 // The main window over a program folder of its own, whose settings file a test writes first.
 class WindowRipOptions : public ::testing::Test {
 protected:
@@ -162,6 +173,7 @@ TEST_F(WindowRipOptions, RipsReadAndLookUpAsTheSettingsFileSays)
     EXPECT_EQ(filesBelow(out()), QStringList({album + "01 Song One.wav", album + "02 Zwei _ Deux.wav",
                                               album + "Songs for Testing.log", album + "cover.jpg"}));
     EXPECT_EQ(readFile(out() + "/" + album + "cover.jpg"), jpeg);
+    EXPECT_EQ(wavTitle(out() + "/" + album + "02 Zwei _ Deux.wav"), "Zwei / Deux") << "the tag keeps the release's title";
     const QByteArray log = readFile(out() + "/" + album + "Songs for Testing.log");
     for (const char* line : {"Read mode: Burst\n", "Read offset: +30 samples\n", "  File: 01 Song One.wav\n",
                              "Cover: cover.jpg saved beside the tracks\n"})
@@ -202,6 +214,7 @@ TEST_F(WindowRipOptions, CdTextNamesTheTracksWhenNoReleaseDoes)
     ripToWav({0, 1});
     const QString album = "The Band/First Album/";
     EXPECT_EQ(filesBelow(out()), QStringList({album + "01 Song One.wav", album + "02 Two_Halves.wav", album + "First Album.log"}));
+    EXPECT_EQ(wavTitle(out() + "/" + album + "02 Two_Halves.wav"), "Two/Halves") << "the tag keeps the CD-Text title";
     const QByteArray log = readFile(out() + "/" + album + "First Album.log");
     EXPECT_TRUE(log.contains("Read mode: Secure")) << "new settings read securely";
     EXPECT_FALSE(log.contains("Cover:")) << "no release, no cover";
