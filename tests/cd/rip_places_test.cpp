@@ -5,6 +5,7 @@
 
 #include "cd/CueSheet.h"
 #include "cd/RipLog.h"
+#include "support/HttpTestServer.h"
 
 #include <QDir>
 
@@ -64,4 +65,49 @@ TEST_F(RipPlaces, LogAndCueSheetLieBesideTheTracks)
     ASSERT_EQ(sheet.tracks.size(), 2u);
     EXPECT_EQ(QFileInfo(sheet.tracks[0].file).canonicalFilePath(), QFileInfo(mixed + "/" + album + "01 Song One.wav").canonicalFilePath());
     EXPECT_TRUE(QFileInfo::exists(sheet.tracks[1].file));
+}
+
+// A release's PNG cover is saved as cover.png beside the tracks, named by the release's album; a cover
+// that cannot be had saves nothing and says why once.
+TEST_F(RipPlaces, APngCoverIsSavedAsCoverPng)
+{
+    testtools::HttpTestServer server;
+    ASSERT_TRUE(server.isListening());
+    const QByteArray png = QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(500, 'p');
+    server.serve("/caa/release/11111111-2222-3333-4444-555555555555/front-250", {200, png});
+    metadata::Release release;
+    release.id = "11111111-2222-3333-4444-555555555555";
+    release.title = "Released";
+    release.artist = "Artist";
+    release.hasFrontCover = true;
+    for (const char* title : {"One", "Two", "Three"}) {
+        metadata::ReleaseTrack track;
+        track.number = int(release.tracks.size()) + 1;
+        track.title = title;
+        release.tracks.append(track);
+    }
+    metadata::LookupSettings covers;
+    covers.coverArt = QUrl(server.address() + "/caa");
+    covers.coverPixels = 250;
+
+    cd::CdRipRequest r = request(3, {1}, false, path("covered"));
+    r.nameTemplate = QStringLiteral("%albumartist%/%album%/%track% %title%");
+    r.writeLog = true;
+    r.release = release;
+    r.coverArt = covers;
+    r.writeCoverFile = true;
+    RunContext context;
+    cd::CdRunReport report = cd::startCdConvert(r, context);
+    EXPECT_EQ(filesBelow(path("covered")), QStringList({"Artist/Released/01 One.wav", "Artist/Released/Released.log",
+                                                        "Artist/Released/cover.png"}));
+    EXPECT_EQ(readFile(report.coverPath), png);
+    EXPECT_TRUE(readFile(report.logPath).contains("Cover: cover.png saved beside the tracks\n"));
+
+    server.serve("/caa/release/11111111-2222-3333-4444-555555555555/front-250", {503, "busy"});
+    r.outputFolder = path("uncovered");
+    report = cd::startCdConvert(r, context);
+    EXPECT_EQ(filesBelow(path("uncovered")), QStringList({"Artist/Released/01 One.wav", "Artist/Released/Released.log"}));
+    EXPECT_TRUE(report.coverNote.isEmpty());
+    ASSERT_EQ(report.messages.size(), 1);
+    EXPECT_TRUE(report.messages[0].text.contains("503")) << report.messages[0].text.toStdString();
 }
