@@ -768,8 +768,7 @@ void MainWindow::startConvert()
     // The options window's values as they stand at Start Convert.
     request.encoder = m_options ? m_options->encoderValues() : settings::EncoderValues{};
     request.outputFolder = m_state.outputFolder();
-    request.read.mode = request.encoder.secureRead ? cd::ReadMode::Secure : cd::ReadMode::Burst;
-    request.read.offsetSamples = request.encoder.readOffset;
+    request.read = cd::readSettingsOf(m_state.readOptions());
     request.writeLog = true;
     request.lookUpAccurateRip = true;
     request.accurateRip.address = cd::accurateRipAddress();
@@ -777,7 +776,12 @@ void MainWindow::startConvert()
     request.replayGain = m_state.namingOptions().replayGain;
     if (m_release) {
         request.release = m_release;
-        request.coverArt = metadata::LookupSettings::fromEnvironment();
+        const settings::LookupOptions lookup = m_state.lookupOptions();
+        if (lookup.coverPixels != settings::LookupOptions::NoCover) {
+            request.coverArt = metadata::LookupSettings::fromOptions(lookup);
+            request.coverBytes = qint64(lookup.coverMegabytes) << 20;
+            request.writeCoverFile = lookup.saveCoverFile;
+        }
     }
     // The run opens the drive for itself; the drive list stays as it is until the run has ended.
     m_cdRun = new cd::CdRunWindows(std::move(request), this);
@@ -866,8 +870,8 @@ void MainWindow::lookUpDisc()
         return;
     showDiscInfo(tr("Looking the disc up..."));
     const discid::DiscToc toc = cd::discTocOf(m_drive.tracks());
-    m_lookup.start([this, toc](JobContext& context) {
-        metadata::LookupSettings settings = metadata::LookupSettings::fromEnvironment();
+    m_lookup.start([this, toc, options = m_state.lookupOptions()](JobContext& context) {
+        metadata::LookupSettings settings = metadata::LookupSettings::fromOptions(options);
         settings.cancelled = [&context] { return context.stopRequested(); };
         m_lookedUp = metadata::lookUpDisc(toc, settings);
     });
@@ -879,15 +883,41 @@ void MainWindow::discLookedUp()
         return;
     const metadata::DiscLookup found = std::exchange(m_lookedUp, {});
     if (found.releases.isEmpty()) {
-        showDiscInfo(tr("%1; the disc's own names stay").arg(found.message));
+        useDiscText(found.message);
         return;
     }
     std::optional<int> chosen = 0;
     if (found.releases.size() > 1 && !(chosen = metadata::ReleaseChooser::choose(found.releases, this))) {
-        showDiscInfo(tr("No release chosen; the disc's own names stay"));
+        useDiscText(tr("No release chosen"));
         return;
     }
     useRelease(found.releases[*chosen], found.source);
+}
+
+void MainWindow::useDiscText(const QString& why)
+{
+    // The tracks the disc's CD-Text (an image's cue sheet: its TITLE lines) gives a title, and that Rename
+    // has not named otherwise.
+    bool named = false;
+    for (int row = 0; row < m_tracks->rowCount() && row < int(m_drive.tracks().size()); ++row) {
+        const cdrom::Track& track = m_drive.tracks()[size_t(row)];
+        const QString title = m_drive.trackText(track.number).title;
+        if (!track.isAudio || title.isEmpty() || m_tracks->rows()[size_t(row)].text != tr("Track %1").arg(row + 1))
+            continue;
+        setTrackName(row, title);
+        named = true;
+    }
+    const cdrom::DiscText disc = m_drive.discText();
+    if (!named && disc.title.isEmpty()) {
+        showDiscInfo(tr("%1; the disc's own names stay").arg(why));
+        return;
+    }
+    QString album = disc.title;
+    if (!disc.performer.isEmpty())
+        album += (album.isEmpty() ? QString() : QStringLiteral(" \u2013 ")) + disc.performer;
+    const QString text = album.isEmpty() ? tr("%1; names from the disc's CD-Text").arg(why)
+                                         : tr("%1; names from the disc's CD-Text: %2").arg(why, album);
+    showDiscInfo(text);
 }
 
 void MainWindow::useRelease(const metadata::Release& release, const QString& source)

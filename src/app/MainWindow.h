@@ -165,6 +165,9 @@ private:
     void lookUpDisc();
     void discLookedUp();
     void useRelease(const metadata::Release& release, const QString& source);
+    // No release names the disc (why says so): the disc's CD-Text names the tracks it has titles for,
+    // and lblDiscInfo says which names the tracks have.
+    void useDiscText(const QString& why);
     void showDiscInfo(const QString& text, const QString& details = {});
 
     settings::AppState& m_state;

@@ -11,6 +11,7 @@
 #include "settings/AppState.h"
 #include "settings/ui/FolderChooser.h"
 #include "settings/ui/FormatsDialog.h"
+#include "settings/ui/LookupDialog.h"
 #include "settings/ui/OptionsWindow.h"
 #include "cd/ui/DeleteUnfinishedQuestion.h"
 #include "cd/ui/RipProgressWindow.h"
@@ -50,6 +51,7 @@ std::vector<std::function<QWidget*(QWidget* mainWindow)>> windows(settings::AppS
         [&state](QWidget* main) { return new settings::OptionsWindow(state, main); },
         [](QWidget* main) { return new settings::FolderChooser(main); },
         [&state](QWidget* main) { return new settings::FormatsDialog(state.targetQualities(), main); },
+        [&state](QWidget* main) { return new settings::LookupDialog(state.lookupOptions(), main); },
         [](QWidget* main) {
             // The "More formats" menu as the main window builds it, with its FLAC submenu opened beside it.
             auto* copy = new QWidget(main, Qt::Window);

@@ -7,7 +7,9 @@
 #include "convert/OutputNaming.h"
 #include "settings/OutputFolder.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
@@ -41,6 +43,14 @@ lame::Mp3EncoderConfig buildEncoderConfig(const settings::EncoderValues& values)
     return c;
 }
 
+ReadSettings readSettingsOf(const settings::ReadOptions& options)
+{
+    ReadSettings read;
+    read.mode = options.secure ? ReadMode::Secure : ReadMode::Burst;
+    read.offsetSamples = options.offsetSamples;
+    return read;
+}
+
 QString trackFilePath(const QString& folder, const QString& rowText, const QString& extension)
 {
     return convert::OutputNamer(folder).firstName(rowText + extension, extension);
@@ -51,11 +61,14 @@ convert::NameFields trackNameFields(const TrackRow& row, int number, const cdrom
 {
     convert::NameFields fields;
     fields.track = number;
-    const bool renamed = row.text != QStringLiteral("Track %1").arg(number);
     const metadata::ReleaseTrack* known =
         release && audioIndex >= 0 && audioIndex < release->tracks.size() ? &release->tracks[audioIndex] : nullptr;
+    // A row that shows the title as a file name ("Zwei _ Deux" for "Zwei / Deux") was named from it,
+    // not renamed: the tag keeps the title itself.
+    const QString own = known ? known->title : track.title;
+    const bool renamed = row.text != QStringLiteral("Track %1").arg(number) && row.text != convert::safeFileStem(own);
     if (known) {
-        fields.title = renamed ? row.text : known->title;
+        fields.title = renamed ? row.text : own;
         fields.artist = known->artist;
         fields.albumArtist = release->artist;
         fields.album = release->title;
@@ -63,7 +76,7 @@ convert::NameFields trackNameFields(const TrackRow& row, int number, const cdrom
         fields.disc = release->mediumCount > 1 ? release->mediumPosition : 0;
         return fields;
     }
-    fields.title = renamed ? row.text : track.title;
+    fields.title = renamed ? row.text : own;
     fields.artist = track.performer.isEmpty() ? disc.performer : track.performer;
     fields.albumArtist = disc.performer;
     fields.album = disc.title;
@@ -195,7 +208,37 @@ void addAlbumGain(const std::vector<std::unique_ptr<TrackJob>>& jobs, CdRunRepor
         report.messages.append({QStringLiteral("%1: %2").arg(it.key(), it.value())});
 }
 
+// The folder the tracks share below outputFolder (the folders their names made), else outputFolder.
+QString trackFolderOf(const QString& outputFolder, const QVector<TrackReport>& tracks)
+{
+    const QDir root(outputFolder);
+    std::optional<QStringList> common;
+    for (const TrackReport& track : tracks) {
+        const QString file = track.output.isEmpty() ? track.shownPath : track.output;
+        if (file.isEmpty())
+            continue;
+        QStringList folders = root.relativeFilePath(file).split(QLatin1Char('/'));
+        folders.removeLast();
+        if (!common) {
+            common = folders;
+            continue;
+        }
+        qsizetype same = 0;
+        while (same < common->size() && same < folders.size() && (*common)[same] == folders[same])
+            ++same;
+        common->resize(same);
+    }
+    if (!common || common->isEmpty() || common->contains(QStringLiteral("..")))
+        return outputFolder;
+    return root.filePath(common->join(QLatin1Char('/')));
+}
+
 } // namespace
+
+QString pathBesideTracks(const CdRunReport& report, const QString& file)
+{
+    return report.trackFolder.isEmpty() ? QFileInfo(file).fileName() : QDir(report.trackFolder).relativeFilePath(file);
+}
 
 CdRunReport startCdConvert(const CdRipRequest& request, JobContext& context)
 {
@@ -376,6 +419,9 @@ CdRunReport startCdConvert(const CdRipRequest& request, JobContext& context)
     report.read = request.read;
     report.discCrc = discCrc.crc();
     report.discCrcComplete = discCrc.complete();
+    report.trackFolder = trackFolderOf(request.outputFolder, report.tracks);
+    if (request.writeCoverFile && !cover.data.isEmpty() && !report.outputs.isEmpty())
+        saveCoverFile(cover, report);
     finishRip(request, drive, report, context);
     return report;
 }

@@ -25,6 +25,7 @@
 #include "convert/ReplayGain.h"
 #include "metadata/DiscLookup.h"
 #include "settings/EncoderOptions.h"
+#include "settings/ReadOptions.h"
 
 #include <QString>
 #include <QStringList>
@@ -42,12 +43,16 @@ lame::Preset presetForQuality(int index);
 // is refused by the encoder with "Invalid format parameters").
 lame::Mp3EncoderConfig buildEncoderConfig(const settings::EncoderValues& values);
 
+// The read mode and offset the options keep, as a run reads with them.
+ReadSettings readSettingsOf(const settings::ReadOptions& options);
+
 // folder, one separator, the row's text made safe as a file name, extension (".wav", ".mp3").
 QString trackFilePath(const QString& folder, const QString& rowText, const QString& extension);
 
 // What names a ripped track: its number and the disc's CD-Text (album, album artist, the track's
-// performer or else the disc's), and as title the row's text when Rename gave it one (it is not
-// "Track n"), else the track's CD-Text title.
+// performer or else the disc's), and as title the row's text when Rename gave it one (it is neither
+// "Track n" nor the title made a file name, as naming the row from the disc or a release makes it),
+// else the track's CD-Text title.
 // With a looked-up release, its track (the audioIndex-th audio track of the disc, from 0) gives title,
 // artist, album, album artist, year and disc in place of the CD-Text.
 convert::NameFields trackNameFields(const TrackRow& row, int number, const cdrom::DiscText& disc,
@@ -79,6 +84,9 @@ struct CdRipRequest {
     std::optional<metadata::Release> release;
     std::optional<metadata::LookupSettings> coverArt;
     qint64 coverBytes = 10 << 20;
+    // The cover is also saved beside the tracks as cover.jpg (cover.png for a PNG); a file of that name
+    // there is left as it is.
+    bool writeCoverFile = false;
     InsideEncoderCall insideEncoderCall = nullptr;   // tests only (RipTrack.h)
 };
 
@@ -107,16 +115,27 @@ struct CdRunReport {
     discid::AccurateRipIds accurateRipIds;
     QString musicBrainzId;
     AccurateRipLookup accurateRip;     // Unavailable with an empty why when no look-up was asked for
+    // The folder the tracks lie in: the one folder their names share below the output folder (an album
+    // folder a name template made), else the output folder. The log, the cue sheet and the cover go there.
+    QString trackFolder;
     QString logPath;                   // the log written; empty when none
     QString cuePath;                   // the cue sheet written; empty when none
+    QString coverPath;                 // the cover file written; empty when none
+    QString coverNote;                 // what became of the cover file when one was asked for; empty when
+                                       // there was no cover to save
 };
+
+// A track's file as the log and the cue sheet name it: its path from the report's trackFolder (its
+// file name when the tracks share one folder).
+QString pathBesideTracks(const CdRunReport& report, const QString& file);
 
 // Creates the output folder (last level only) when nothing has its name, and extracts every checked
 // row i (from 1) - the disc's i-th track - into MP3 files with the encoder values' configuration or into
 // WAV, FLAC, Opus or M4A files (FLAC, Opus and M4A encoded on the reading thread, EncodedTrack.h), until a stop. A data track is refused with a message. Each track is written under a
 // temporary name and gets the row's name ("Track 1.wav", or "Track 1 (2).wav" when that is taken), with
 // its tag, once it is kept; a track that fails leaves nothing. The track a stop cut short is kept the
-// same way and named in the report's unfinished: deleting it is the caller's to ask.
+// same way and named in the report's unfinished: deleting it is the caller's to ask. The log, the cue
+// sheet and the cover file (when asked for) go into the tracks' folder.
 CdRunReport startCdConvert(const CdRipRequest& request, JobContext& context);
 
 } // namespace tonvera::cd

@@ -45,7 +45,7 @@ QByteArray cueSheetText(const CdRunReport& report, const std::vector<cdrom::Trac
         if (follows && track.pregap > 0)   // the gap lies at the end of the file before
             lines << QStringLiteral("  TRACK %1 AUDIO").arg(track.number, 2, 10, QLatin1Char('0'))
                   << QStringLiteral("    INDEX 00 %1").arg(cueTime((onDisc - 1)->frames() - track.pregap));
-        lines << QStringLiteral("FILE %1 WAVE").arg(quoted(QFileInfo(track.output).fileName()));
+        lines << QStringLiteral("FILE %1 WAVE").arg(quoted(pathBesideTracks(report, track.output)));
         if (!(follows && track.pregap > 0)) {
             lines << QStringLiteral("  TRACK %1 AUDIO").arg(track.number, 2, 10, QLatin1Char('0'));
             if (track.pregap > 0)

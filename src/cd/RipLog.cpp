@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -38,8 +39,10 @@ uint32_t firstDamage(const TrackChecks& checks)
     return checks.unstableFrames.empty() ? 0 : checks.unstableFrames.front();
 }
 
-// Writes text as a new file named name (or "name (2)"...) in folder; its path, or empty with why.
-QString writeBeside(const QString& folder, const QString& name, const QString& extension, const QByteArray& text, QString* why)
+// Writes text as a new file named name in folder, or "name (2)"... when that is taken; with taken given,
+// not at all when name is taken (taken is set then). Its path, or empty with why.
+QString writeBeside(const QString& folder, const QString& name, const QString& extension, const QByteArray& text,
+                    QString* why, bool* taken = nullptr)
 {
     convert::OutputNamer namer(folder);
     const QString temporary = namer.reserveTemporary(name, extension, why);
@@ -49,7 +52,10 @@ QString writeBeside(const QString& folder, const QString& name, const QString& e
     QString path;
     if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.flush()) {
         file.close();
-        path = namer.publish(temporary, name, extension, why);
+        if (!taken)
+            path = namer.publish(temporary, name, extension, why);
+        else if (const QString target = QDir(folder).filePath(name); convert::moveWithoutReplacing(temporary, target, taken, why))
+            path = target;
     } else {
         *why = file.errorString();
     }
@@ -130,7 +136,7 @@ QByteArray ripLogText(const CdRipRequest& request, const cdrom::Drive& drive, co
     for (const TrackReport& track : report.tracks) {
         const TrackChecks& c = track.checks;
         lines << QString() << QStringLiteral("Track %1").arg(track.number, 2, 10, QLatin1Char('0'));
-        lines << QStringLiteral("  File: %1").arg(track.output.isEmpty() ? QStringLiteral("(none)") : QFileInfo(track.output).fileName())
+        lines << QStringLiteral("  File: %1").arg(track.output.isEmpty() ? QStringLiteral("(none)") : pathBesideTracks(report, track.output))
               << QStringLiteral("  Pre-gap: %1").arg(framePosition(track.pregap))
               << QStringLiteral("  Peak level: %1").arg(percent(c.peak))
               << QStringLiteral("  Copy CRC: %1").arg(discid::hex8(c.copyCrc));
@@ -153,6 +159,8 @@ QByteArray ripLogText(const CdRipRequest& request, const cdrom::Drive& drive, co
             ++good;
     }
     lines << QString();
+    if (!report.coverNote.isEmpty())
+        lines << QStringLiteral("Cover: %1").arg(report.coverNote);
     if (report.discCrcComplete)
         lines << QStringLiteral("CTDB CRC of the disc: %1").arg(discid::hex8(report.discCrc));
     lines << QStringLiteral("Summary: %1 of %2 track(s) good, %3 damaged or NOT accurate, %4 failed or stopped")
@@ -197,21 +205,37 @@ void finishRip(const CdRipRequest& request, const cdrom::Drive& drive, CdRunRepo
     }
     if (report.tracks.isEmpty())
         return;
-    const QString album = drive.discText().title;
+    const QString album = request.release ? request.release->title : drive.discText().title;
     const QString stem = album.isEmpty() ? QStringLiteral("Rip") : album;
+    const QString folder = report.trackFolder.isEmpty() ? request.outputFolder : report.trackFolder;
     QString why;
     if (request.writeCue && !report.outputs.isEmpty()) {
-        report.cuePath = writeBeside(request.outputFolder, stem + QStringLiteral(".cue"), QStringLiteral(".cue"),
+        report.cuePath = writeBeside(folder, stem + QStringLiteral(".cue"), QStringLiteral(".cue"),
                                      cueSheetText(report, drive.tracks(), drive.discText()), &why);
         if (report.cuePath.isEmpty())
             report.messages.append({QStringLiteral("The cue sheet could not be written: %1").arg(why)});
     }
     if (request.writeLog) {
-        report.logPath = writeBeside(request.outputFolder, stem + QStringLiteral(".log"), QStringLiteral(".log"),
+        report.logPath = writeBeside(folder, stem + QStringLiteral(".log"), QStringLiteral(".log"),
                                      ripLogText(request, drive, report), &why);
         if (report.logPath.isEmpty())
             report.messages.append({QStringLiteral("The rip log could not be written: %1").arg(why)});
     }
+}
+
+void saveCoverFile(const metadata::Cover& cover, CdRunReport& report)
+{
+    const bool png = cover.mimeType == QStringLiteral("image/png");
+    const QString name = png ? QStringLiteral("cover.png") : QStringLiteral("cover.jpg");
+    QString why;
+    bool taken = false;
+    report.coverPath = writeBeside(report.trackFolder, name, png ? QStringLiteral(".png") : QStringLiteral(".jpg"),
+                                   cover.data, &why, &taken);
+    report.coverNote = !report.coverPath.isEmpty()
+                           ? QStringLiteral("%1 saved beside the tracks").arg(name)
+                           : taken ? QStringLiteral("%1 not saved: a file of that name is beside the tracks already, "
+                                                    "and it was left as it was").arg(name)
+                                   : QStringLiteral("%1 could not be saved: %2").arg(name, why);
 }
 
 } // namespace tonvera::cd

@@ -24,10 +24,14 @@ QString trackVerdict(const TrackReport& track);
 bool trackSuspect(const TrackReport& track);
 
 // After the tracks are read (on the run's worker): the disc IDs, the look-up (when request asks for
-// one), each track's match, and the log in the output folder. Fills the report's disc and track fields
+// one), each track's match, and the log (and the cue sheet when asked for) in the tracks' folder. Fills the report's disc and track fields
 // and logPath; a log that cannot be written adds a message.
 // A stop heard by observer cancels the look-up.
 void finishRip(const CdRipRequest& request, const cdrom::Drive& drive, CdRunReport& report, JobObserver& observer);
+
+// Saves cover in the report's trackFolder as cover.jpg (cover.png for a PNG) unless a file of that name
+// is there; says which in the report's coverNote (and coverPath when saved).
+void saveCoverFile(const metadata::Cover& cover, CdRunReport& report);
 
 // The log's text for a report, with its SHA-256 line.
 QByteArray ripLogText(const CdRipRequest& request, const cdrom::Drive& drive, const CdRunReport& report);

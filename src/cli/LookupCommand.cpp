@@ -5,6 +5,7 @@
 #include "cli/DiscArgument.h"
 #include "components/cdrom/Drive.h"
 #include "components/discid/DiscId.h"
+#include "components/net/HttpGet.h"
 #include "metadata/DiscLookup.h"
 
 #include <QJsonArray>
@@ -50,7 +51,7 @@ int runLookup(const QStringList& args)
             release = value;
         } else if (option == "--musicbrainz" || option == "--gnudb") {
             const QUrl url(value);
-            if (!url.isValid() || (url.scheme() != "http" && url.scheme() != "https"))
+            if (!net::isWebAddress(url))
                 return usage(QStringLiteral("'%1' is not an http or https address").arg(value));
             (option == "--musicbrainz" ? settings.musicBrainz : settings.gnudb) = url;
             settings.useGnudb = settings.useGnudb || option == "--gnudb";

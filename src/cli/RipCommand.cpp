@@ -7,6 +7,7 @@
 #include "cli/DiscArgument.h"
 #include "cli/TerminalProgress.h"
 #include "components/cdrom/Drive.h"
+#include "components/net/HttpGet.h"
 #include "metadata/DiscLookup.h"
 #include "settings/OutputFolder.h"
 
@@ -103,9 +104,7 @@ int runRip(const QStringList& args)
     QString nameTemplate = convert::defaultNameTemplate();
     convert::ReplayGainMode replayGain = convert::ReplayGainMode::Off;
     bool driveGiven = false;
-    cd::ReadSettings read;
-    read.mode = encoder.secureRead ? cd::ReadMode::Secure : cd::ReadMode::Burst;
-    read.offsetSamples = encoder.readOffset;
+    cd::ReadSettings read = cd::readSettingsOf(settings::ReadOptions());
     cd::AccurateRipSource accurateRip;
     accurateRip.address = cd::accurateRipAddress();
     bool cue = false;
@@ -188,7 +187,7 @@ int runRip(const QStringList& args)
             releaseId = value;
         } else if (option == "--musicbrainz" || option == "--coverart") {
             const QUrl url(value);
-            if (!url.isValid() || (url.scheme() != "http" && url.scheme() != "https"))
+            if (!net::isWebAddress(url))
                 return usage(QStringLiteral("'%1' is not an http or https address").arg(value));
             (option == "--musicbrainz" ? lookupSettings.musicBrainz : lookupSettings.coverArt) = url;
         } else if (option == "--name") {

@@ -123,16 +123,17 @@ DiscLookup askGnudb(const discid::DiscToc& toc, const LookupSettings& settings)
 
 } // namespace
 
-LookupSettings LookupSettings::fromEnvironment()
+LookupSettings LookupSettings::fromEnvironment() { return fromOptions(settings::LookupOptions()); }
+
+LookupSettings LookupSettings::fromOptions(const settings::LookupOptions& chosen)
 {
+    const settings::LookupOptions options = chosen.withEnvironment();
     LookupSettings settings;
-    const auto replace = [](QUrl& address, const char* name) {
-        if (const QString set = qEnvironmentVariable(name); !set.isEmpty())
-            address = QUrl(set);
-    };
-    replace(settings.musicBrainz, "TONVERA_MUSICBRAINZ_ADDRESS");
-    replace(settings.gnudb, "TONVERA_GNUDB_ADDRESS");
-    replace(settings.coverArt, "TONVERA_COVERART_ADDRESS");
+    settings.musicBrainz = options.musicBrainz;
+    settings.useGnudb = options.useGnudb;
+    settings.gnudb = options.gnudb;
+    settings.coverArt = options.coverArt;
+    settings.coverPixels = qMax(0, options.coverPixels);
     return settings;
 }
 

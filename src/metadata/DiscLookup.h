@@ -6,6 +6,7 @@
 #pragma once
 #include "components/discid/DiscId.h"
 #include "metadata/Releases.h"
+#include "settings/LookupOptions.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,10 +17,11 @@
 namespace tonvera::metadata {
 
 struct LookupSettings {
-    QUrl musicBrainz = QUrl(QStringLiteral("https://musicbrainz.org"));
+    // The public services (settings::LookupOptions holds their addresses).
+    QUrl musicBrainz = settings::LookupOptions().musicBrainz;
     bool useGnudb = false;
-    QUrl gnudb = QUrl(QStringLiteral("https://gnudb.gnudb.org/~cddb/cddb.cgi"));
-    QUrl coverArt = QUrl(QStringLiteral("https://coverartarchive.org"));
+    QUrl gnudb = settings::LookupOptions().gnudb;
+    QUrl coverArt = settings::LookupOptions().coverArt;
     int coverPixels = 1200;                // the cover's size: 250, 500 or 1200 pixels, 0 for the original
     int timeoutMs = 20000;                 // each request, from asking to the last byte
     std::function<bool()> cancelled;       // polled while waiting (may be empty)
@@ -27,6 +29,9 @@ struct LookupSettings {
     // The defaults, each address replaced by TONVERA_MUSICBRAINZ_ADDRESS, TONVERA_GNUDB_ADDRESS or
     // TONVERA_COVERART_ADDRESS when set (a mirror, a test server).
     static LookupSettings fromEnvironment();
+    // The options' addresses, gnudb choice and cover size, each address replaced by its environment
+    // variable when that is set (LookupOptions::withEnvironment).
+    static LookupSettings fromOptions(const settings::LookupOptions& options);
 };
 
 struct DiscLookup {

@@ -5,7 +5,9 @@
 #pragma once
 #include "settings/TargetQualities.h"
 #include "settings/EncoderOptions.h"
+#include "settings/LookupOptions.h"
 #include "settings/NamingOptions.h"
+#include "settings/ReadOptions.h"
 
 #include <QMutex>
 #include <QObject>
@@ -49,6 +51,12 @@ public:
     // Output names, folder tree and ReplayGain as the options window remembers them (OK).
     NamingOptions namingOptions() const { return m_naming; }
     void setNamingOptions(const NamingOptions& options) { m_naming = options; }
+    // How CD rips read (the options window's OK) and what the disc look-up asks (its Look-up...); both
+    // kept in the settings file.
+    ReadOptions readOptions() const { return m_read; }
+    void setReadOptions(const ReadOptions& options) { m_read = options; }
+    LookupOptions lookupOptions() const { return m_lookup; }
+    void setLookupOptions(const LookupOptions& options) { m_lookup = options; }
 
     // Asks for the program to end; main() connects quitRequested to the event loop's exit.
     void requestQuit() { emit quitRequested(); }
@@ -64,6 +72,8 @@ private:
     EncoderValues m_encoder = EncoderValues::startValues();
     settings::TargetQualities m_qualities;
     NamingOptions m_naming;
+    ReadOptions m_read;
+    LookupOptions m_lookup;
 };
 
 } // namespace tonvera::settings

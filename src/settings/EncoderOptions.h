@@ -18,10 +18,6 @@ struct EncoderValues {
     bool original = false;
     bool private_ = false;
     bool crc = false;
-    // How CD tracks are read: securely (verified, tested and copied) or in one burst; the drive's read
-    // offset in samples.
-    bool secureRead = true;
-    int readOffset = 0;
 
     // Quality "Normal", bit rate "160", all four flags off: the choices every run starts from.
     static EncoderValues startValues();

@@ -22,7 +22,7 @@ namespace tonvera::settings {
 namespace {
 const QString fileName = QStringLiteral("settings.ini");
 constexpr qint64 MaxLineBytes = 64 * 1024;
-constexpr int KeptLines = 3;
+constexpr int KeptLines = 5;
 
 QString inFolder(const QString& folder) { return QDir(folder).filePath(fileName); }
 
@@ -179,6 +179,20 @@ settings::TargetQualities SettingsFile::readQualities() const
 bool SettingsFile::writeQualities(const settings::TargetQualities& qualities, QString* whyNot) const
 {
     return replaceLine(2, qualities.toText().toUtf8(), whyNot);
+}
+
+ReadOptions SettingsFile::readReadOptions() const { return ReadOptions::fromText(readLines().value(3)); }
+
+bool SettingsFile::writeReadOptions(const ReadOptions& options, QString* whyNot) const
+{
+    return replaceLine(3, options.toText().toUtf8(), whyNot);
+}
+
+LookupOptions SettingsFile::readLookupOptions() const { return LookupOptions::fromText(readLines().value(4)); }
+
+bool SettingsFile::writeLookupOptions(const LookupOptions& options, QString* whyNot) const
+{
+    return replaceLine(4, options.toText().toUtf8(), whyNot);
 }
 
 bool SettingsFile::replaceLine(int index, const QByteArray& line, QString* whyNot) const

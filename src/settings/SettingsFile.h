@@ -1,7 +1,8 @@
 // settings.ini: the settings kept between runs. Line 1 is the output folder exactly as it was chosen
 // (commas, quotes and leading spaces included); line 2, when there, the folder the open dialogs last added
 // files from; line 3, when there, the qualities chosen for the conversion targets (TargetQualities's text);
-// each line ends in CR LF, in UTF-8. Programs that know only line 1 read these files too, and
+// line 4, how CD rips read (ReadOptions's text); line 5, the disc look-up's choices (LookupOptions's
+// text); a line that is missing or empty gives its defaults. Each line ends in CR LF, in UTF-8. Programs that know only line 1 read these files too, and
 // a one-line file reads as having no second folder. A line that is not UTF-8 (the old program wrote its
 // ANSI code page) reads as Latin-1 and is written back with its bytes unchanged unless it is the line set.
 // Only what a folder's name can hold is read (64 KiB a line): a longer line reads as empty.
@@ -12,6 +13,8 @@
 // run from where it was built or unpacked keeps it beside itself, or in the user's configuration folder
 // when the program's folder is not writable.
 #pragma once
+#include "settings/LookupOptions.h"
+#include "settings/ReadOptions.h"
 #include "settings/TargetQualities.h"
 
 #include <QString>
@@ -54,6 +57,13 @@ public:
     settings::TargetQualities readQualities() const;
     // Keeps qualities as line 3; the folders stay as they are.
     bool writeQualities(const settings::TargetQualities& qualities, QString* whyNot = nullptr) const;
+
+    // The CD read mode and offset kept in line 4, and the look-up's choices kept in line 5; the defaults
+    // when there are none. Each write keeps the other lines.
+    ReadOptions readReadOptions() const;
+    bool writeReadOptions(const ReadOptions& options, QString* whyNot = nullptr) const;
+    LookupOptions readLookupOptions() const;
+    bool writeLookupOptions(const LookupOptions& options, QString* whyNot = nullptr) const;
 
     // The folder held by a file's bytes: the first line without its line end, read as UTF-8 when it is valid
     // UTF-8 to its end, else as Latin-1 (files of the old program are in the ANSI code page).

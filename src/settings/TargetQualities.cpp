@@ -1,6 +1,6 @@
 #include "settings/TargetQualities.h"
 
-#include <QStringList>
+#include "settings/SettingsText.h"
 
 namespace tonvera::settings {
 
@@ -9,14 +9,6 @@ namespace {
 QString optionalText(const std::optional<int>& value)
 {
     return value ? QString::number(*value) : QStringLiteral("default");
-}
-
-// value as a number within [low, high], else nullopt.
-std::optional<int> numberIn(const QString& value, int low, int high)
-{
-    bool ok = false;
-    const int n = value.toInt(&ok);
-    return ok && n >= low && n <= high ? std::optional<int>(n) : std::nullopt;
 }
 
 } // namespace
@@ -33,8 +25,7 @@ TargetQualities TargetQualities::fromText(const QString& text)
 {
     TargetQualities q;
     const TargetQualities defaults;
-    for (const QString& pair : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QString key = pair.section(QLatin1Char('='), 0, 0), value = pair.section(QLatin1Char('='), 1);
+    for (const auto& [key, value] : keyValuePairs(text)) {
         if (key == "mp3")
             q.mp3BitRate = numberIn(value, 8, 320);
         else if (key == "ogg")

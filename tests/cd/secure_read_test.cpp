@@ -6,6 +6,7 @@
 #include "cd/CdConvert.h"
 #include "cd/Checksums.h"
 #include "cd/TrackReading.h"
+#include "settings/ReadOptions.h"
 
 #include <QDir>
 
@@ -145,5 +146,5 @@ TEST(ReadModes, NamesAndPositions)
     EXPECT_FALSE(parseReadMode("paranoid", &mode));
     EXPECT_EQ(framePosition(0), "00:00.00");
     EXPECT_EQ(framePosition(75 * 61 + 74), "01:01.74");
-    EXPECT_TRUE(tonvera::settings::EncoderValues::startValues().secureRead);
+    EXPECT_TRUE(tonvera::settings::ReadOptions().secure) << "new settings read securely";
 }

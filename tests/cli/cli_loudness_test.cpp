@@ -155,6 +155,7 @@ TEST(CliLoudness, RipNamesTracksFromTheDiscAndMeasuresThem)
     const ToolResult wav = run(tonveraCliPath(), {"rip", "--image", cue, "--tracks", "1", "--format", "wav", "--out", albums,
                                                   "--name", "%albumartist%/%album%/%track% %title%", "--replaygain", "track"});
     EXPECT_EQ(wav.exitCode, 0) << wav.err.toStdString();
-    EXPECT_EQ(filesBelow(albums), QStringList({"First Album.log", "The Band/First Album/01 Song One.wav"}));
+    EXPECT_EQ(filesBelow(albums), QStringList({"The Band/First Album/01 Song One.wav", "The Band/First Album/First Album.log"}))
+        << "the log lies beside the tracks, in the folder the template made";
     EXPECT_FALSE(mutagenTags(albums + "/The Band/First Album/01 Song One.wav")["TXXX:REPLAYGAIN_TRACK_GAIN"].toString().isEmpty());
 }

@@ -153,3 +153,32 @@ TEST_F(DiscLookupTest, CoversComeWholeOrNotAtAll)
     }
     EXPECT_FALSE(fetchFrontCover("not-an-id", 1 << 20, settings).error.isEmpty());
 }
+
+// The options' choices become the look-up's, each address replaced by its environment variable while
+// that is set (the tests' own environment sets all three).
+TEST(LookupSettingsOfOptions, TheEnvironmentOverridesEachAddress)
+{
+    settings::LookupOptions options;
+    options.musicBrainz = QUrl("https://mb.example.org/ws");
+    options.useGnudb = true;
+    options.gnudb = QUrl("https://cddb.example.org/cddb.cgi");
+    options.coverArt = QUrl("https://caa.example.org");
+    options.coverPixels = settings::LookupOptions::NoCover;
+    const QByteArray mb = qgetenv("TONVERA_MUSICBRAINZ_ADDRESS"), caa = qgetenv("TONVERA_COVERART_ADDRESS");
+    ASSERT_FALSE(mb.isEmpty());
+    LookupSettings looked = LookupSettings::fromOptions(options);
+    EXPECT_EQ(looked.musicBrainz, QUrl(QString::fromUtf8(mb)));
+    EXPECT_EQ(looked.coverArt, QUrl(QString::fromUtf8(caa)));
+    EXPECT_EQ(looked.gnudb, QUrl(qEnvironmentVariable("TONVERA_GNUDB_ADDRESS")));
+    EXPECT_TRUE(looked.useGnudb);
+
+    qunsetenv("TONVERA_MUSICBRAINZ_ADDRESS");
+    qunsetenv("TONVERA_COVERART_ADDRESS");
+    looked = LookupSettings::fromOptions(options);
+    qputenv("TONVERA_MUSICBRAINZ_ADDRESS", mb);
+    qputenv("TONVERA_COVERART_ADDRESS", caa);
+    EXPECT_EQ(looked.musicBrainz, options.musicBrainz);
+    EXPECT_EQ(looked.coverArt, options.coverArt);
+    EXPECT_NE(looked.gnudb, options.gnudb) << "its variable is still set";
+    EXPECT_EQ(LookupSettings::fromEnvironment().musicBrainz, QUrl(QString::fromUtf8(mb)));
+}

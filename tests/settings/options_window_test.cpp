@@ -3,6 +3,7 @@
 #include "settings/OutputFolder.h"
 #include "settings/ui/FolderChooser.h"
 #include "settings/ui/FormatsDialog.h"
+#include "settings/ui/LookupDialog.h"
 #include "settings/ui/OptionsWindow.h"
 #include "widgets/WindowDrag.h"
 
@@ -18,6 +19,8 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QMouseEvent>
+#include <QLabel>
+#include <QSpinBox>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -417,7 +420,7 @@ TEST(SettingsWindows, OnlyThePassivePartsDragTheWindows)
     FolderChooser chooser;
     const std::pair<QWidget*, QStringList> surfaces[] = {
         {&window, {"options", "Frame3", "Image12", "Image1", "Image6", "Image7", "Image8", "Image9", "Image10", "imgNames",
-                     "imgReplayGain"}},
+                     "imgReplayGain", "imgReadMode", "imgReadOffset"}},
         {&chooser, {"browse", "Frame3", "Image12", "Image1", "Image2", "Image3"}},
     };
     for (const auto& [top, names] : surfaces) {
@@ -490,5 +493,105 @@ TEST_F(OptionsWindowTest, NamingChoicesAreRememberedByOkAndPutBackByClose)
     EXPECT_EQ(state->namingOptions(), chosen);
     window->present();
     EXPECT_EQ(window->namingOptions(), chosen);
+    EXPECT_EQ(window->size(), QSize(360, 304)) << "the window keeps its size";
+}
+
+// The read mode and offset: Secure and 0 for new settings and for older files; Close puts the remembered
+// ones back; OK keeps them in the settings file's fourth line, with the other lines as they were, and the
+// next start reads them.
+TEST_F(OptionsWindowTest, ReadModeAndOffsetAreKeptInTheSettingsFile)
+{
+    const QByteArray older = "/rips\r\n/adds \xE9t\xE9\r\nmp3=128 ogg=default wma=default flac=8 opus=128 aac=192 m4a=aac\r\n";
+    ASSERT_TRUE(writeFile(settingsPath(), older));
+    startUp();
+    auto* mode = testtools::child<QComboBox>(*window, "cmbReadMode");
+    auto* offset = testtools::child<QSpinBox>(*window, "spnReadOffset");
+    EXPECT_EQ(state->readOptions(), settings::ReadOptions());
+    EXPECT_EQ(mode->currentText(), "Secure");
+    EXPECT_EQ(offset->value(), 0);
+    EXPECT_EQ(offset->minimum(), -3000);
+    EXPECT_EQ(offset->maximum(), 3000);
+
+    window->present();
+    mode->setCurrentText("Burst");
+    offset->setValue(667);
+    click(window->closeImage());
+    EXPECT_EQ(state->readOptions(), settings::ReadOptions()) << "Close keeps the remembered ones";
+    window->present();
+    EXPECT_EQ(mode->currentText(), "Secure");
+    EXPECT_EQ(offset->value(), 0);
+    click(testtools::child<tonvera::widgets::ImageButton>(*window, "Label13"));
+    EXPECT_EQ(readFile(settingsPath()), older) << "OK without changes writes no new line";
+
+    window->present();
+    mode->setCurrentText("Burst");
+    offset->setValue(-30);
+    click(testtools::child<tonvera::widgets::ImageButton>(*window, "Label13"));
+    EXPECT_EQ(state->readOptions(), (settings::ReadOptions{false, -30}));
+    EXPECT_EQ(readFile(settingsPath()), older + "read=burst offset=-30\r\n");
+    EXPECT_EQ(takeMessage(), "");
+
+    startUp();
+    EXPECT_EQ(state->readOptions(), (settings::ReadOptions{false, -30}));
+    EXPECT_EQ(state->targetQualities().flacLevel, 8);
+    EXPECT_EQ(testtools::child<QComboBox>(*window, "cmbReadMode")->currentText(), "Burst");
+    EXPECT_EQ(testtools::child<QSpinBox>(*window, "spnReadOffset")->value(), -30);
+}
+
+// Look-up...: the addresses, gnudb, the cover's size and limit and cover.jpg. An address that is not
+// http or https is refused with a line in the dialog (no message box) and nothing is kept; a host alone
+// reads as https. OK keeps the choices in the settings file's fifth line for the next start.
+TEST_F(OptionsWindowTest, LookupChoicesAreCheckedAndKeptInTheSettingsFile)
+{
+    ASSERT_TRUE(writeFile(settingsPath(), "/rips\r\n"));
+    startUp();
+    EXPECT_EQ(state->lookupOptions(), settings::LookupOptions());
+    window->present();
+    click(testtools::child<tonvera::widgets::ImageButton>(*window, "cmdLookup"));
+    auto* dialog = window->findChild<tonvera::settings::LookupDialog*>("frmLookup");
+    ASSERT_TRUE(dialog);
+    auto* musicBrainz = testtools::child<QLineEdit>(*dialog, "txtMusicBrainz");
+    EXPECT_EQ(musicBrainz->text(), "https://musicbrainz.org");
+    EXPECT_EQ(testtools::child<QLineEdit>(*dialog, "txtCoverArt")->text(), "https://coverartarchive.org");
+    EXPECT_FALSE(testtools::child<QCheckBox>(*dialog, "chkGnudb")->isChecked());
+    EXPECT_FALSE(testtools::child<QLineEdit>(*dialog, "txtGnudb")->isEnabled());
+    EXPECT_EQ(testtools::child<QComboBox>(*dialog, "cmbCoverSize")->currentText(), "1200 pixels");
+    EXPECT_EQ(testtools::child<QSpinBox>(*dialog, "spnCoverLimit")->value(), 10);
+    EXPECT_FALSE(testtools::child<QCheckBox>(*dialog, "chkCoverFile")->isChecked());
+    // The tests' environment points every address elsewhere: the dialog says it is asked instead.
+    EXPECT_TRUE(testtools::child<QLabel>(*dialog, "lblLookupOverride")->text().contains("TONVERA_MUSICBRAINZ_ADDRESS"));
+
+    auto* error = testtools::child<QLabel>(*dialog, "lblLookupError");
+    for (const char* refused : {"ftp://mirror.example.org", "file:///etc/passwd", "", "http://"}) {
+        musicBrainz->setText(refused);
+        dialog->accept();
+        EXPECT_TRUE(dialog->isVisible()) << refused;
+        EXPECT_TRUE(error->isVisible() && error->text().contains("not an http or https address")) << refused;
+    }
+    EXPECT_EQ(state->lookupOptions(), settings::LookupOptions());
+    EXPECT_EQ(takeMessage(), "");
+
+    musicBrainz->setText(" mb.example.org:5000/ws ");
+    testtools::child<QCheckBox>(*dialog, "chkGnudb")->setChecked(true);
+    testtools::child<QLineEdit>(*dialog, "txtGnudb")->setText("http://127.0.0.1:8880/~cddb/cddb.cgi");
+    testtools::child<QComboBox>(*dialog, "cmbCoverSize")->setCurrentText("500 pixels");
+    testtools::child<QSpinBox>(*dialog, "spnCoverLimit")->setValue(3);
+    testtools::child<QCheckBox>(*dialog, "chkCoverFile")->setChecked(true);
+    dialog->accept();
+    settings::LookupOptions chosen;
+    chosen.musicBrainz = QUrl("https://mb.example.org:5000/ws");
+    chosen.useGnudb = true;
+    chosen.gnudb = QUrl("http://127.0.0.1:8880/~cddb/cddb.cgi");
+    chosen.coverPixels = 500;
+    chosen.coverMegabytes = 3;
+    chosen.saveCoverFile = true;
+    EXPECT_EQ(state->lookupOptions(), chosen);
+    EXPECT_TRUE(readFile(settingsPath()).startsWith("/rips\r\n\r\n\r\n\r\nmusicbrainz=https://mb.example.org:5000/ws gnudb=on "))
+        << readFile(settingsPath()).toStdString();
+
+    startUp();
+    EXPECT_EQ(state->lookupOptions(), chosen);
+    EXPECT_EQ(state->readOptions(), settings::ReadOptions()) << "an empty fourth line reads as the defaults";
+    EXPECT_EQ(window->folder(), "/rips");
     EXPECT_EQ(window->size(), QSize(360, 304)) << "the window keeps its size";
 }

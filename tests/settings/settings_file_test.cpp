@@ -270,3 +270,51 @@ TEST_F(Places, TargetQualitiesAreTheThirdLineAndOlderFilesReadAsTheDefaults)
         settings::TargetQualities::fromText("mp3=999 ogg=abc flac=12 opus=3 aac=1000 m4a=wav other=1");
     EXPECT_EQ(odd, settings::TargetQualities());
 }
+
+// The read options (line 4) and the look-up options (line 5): their text forms, what odd or hostile
+// values read as, and files of older programs (fewer lines) giving the defaults.
+TEST_F(Places, ReadAndLookupOptionsAreTheFourthAndFifthLines)
+{
+    const SettingsFile file(app(), user());
+    const QString path = app() + "/settings.ini";
+    for (const QByteArray& older : {QByteArray("/music\r\n"), QByteArray("/music\r\n/adds\r\nflac=8\r\n")}) {
+        ASSERT_TRUE(writeFile(path, older));
+        EXPECT_EQ(file.readReadOptions(), settings::ReadOptions());
+        EXPECT_TRUE(file.readReadOptions().secure) << "new settings read securely";
+        EXPECT_EQ(file.readLookupOptions(), settings::LookupOptions());
+    }
+    const settings::LookupOptions defaults;
+    EXPECT_EQ(defaults.toText(), "musicbrainz=https://musicbrainz.org gnudb=off gnudb-address=https://gnudb.gnudb.org/~cddb/cddb.cgi "
+                                 "coverart=https://coverartarchive.org cover=1200 cover-limit=10 cover-file=off");
+
+    settings::LookupOptions chosen;
+    chosen.musicBrainz = QUrl("http://127.0.0.1:5000/mb path");   // a blank is kept encoded
+    chosen.useGnudb = true;
+    chosen.coverArt = QUrl(QString::fromUtf8("https://caa.example.org/\u00e9"));
+    chosen.coverPixels = settings::LookupOptions::NoCover;
+    chosen.coverMegabytes = 100;
+    chosen.saveCoverFile = true;
+    ASSERT_TRUE(file.writeLookupOptions(chosen));
+    ASSERT_TRUE(file.writeReadOptions({false, -1164}));
+    EXPECT_EQ(readFile(path), "/music\r\n/adds\r\nflac=8\r\nread=burst offset=-1164\r\n" + chosen.toText().toUtf8() + "\r\n");
+    EXPECT_TRUE(chosen.toText().startsWith("musicbrainz=http://127.0.0.1:5000/mb%20path gnudb=on")) << chosen.toText().toStdString();
+    EXPECT_EQ(file.readLookupOptions(), chosen);
+    EXPECT_EQ(file.readReadOptions(), (settings::ReadOptions{false, -1164}));
+    ASSERT_TRUE(file.writeFolder("/other"));
+    ASSERT_TRUE(file.writeQualities(settings::TargetQualities()));
+    EXPECT_EQ(file.readLookupOptions(), chosen);
+    EXPECT_EQ(file.readReadOptions(), (settings::ReadOptions{false, -1164}));
+    EXPECT_EQ(file.readAddFolder(), "/adds");
+
+    // Values out of range, unknown, or addresses the look-ups must not use read as the defaults.
+    EXPECT_EQ(settings::ReadOptions::fromText("read=paranoid offset=3001 other=1"), settings::ReadOptions());
+    EXPECT_EQ(settings::ReadOptions::fromText("offset=-3000 read=burst"), (settings::ReadOptions{false, -3000}));
+    for (const char* address : {"file:///etc/passwd", "ftp://mirror.example.org", "javascript:alert(1)", "http://", "musicbrainz.org", ""}) {
+        const settings::LookupOptions odd = settings::LookupOptions::fromText(
+            QStringLiteral("musicbrainz=%1 gnudb-address=%1 coverart=%1").arg(QString::fromUtf8(address)));
+        EXPECT_EQ(odd, defaults) << address;
+    }
+    EXPECT_EQ(settings::LookupOptions::fromText("cover=333 cover-limit=0 gnudb=yes cover-file=1"), defaults);
+    EXPECT_EQ(settings::LookupOptions::fromText("cover=original cover-limit=101").coverPixels, 0);
+    EXPECT_EQ(settings::LookupOptions::fromText("cover=original cover-limit=101").coverMegabytes, 10);
+}

@@ -106,8 +106,11 @@ void CdRunWindows::showSummary()
     if (!summary.failures.isEmpty())
         for (const RipMessage& message : m_report.messages)
             summary.failures << QStringLiteral("  ") + message.text;
-    tonvera::widgets::showNote(m_owner, QStringLiteral("ripSummary"), QCoreApplication::applicationName(),
-                               summaryText(summary), summary.written.join(QLatin1Char('\n')));
+    QString text = summaryText(summary);
+    if (!m_report.coverNote.isEmpty())
+        text += QLatin1Char('\n') + tr("Cover: %1.").arg(m_report.coverNote);
+    tonvera::widgets::showNote(m_owner, QStringLiteral("ripSummary"), QCoreApplication::applicationName(), text,
+                               summary.written.join(QLatin1Char('\n')));
 }
 
 void CdRunWindows::showMessage(const RipMessage& message)

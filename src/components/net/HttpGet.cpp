@@ -8,11 +8,16 @@
 
 namespace tonvera::net {
 
+bool isWebAddress(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == "http" || scheme == "https") && !url.host().isEmpty();
+}
+
 HttpResult httpGet(const QUrl& url, const HttpLimits& limits)
 {
     HttpResult result;
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != "http" && scheme != "https")) {
+    if (!isWebAddress(url)) {
         result.error = QStringLiteral("%1 is not an http or https address.").arg(url.toDisplayString());
         return result;
     }

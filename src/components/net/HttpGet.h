@@ -26,6 +26,10 @@ struct HttpResult {
     bool ok() const { return answered && status >= 200 && status < 300; }
 };
 
+// Whether url is an address httpGet takes: a valid http or https URL with a host. Addresses given by
+// the user (the options, the command line) are checked with it before they are kept.
+bool isWebAddress(const QUrl& url);
+
 // The body at url. A status outside 2xx is answered with its body; error is set only when no complete
 // answer came: unreachable host, refused connection, timeout, too large, too many redirects, cancelled.
 HttpResult httpGet(const QUrl& url, const HttpLimits& limits = {});

@@ -1,6 +1,7 @@
 #include "settings/ui/OptionsWindow.h"
 
 #include "settings/ui/FormatsDialog.h"
+#include "settings/ui/LookupDialog.h"
 
 #include "widgets/WindowDrag.h"
 #include "widgets/Twips.h"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QShowEvent>
+#include <QSpinBox>
 
 using tonvera::widgets::ImageButton;
 using tonvera::widgets::TextPicture;
@@ -83,19 +85,42 @@ OptionsWindow::OptionsWindow(AppState& state, QWidget* owner)
         {m_private, m_privateLabel, "chkPrivate", "Image4", tr("Private")},
         {m_crc, m_crcLabel, "chkCRC", "Image5", tr("CRC")},
     };
+    // One row of four; each label as wide as its words need.
+    constexpr int lefts[] = {240, 1830, 3090, 4080}, labelWidths[] = {1260, 930, 660, 780};
     for (int i = 0; i < 4; ++i) {
         Flag& f = flags[i];
-        const int left = i % 2 ? 2760 : 240, top = i < 2 ? 2820 : 3210;
+        const int left = lefts[i], top = 2820;
         f.box = new QCheckBox(this);
         f.box->setObjectName(f.boxName);
         f.box->setAccessibleName(f.text);
         f.box->setGeometry(twipsRect(left, top + 30, 270, 270));
         f.label = new ImageButton(f.labelName, f.text, this, {}, f.text, Words::Label);
-        f.label->setGeometry(twipsRect(left + 300, top, 1800, 330));
+        f.label->setGeometry(twipsRect(left + 300, top, labelWidths[i], 330));
         f.label->setWordsAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         f.label->setFocusPolicy(Qt::NoFocus); // the box itself takes the focus
         connect(f.label, &QAbstractButton::clicked, f.box, &QAbstractButton::toggle);
     }
+
+    // How CD tracks are read, and the disc look-up's choices in a dialog of their own.
+    picture(this, "imgReadMode", tr("Reading:"), Words::Label, twipsRect(240, 3210, 900, 330));
+    m_readMode = new QComboBox(this);
+    m_readMode->setObjectName("cmbReadMode");
+    m_readMode->addItems({tr("Secure"), tr("Burst")});
+    m_readMode->setGeometry(twipsRect(1200, 3210, 1080, 330));
+    m_readMode->setAccessibleName(tr("Read mode"));
+    m_readMode->setToolTip(tr("How CD tracks are read. Secure: verified by cdparanoia, each track read twice and "
+                              "compared, re-read until the reads agree. Burst: each block read once, fastest."));
+    picture(this, "imgReadOffset", tr("Offset:"), Words::Label, twipsRect(2370, 3210, 690, 330));
+    m_readOffset = new QSpinBox(this);
+    m_readOffset->setObjectName("spnReadOffset");
+    m_readOffset->setRange(-ReadOptions::MaxOffsetSamples, ReadOptions::MaxOffsetSamples);
+    m_readOffset->setGeometry(twipsRect(3060, 3210, 930, 330));
+    m_readOffset->setAccessibleName(tr("Read offset in samples"));
+    m_readOffset->setToolTip(tr("The drive's read offset in samples (-%1 to %1), as the AccurateRip drive list gives "
+                                "it; 0 when unknown.").arg(ReadOptions::MaxOffsetSamples));
+    m_lookupButton = tonvera::widgets::framedImageButton(this, "frameLookup", twipsRect(4080, 3210, 1080, 330), "cmdLookup",
+                                                         tr("Disc look-up: MusicBrainz, gnudb, covers"), tr("Look-up..."));
+    connect(m_lookupButton, &QAbstractButton::clicked, this, &OptionsWindow::openLookup);
 
     // Output names and loudness tags, in the two rows above and beside OK.
     picture(this, "imgNames", tr("Names:"), Words::Label, twipsRect(240, 3600, 900, 330));
@@ -142,17 +167,36 @@ void OptionsWindow::readSettings()
 {
     useFolder(m_settingsFile.readFolder());
     m_state.setTargetQualities(m_settingsFile.readQualities());
+    m_state.setReadOptions(m_settingsFile.readReadOptions());
+    m_state.setLookupOptions(m_settingsFile.readLookupOptions());
+    showReadOptions(m_state.readOptions());
+}
+
+void OptionsWindow::openLookup()
+{
+    auto* dialog = new LookupDialog(m_state.lookupOptions(), this);
+    openKeeping(dialog, [this, dialog](QString* whyNot) {
+        m_state.setLookupOptions(dialog->options());
+        return m_settingsFile.writeLookupOptions(dialog->options(), whyNot);
+    }, tr("The look-up settings are used until Tonvera ends."));
 }
 
 void OptionsWindow::openFormats()
 {
     auto* dialog = new FormatsDialog(m_state.targetQualities(), this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+    openKeeping(dialog, [this, dialog](QString* whyNot) {
         m_state.setTargetQualities(dialog->qualities());
+        return m_settingsFile.writeQualities(dialog->qualities(), whyNot);
+    }, tr("The chosen qualities are used until Tonvera ends."));
+}
+
+void OptionsWindow::openKeeping(QDialog* dialog, const std::function<bool(QString*)>& keep, const QString& forThisRun)
+{
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, keep, forThisRun] {
         QString whyNot;
-        if (!m_settingsFile.writeQualities(dialog->qualities(), &whyNot))
-            showMessage(whyNot + QLatin1Char('\n') + tr("The chosen qualities are used until Tonvera ends."));
+        if (!keep(&whyNot))
+            showMessage(whyNot + QLatin1Char('\n') + forThisRun);
     });
     dialog->open();
 }
@@ -165,8 +209,11 @@ void OptionsWindow::setStartValues()
 
 bool OptionsWindow::saveSettings()
 {
+    // The read options' line is written only when it changes: a file that holds just a folder stays one line.
     QString whyNot;
-    if (m_settingsFile.writeFolder(m_folder->text(), &whyNot))
+    if (m_settingsFile.writeFolder(m_folder->text(), &whyNot)
+        && (m_settingsFile.readReadOptions() == m_state.readOptions()
+            || m_settingsFile.writeReadOptions(m_state.readOptions(), &whyNot)))
         return true;
     showMessage(whyNot + QLatin1Char('\n') + tr("The output folder %1 is used until Tonvera ends.").arg(m_folder->text()));
     return false;
@@ -179,6 +226,20 @@ NamingOptions OptionsWindow::namingOptions() const
     options.keepTree = m_keepTree->isChecked();
     options.replayGain = ReplayGainMode(qMax(0, m_replayGain->currentIndex()));
     return options;
+}
+
+ReadOptions OptionsWindow::readOptions() const
+{
+    ReadOptions options;
+    options.secure = m_readMode->currentIndex() != 1;
+    options.offsetSamples = m_readOffset->value();
+    return options;
+}
+
+void OptionsWindow::showReadOptions(const ReadOptions& options)
+{
+    m_readMode->setCurrentIndex(options.secure ? 0 : 1);
+    m_readOffset->setValue(options.offsetSamples);
 }
 
 void OptionsWindow::showNamingOptions(const NamingOptions& options)
@@ -234,6 +295,7 @@ void OptionsWindow::confirm()
     }
     m_state.setEncoderValues(chosen);
     m_state.setNamingOptions(namingOptions());
+    m_state.setReadOptions(readOptions());
     useFolder(m_folder->text());
     hide();
     saveSettings(); // a failure is reported over the owner; the choices hold for this run all the same
@@ -257,6 +319,7 @@ void OptionsWindow::showRemembered()
     m_folder->setText(m_state.outputFolder());
     showEncoderValues(m_state.encoderValues());
     showNamingOptions(m_state.namingOptions());
+    showReadOptions(m_state.readOptions());
 }
 
 void OptionsWindow::showEncoderValues(const EncoderValues& values)

@@ -1,6 +1,8 @@
-// The options window: the output folder, the MP3 encoder's choices for CD extraction, (Formats...) the
-// qualities of the other targets, and how outputs are named (a template), whether a file conversion keeps
-// the sources' folder tree, and ReplayGain. Start-up loads it
+// The options window: the output folder, the MP3 encoder's choices for CD extraction, how CD tracks are
+// read (mode and offset), (Look-up...) the disc look-up's servers and covers, (Formats...) the qualities of
+// the other targets, and how outputs are named (a template), whether a file conversion keeps the sources'
+// folder tree, and ReplayGain. The folder, the read mode and offset, the look-up's and the formats'
+// choices are kept in the settings file. Start-up loads it
 // hidden and it lives for the whole run; the main window shows it not modal. Its controls hold either what
 // the user is changing or the remembered values (AppState): OK remembers them and writes the
 // settings file, Close (or Escape) puts the remembered ones back, and every showing starts from them.
@@ -8,13 +10,18 @@
 #include "widgets/BorderlessWindow.h"
 #include "settings/EncoderOptions.h"
 #include "settings/NamingOptions.h"
+#include "settings/ReadOptions.h"
 #include "settings/SettingsFile.h"
 
 #include <QPointer>
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
+class QDialog;
 class QLineEdit;
+class QSpinBox;
 
 namespace tonvera::settings {
 
@@ -28,17 +35,21 @@ public:
     // file. owner: the main window.
     explicit OptionsWindow(AppState& state, QWidget* owner = nullptr);
 
-    // Start-up: the settings file's folder (or the default folder) becomes the output folder of this run.
+    // Start-up: the settings file's folder (or the default folder) becomes the output folder of this run;
+    // its qualities, read options and look-up options become the remembered ones.
     void readSettings();
     // Start-up: the encoder choices every run starts from become the remembered ones and show in the controls.
     void setStartValues();
-    // Writes the shown folder to the settings file. On failure shows a message naming the file and returns false.
+    // Writes the shown folder and the remembered read options to the settings file. On failure shows a
+    // message naming the file and returns false.
     bool saveSettings();
 
     // The encoder values as the controls stand: what Start Convert builds the encoder configuration from.
     EncoderValues encoderValues() const;
     // The naming choices as the controls stand.
     NamingOptions namingOptions() const;
+    // The read mode and offset as the controls stand (a rip uses the remembered ones: AppState).
+    ReadOptions readOptions() const;
     // The output folder as the window shows it.
     QString folder() const;
 
@@ -73,8 +84,13 @@ private:
     void showRemembered();
     void showEncoderValues(const EncoderValues& values);
     void showNamingOptions(const NamingOptions& options);
+    void showReadOptions(const ReadOptions& options);
     void openBrowse();
     void openFormats();
+    void openLookup();
+    // Opens dialog (not modal, deleted when closed); its OK runs keep, which remembers the choices and
+    // writes them to the settings file, or returns false with why not: a message then adds forThisRun.
+    void openKeeping(QDialog* dialog, const std::function<bool(QString*)>& keep, const QString& forThisRun);
 
     AppState& m_state;
     SettingsFile m_settingsFile;
@@ -98,6 +114,9 @@ private:
     QComboBox* m_replayGain;                // cmbReplayGain: Off, Track, Album
     QCheckBox* m_keepTree;                  // chkKeepTree, with its picture label imgKeepTree
     widgets::ImageButton* m_keepTreeLabel;
+    QComboBox* m_readMode;                  // cmbReadMode: Secure, Burst
+    QSpinBox* m_readOffset;                 // spnReadOffset: samples
+    widgets::ImageButton* m_lookupButton;   // cmdLookup: "Look-up..." opens LookupDialog
 };
 
 } // namespace tonvera::settings

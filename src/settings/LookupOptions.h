@@ -1,0 +1,41 @@
+// What the window's disc look-ups ask and what its rips do with a release's cover, as the options
+// window's Look-up... offers it and the settings file keeps it (its fifth line). The addresses are the
+// public services unless the user chose others; environment variables override them (withEnvironment).
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+namespace tonvera::settings {
+
+struct LookupOptions {
+    static constexpr int NoCover = -1;           // coverPixels: no cover is fetched
+    static constexpr int MaxCoverMegabytes = 100;
+
+    QUrl musicBrainz{QStringLiteral("https://musicbrainz.org")};
+    bool useGnudb = false;                       // ask gnudb when MusicBrainz knows nothing
+    QUrl gnudb{QStringLiteral("https://gnudb.gnudb.org/~cddb/cddb.cgi")};
+    QUrl coverArt{QStringLiteral("https://coverartarchive.org")};
+    int coverPixels = 1200;                      // 250, 500 or 1200; 0 the original size; or NoCover
+    int coverMegabytes = 10;                     // a larger cover is refused; 1..MaxCoverMegabytes
+    bool saveCoverFile = false;                  // cover.jpg beside the ripped tracks as well
+
+    bool operator==(const LookupOptions&) const = default;
+
+    // These options with each address replaced by TONVERA_MUSICBRAINZ_ADDRESS, TONVERA_GNUDB_ADDRESS or
+    // TONVERA_COVERART_ADDRESS when that is set (a mirror, a test server): what a look-up asks.
+    LookupOptions withEnvironment() const;
+    // The names of those variables that are set.
+    static QStringList environmentOverrides();
+
+    // "musicbrainz=URL gnudb=off gnudb-address=URL coverart=URL cover=1200 cover-limit=10 cover-file=off"
+    // (addresses percent-encoded); fromText reads what toText writes, and takes a missing, unknown or
+    // out-of-range value, or an address that is not http or https, as its default.
+    QString toText() const;
+    static LookupOptions fromText(const QString& text);
+};
+
+// The cover sizes offered, in pixels: 250, 500, 1200, 0 (the original size).
+const QList<int>& offeredCoverSizes();
+
+} // namespace tonvera::settings
