@@ -22,7 +22,7 @@ namespace tonvera::settings {
 namespace {
 const QString fileName = QStringLiteral("settings.ini");
 constexpr qint64 MaxLineBytes = 64 * 1024;
-constexpr int KeptLines = 5;
+constexpr int KeptLines = 6;
 
 QString inFolder(const QString& folder) { return QDir(folder).filePath(fileName); }
 
@@ -193,6 +193,17 @@ LookupOptions SettingsFile::readLookupOptions() const { return LookupOptions::fr
 bool SettingsFile::writeLookupOptions(const LookupOptions& options, QString* whyNot) const
 {
     return replaceLine(4, options.toText().toUtf8(), whyNot);
+}
+
+NamingOptions SettingsFile::readNamingOptions() const
+{
+    const QString line = readLines().value(5);
+    return line.isEmpty() ? NamingOptions() : NamingOptions::fromText(line);
+}
+
+bool SettingsFile::writeNamingOptions(const NamingOptions& options, QString* whyNot) const
+{
+    return replaceLine(5, options.toText().toUtf8(), whyNot);
 }
 
 bool SettingsFile::replaceLine(int index, const QByteArray& line, QString* whyNot) const

@@ -2,7 +2,8 @@
 // (commas, quotes and leading spaces included); line 2, when there, the folder the open dialogs last added
 // files from; line 3, when there, the qualities chosen for the conversion targets (TargetQualities's text);
 // line 4, how CD rips read (ReadOptions's text); line 5, the disc look-up's choices (LookupOptions's
-// text); a line that is missing or empty gives its defaults. Each line ends in CR LF, in UTF-8. Programs that know only line 1 read these files too, and
+// text); line 6, how outputs are named and tagged (NamingOptions's text); a line that is missing or
+// empty gives its defaults. Each line ends in CR LF, in UTF-8. Programs that know only line 1 read these files too, and
 // a one-line file reads as having no second folder. A line that is not UTF-8 (the old program wrote its
 // ANSI code page) reads as Latin-1 and is written back with its bytes unchanged unless it is the line set.
 // Only what a folder's name can hold is read (64 KiB a line): a longer line reads as empty.
@@ -14,6 +15,7 @@
 // when the program's folder is not writable.
 #pragma once
 #include "settings/LookupOptions.h"
+#include "settings/NamingOptions.h"
 #include "settings/ReadOptions.h"
 #include "settings/TargetQualities.h"
 
@@ -64,6 +66,9 @@ public:
     bool writeReadOptions(const ReadOptions& options, QString* whyNot = nullptr) const;
     LookupOptions readLookupOptions() const;
     bool writeLookupOptions(const LookupOptions& options, QString* whyNot = nullptr) const;
+    // The names and tags chosen in the options, kept in line 6.
+    NamingOptions readNamingOptions() const;
+    bool writeNamingOptions(const NamingOptions& options, QString* whyNot = nullptr) const;
 
     // The folder held by a file's bytes: the first line without its line end, read as UTF-8 when it is valid
     // UTF-8 to its end, else as Latin-1 (files of the old program are in the ANSI code page).

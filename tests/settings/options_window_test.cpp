@@ -494,6 +494,14 @@ TEST_F(OptionsWindowTest, NamingChoicesAreRememberedByOkAndPutBackByClose)
     window->present();
     EXPECT_EQ(window->namingOptions(), chosen);
     EXPECT_EQ(window->size(), QSize(360, 304)) << "the window keeps its size";
+
+    // OK kept them in the settings file's sixth line; the next start reads them.
+    EXPECT_TRUE(readFile(settingsPath()).endsWith("\r\nreplaygain=track tree=on name=%artist%/%title%\r\n"))
+        << readFile(settingsPath()).toStdString();
+    startUp();
+    EXPECT_EQ(state->namingOptions(), chosen);
+    EXPECT_EQ(testtools::child<QComboBox>(*window, "cmbNames")->currentText(), "%artist%/%title%");
+    EXPECT_TRUE(testtools::child<QCheckBox>(*window, "chkKeepTree")->isChecked());
 }
 
 // The read mode and offset: Secure and 0 for new settings and for older files; Close puts the remembered

@@ -318,3 +318,34 @@ TEST_F(Places, ReadAndLookupOptionsAreTheFourthAndFifthLines)
     EXPECT_EQ(settings::LookupOptions::fromText("cover=original cover-limit=101").coverPixels, 0);
     EXPECT_EQ(settings::LookupOptions::fromText("cover=original cover-limit=101").coverMegabytes, 10);
 }
+
+// The naming options (line 6): the template runs to the line's end, blanks included; older files and
+// odd values give the defaults.
+TEST_F(Places, NamingOptionsAreTheSixthLine)
+{
+    using settings::NamingOptions;
+    using settings::ReplayGainMode;
+    const SettingsFile file(app(), user());
+    const QString path = app() + "/settings.ini";
+    ASSERT_TRUE(writeFile(path, "/music\r\n/adds\r\nflac=8\r\nread=burst offset=6\r\n"));
+    EXPECT_EQ(file.readNamingOptions(), NamingOptions());
+
+    const NamingOptions chosen{"%albumartist%/%album%/%track% %title%", true, ReplayGainMode::Album};
+    ASSERT_TRUE(file.writeNamingOptions(chosen));
+    EXPECT_EQ(readFile(path), "/music\r\n/adds\r\nflac=8\r\nread=burst offset=6\r\n\r\n"
+                              "replaygain=album tree=on name=%albumartist%/%album%/%track% %title%\r\n");
+    EXPECT_EQ(file.readNamingOptions(), chosen);
+    EXPECT_EQ(file.readReadOptions(), (settings::ReadOptions{false, 6})) << "the other lines stay";
+
+    const struct { const char* text; NamingOptions expected; } cases[] = {
+        {"replaygain=track tree=off name=", {"", false, ReplayGainMode::Track}},   // the sources' own names
+        {"replaygain=loud tree=yes", {settings::defaultNameTemplate(), false, ReplayGainMode::Off}},
+        {"name=%title% name=x", {"%title% name=x", false, ReplayGainMode::Off}},
+        {"tree=on name=  %track%  ", {"%track%", true, ReplayGainMode::Off}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NamingOptions::fromText(QString::fromUtf8(c.text)), c.expected) << c.text;
+    NamingOptions broken;
+    broken.nameTemplate = "a\nb";
+    EXPECT_EQ(NamingOptions::fromText(broken.toText()).nameTemplate, "ab") << "a line break is never kept";
+}

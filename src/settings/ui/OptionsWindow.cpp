@@ -169,7 +169,9 @@ void OptionsWindow::readSettings()
     m_state.setTargetQualities(m_settingsFile.readQualities());
     m_state.setReadOptions(m_settingsFile.readReadOptions());
     m_state.setLookupOptions(m_settingsFile.readLookupOptions());
+    m_state.setNamingOptions(m_settingsFile.readNamingOptions());
     showReadOptions(m_state.readOptions());
+    showNamingOptions(m_state.namingOptions());
 }
 
 void OptionsWindow::openLookup()
@@ -209,11 +211,14 @@ void OptionsWindow::setStartValues()
 
 bool OptionsWindow::saveSettings()
 {
-    // The read options' line is written only when it changes: a file that holds just a folder stays one line.
+    // The read and naming options' lines are written only when they change: a file that holds just a
+    // folder stays one line.
     QString whyNot;
     if (m_settingsFile.writeFolder(m_folder->text(), &whyNot)
         && (m_settingsFile.readReadOptions() == m_state.readOptions()
-            || m_settingsFile.writeReadOptions(m_state.readOptions(), &whyNot)))
+            || m_settingsFile.writeReadOptions(m_state.readOptions(), &whyNot))
+        && (m_settingsFile.readNamingOptions() == m_state.namingOptions()
+            || m_settingsFile.writeNamingOptions(m_state.namingOptions(), &whyNot)))
         return true;
     showMessage(whyNot + QLatin1Char('\n') + tr("The output folder %1 is used until Tonvera ends.").arg(m_folder->text()));
     return false;
