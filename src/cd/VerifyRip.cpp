@@ -115,6 +115,8 @@ bool verifyRip(const QString& target, const AccurateRipSource& source, VerifyRep
         for (const discid::TocTrack& t : toc.tracks)
             position += t.isAudio && t.number < v.number ? 1 : 0;
         TrackChecksums sums(uint64_t(lengths[i]) / 4, v.number == firstAudio, v.number == lastAudio);
+        const DiscCrc::Span counted = disc.countedPart(discAt, uint64_t(lengths[i]) / 4);
+        sums.setSpan(counted.from, counted.to);
         for (qint64 left = lengths[i]; left > 0;) {
             const qint64 got = files[i]->read(reinterpret_cast<char*>(block.data()), std::min<qint64>(left, qint64(block.size())));
             if (got <= 0) {
@@ -122,11 +124,12 @@ bool verifyRip(const QString& target, const AccurateRipSource& source, VerifyRep
                 break;
             }
             sums.add(block.data(), size_t(got));
-            disc.add(discAt, block.data(), size_t(got));
-            discAt += uint64_t(got) / 4;
             left -= got;
         }
         v.read = v.error.isEmpty();
+        if (v.read)
+            disc.addTrack(discAt, sums.samplesAdded(), sums.spanCrc());
+        discAt += uint64_t(lengths[i]) / 4;
         v.crc = sums.crc();
         v.accurateRipV1 = sums.accurateRipV1();
         v.accurateRipV2 = sums.accurateRipV2();
