@@ -83,7 +83,7 @@ bool readCueSheet(const QString& path, CueSheet* sheet, QString* why)
         } else if (line.startsWith(QStringLiteral("INDEX 01")) && pendingTrack > 0 && !currentFile.isEmpty()) {
             // A track belongs to the file its INDEX 01 is in; each file starts one track.
             if (!fileUsed)
-                sheet->tracks.push_back({pendingTrack, currentFile});
+                sheet->tracks.push_back({pendingTrack, currentFile, std::nullopt});
             fileUsed = true;
             pendingTrack = 0;
         } else if (const auto m = tocLine.match(line); m.hasMatch()) {

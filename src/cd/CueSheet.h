@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace tonvera::cd {
@@ -22,8 +23,10 @@ QByteArray cueSheetText(const CdRunReport& report, const std::vector<cdrom::Trac
 struct CueTrack {
     int number = 0;
     QString file;   // as the sheet names it, resolved against the sheet's folder
+    std::optional<uint32_t> loggedCrc;   // read from a rip log: the copy CRC it gives
 };
 
+// The tracks of an earlier rip, from its cue sheet or its log.
 struct CueSheet {
     std::vector<CueTrack> tracks;   // audio tracks with a file, in order
     discid::DiscToc toc;            // from REM TONVERA TOC; empty tracks when the sheet has none

@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QDir>
+#include <QRegularExpression>
 
 namespace tonvera::cd {
 
@@ -173,6 +175,49 @@ LogCheck checkRipLog(const QByteArray& log)
         return LogCheck::NoChecksum;
     const QByteArray expected = QCryptographicHash::hash(log.left(cut), QCryptographicHash::Sha256).toHex();
     return last.mid(ChecksumPrefix.size()) == expected ? LogCheck::Intact : LogCheck::Edited;
+}
+
+bool readRipLog(const QString& path, CueSheet* sheet, LogCheck* check, QString* why)
+{
+    *sheet = CueSheet();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *why = QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString());
+        return false;
+    }
+    const QByteArray text = file.read(64 << 20);
+    *check = checkRipLog(text);
+    const QDir folder = QFileInfo(path).dir();
+    static const QRegularExpression tocLine(QStringLiteral("^\\s+(\\d+)\\s+(audio|data)\\s+\\S+\\s+\\S+\\s+\\S+\\s+(\\d+)\\s+(\\d+)$"));
+    static const QRegularExpression trackLine(QStringLiteral("^Track (\\d+)$"));
+    static const QRegularExpression fileLine(QStringLiteral("^  File: (.+)$"));
+    static const QRegularExpression crcLine(QStringLiteral("^  Copy CRC: ([0-9a-fA-F]{8})$"));
+    bool inToc = false;
+    int track = -1;
+    for (const QByteArray& raw : text.split('\n')) {
+        const QString line = QString::fromUtf8(raw).remove(QLatin1Char('\r'));
+        if (line == QStringLiteral("Table of contents")) {
+            inToc = true;
+        } else if (line.isEmpty()) {
+            inToc = false;
+        } else if (const auto m = tocLine.match(line); inToc && m.hasMatch()) {
+            sheet->toc.tracks.push_back({m.captured(1).toInt(), m.captured(3).toUInt(), m.captured(2) == "audio"});
+            sheet->toc.leadOut = m.captured(4).toUInt() + 1;
+        } else if (const auto m = trackLine.match(line); m.hasMatch()) {
+            track = m.captured(1).toInt();
+        } else if (const auto m = fileLine.match(line); m.hasMatch() && track >= 0) {
+            if (m.captured(1) != QStringLiteral("(none)"))
+                sheet->tracks.push_back({track, folder.filePath(m.captured(1)), std::nullopt});
+        } else if (const auto m = crcLine.match(line); m.hasMatch() && !sheet->tracks.empty()
+                   && sheet->tracks.back().number == track) {
+            sheet->tracks.back().loggedCrc = m.captured(1).toUInt(nullptr, 16);
+        }
+    }
+    if (sheet->tracks.empty()) {
+        *why = QStringLiteral("%1 names no track's file: it is not a rip log.").arg(path);
+        return false;
+    }
+    return true;
 }
 
 void finishRip(const CdRipRequest& request, const cdrom::Drive& drive, CdRunReport& report, JobObserver& observer)

@@ -6,6 +6,7 @@
 #pragma once
 #include "cd/AccurateRip.h"
 #include "cd/CdConvert.h"
+#include "cd/CueSheet.h"
 #include "components/cdrom/Drive.h"
 #include "components/discid/DiscId.h"
 
@@ -35,5 +36,10 @@ QByteArray ripLogText(const CdRipRequest& request, const cdrom::Drive& drive, co
 enum class LogCheck { Intact, Edited, NoChecksum };
 // Whether a log's last line is the SHA-256 of what comes before it.
 LogCheck checkRipLog(const QByteArray& log);
+
+// The tracks a rip log names a file for (resolved against its folder), with their copy CRCs, and the
+// disc's table of contents from its table; check tells whether the log is as written. False, with why,
+// when the file cannot be read or names no track's file.
+bool readRipLog(const QString& path, CueSheet* sheet, LogCheck* check, QString* why);
 
 } // namespace tonvera::cd
