@@ -79,6 +79,8 @@ QString trackVerdict(const TrackReport& track)
         return QStringLiteral("stopped");
     if (track.checks.damaged())
         return QStringLiteral("damaged at ") + framePosition(firstDamage(track.checks));
+    if (track.number == 0)
+        return QStringLiteral("hidden track, not in AccurateRip");
     return accurateRipText(track.accurateRip);
 }
 
@@ -109,6 +111,23 @@ QByteArray ripLogText(const CdRipRequest& request, const cdrom::Drive& drive, co
                      .arg(framePosition(t.pregap), 8)
                      .arg(t.start, 11)
                      .arg(t.end - 1, 9);
+    const HiddenTrack& hidden = report.hiddenTrack;
+    const QString hiddenLength = framePosition(hidden.frames);
+    switch (hidden.status) {
+    case HiddenTrack::None: break;
+    case HiddenTrack::NotAsked:
+        lines << QStringLiteral("Hidden track one audio: %1 before track 1, not ripped (not asked for)").arg(hiddenLength);
+        break;
+    case HiddenTrack::Silent:
+        lines << QStringLiteral("Hidden track one audio: %1 before track 1, silence: not ripped").arg(hiddenLength);
+        break;
+    case HiddenTrack::Unreadable:
+        lines << QStringLiteral("Hidden track one audio: %1 before track 1, could not be read").arg(hiddenLength);
+        break;
+    case HiddenTrack::Ripped:
+        lines << QStringLiteral("Hidden track one audio: %1 before track 1, ripped as track 0").arg(hiddenLength);
+        break;
+    }
     lines << QString()
           << QStringLiteral("AccurateRip disc ID: %1-%2 (%3)")
                  .arg(discid::hex8(report.accurateRipIds.id1), discid::hex8(report.accurateRipIds.id2),
@@ -140,7 +159,9 @@ QByteArray ripLogText(const CdRipRequest& request, const cdrom::Drive& drive, co
             lines << QStringLiteral("  Test CRC: %1%2").arg(discid::hex8(c.testCrc),
                          c.copyCrc == c.testCrc ? QStringLiteral(" (matches the copy)") : QStringLiteral(" (DIFFERS from the copy)"));
         lines << QStringLiteral("  AccurateRip v1: %1, v2: %2: %3")
-                     .arg(discid::hex8(c.accurateRipV1), discid::hex8(c.accurateRipV2), accurateRipText(track.accurateRip))
+                     .arg(discid::hex8(c.accurateRipV1), discid::hex8(c.accurateRipV2),
+                          track.number == 0 ? QStringLiteral("a hidden track is not in the database")
+                                            : accurateRipText(track.accurateRip))
               << QStringLiteral("  Reads of the track: %1").arg(c.passes);
         if (!c.rereadFrames.empty())
             lines << QStringLiteral("  Frames re-read until stable: %1").arg(frameRuns(c.rereadFrames));
@@ -236,7 +257,7 @@ void finishRip(const CdRipRequest& request, const cdrom::Drive& drive, CdRunRepo
         for (const cdrom::Track& t : drive.tracks())
             if (t.isAudio && t.number < track.number)
                 ++position;
-        if (track.result == RipResult::Complete)
+        if (track.result == RipResult::Complete && track.number != 0)
             track.accurateRip = matchAccurateRip(report.accurateRip, position, track.checks.accurateRipV1,
                                                  track.checks.accurateRipV2);
     }

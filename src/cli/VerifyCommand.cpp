@@ -54,7 +54,7 @@ int runVerify(const QStringList& args)
                 report.fromLog ? "Log CRC               " : "");
     for (const cd::VerifiedTrack& t : report.tracks) {
         const QString result = !t.read ? QStringLiteral("unreadable: ") + t.error
-                             : t.number == 0 ? QStringLiteral("hidden track, not in the database")
+                             : t.number == 0 ? QStringLiteral("hidden track (no AR entry)")
                                              : cd::accurateRipText(t.match);
         const QString logged = !t.loggedCrc ? QStringLiteral("none")
                              : !t.read ? discid::hex8(*t.loggedCrc)

@@ -289,3 +289,51 @@ TEST_F(RipChecksums, AnEnhancedCdWithAFirstPregapMatchesWhipper)
     // (A data track this close to the start is no real second session: MusicBrainz's ID of an enhanced
     // CD is compared on a full-size table of contents in DiscIds.MatchWhippersTableOfContents.)
 }
+
+// Audio before track 1's INDEX 01 is ripped as track 0 when asked for and it is not silence: its file
+// holds exactly those frames, and tracks 1 and 2 keep the checksums (whipper's) and the disc CRC of a
+// rip without it. Silence there is left out.
+TEST_F(RipChecksums, HiddenTrackOneAudioIsTrackZeroAndChangesNoOtherChecksum)
+{
+    for (bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "silent" : "sound");
+        const QByteArray hiddenFrames = silent ? QByteArray(40 * 2352, '\0') : testtools::counterFrames(0, 40);
+        ASSERT_TRUE(testtools::writeFile(path("htoa.bin"), hiddenFrames + testtools::counterFrames(40, 200)));
+        ASSERT_TRUE(testtools::writeFile(path("htoa.cue"), "FILE \"htoa.bin\" BINARY\n"
+                                                           "  TRACK 01 AUDIO\n    INDEX 00 00:00:00\n    INDEX 01 00:00:40\n"
+                                                           "  TRACK 02 AUDIO\n    INDEX 01 00:01:45\n"));
+        driveIndex = testtools::useDiscImages({path("htoa.cue")});
+        ASSERT_TRUE(drive.open(driveIndex)) << drive.errorString().toStdString();
+        std::vector<CdRunReport> reports;
+        for (bool withHidden : {false, true}) {
+            QDir(path("out")).removeRecursively();
+            CdRipRequest r = request(2, {1, 2}, false, path("out"));
+            r.read.mode = ReadMode::Secure;
+            r.ripHiddenTrack = withHidden;
+            RunContext context;
+            reports.push_back(startCdConvert(r, context));
+        }
+        const CdRunReport& plain = reports[0];
+        const CdRunReport& report = reports[1];
+        EXPECT_EQ(plain.hiddenTrack.status, HiddenTrack::NotAsked);
+        EXPECT_EQ(report.hiddenTrack.frames, 40u);
+        ASSERT_EQ(report.hiddenTrack.status, silent ? HiddenTrack::Silent : HiddenTrack::Ripped);
+        ASSERT_EQ(report.tracks.size(), silent ? 2 : 3);
+        EXPECT_EQ(report.complete, report.tracks.size());
+        EXPECT_EQ(QFile::exists(path("out/Track 0.wav")), !silent);
+        if (!silent) {
+            EXPECT_EQ(report.tracks[0].number, 0);
+            EXPECT_EQ(testtools::wavData(testtools::readFile(path("out/Track 0.wav"))), hiddenFrames);
+            EXPECT_EQ(trackVerdict(report.tracks[0]), "hidden track, not in AccurateRip");
+        }
+        for (int t = 1; t <= 2; ++t) {
+            const TrackChecks& checks = report.tracks[report.tracks.size() - 3 + t].checks;
+            const QString wav = path(QStringLiteral("out/Track %1.wav").arg(t));
+            EXPECT_EQ(discid::hex8(checks.accurateRipV1), whipperChecksum(wav, "v1", t, 2)) << t;
+            EXPECT_EQ(discid::hex8(checks.accurateRipV2), whipperChecksum(wav, "v2", t, 2)) << t;
+            EXPECT_EQ(checks.copyCrc, plain.tracks[t - 1].checks.copyCrc) << t;
+        }
+        EXPECT_TRUE(report.discCrcComplete);
+        EXPECT_EQ(report.discCrc, plain.discCrc);
+    }
+}

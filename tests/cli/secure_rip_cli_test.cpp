@@ -224,3 +224,36 @@ TEST(CliSecureRip, VerifyChecksFlacRipsFromTheirLogAlone)
     EXPECT_EQ(afterEdit.exitCode, 3);
     EXPECT_TRUE(afterEdit.out.contains("EDITED")) << afterEdit.out.toStdString();
 }
+
+// rip takes audio hidden before track 1 as "Track 0" by default, into its cue sheet (track 1's INDEX 00
+// in that file) and its log, which verify reads it back from; --no-htoa leaves it out and says so.
+TEST(CliSecureRip, HiddenTrackOneAudioIsRippedAsTrackZero)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(writeFile(dir.filePath("disc.bin"), counterFrames(0, 240)));
+    ASSERT_TRUE(writeFile(dir.filePath("disc.cue"), "FILE \"disc.bin\" BINARY\n"
+                                                    "  TRACK 01 AUDIO\n    INDEX 00 00:00:00\n    INDEX 01 00:00:40\n"
+                                                    "  TRACK 02 AUDIO\n    INDEX 01 00:01:45\n"));
+    const QString cue = dir.filePath("disc.cue"), out = dir.filePath("out"), without = dir.filePath("without");
+    const ToolResult r = run(tonveraCliPath(), {"rip", "--image", cue, "--format", "wav", "--mode", "burst",
+                                                "--out", out, "--cue", "--no-lookup"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("Track 0.wav: extracted, hidden track, not in AccurateRip")) << r.out.toStdString();
+    EXPECT_EQ(wavData(readFile(out + "/Track 0.wav")), counterFrames(0, 40));
+    EXPECT_EQ(wavData(readFile(out + "/Track 1.wav")), counterFrames(40, 80));
+    EXPECT_TRUE(readFile(out + "/Rip.cue").contains("FILE \"Track 0.wav\" WAVE\r\n  TRACK 01 AUDIO\r\n    INDEX 00 00:00:00\r\n"
+                                                    "FILE \"Track 1.wav\" WAVE\r\n    INDEX 01 00:00:00\r\n"));
+    const QByteArray log = readFile(out + "/Rip.log");
+    EXPECT_TRUE(log.contains("Hidden track one audio: 00:00.40 before track 1, ripped as track 0\n")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Track 00\n  File: Track 0.wav\n"));
+    const ToolResult verified = run(tonveraCliPath(), {"verify", "--accuraterip-address", "http://127.0.0.1:9", out + "/Rip.log"});
+    EXPECT_EQ(verified.exitCode, 0) << verified.out.toStdString();
+    EXPECT_TRUE(verified.out.contains("hidden track (no AR entry)")) << verified.out.toStdString();
+    EXPECT_EQ(verified.out.count(" matches"), 3);
+
+    const ToolResult plain = run(tonveraCliPath(), {"rip", "--image", cue, "--format", "wav", "--mode", "burst",
+                                                    "--out", without, "--no-lookup", "--no-htoa"});
+    EXPECT_EQ(plain.exitCode, 0) << plain.err.toStdString();
+    EXPECT_FALSE(QFile::exists(without + "/Track 0.wav"));
+    EXPECT_TRUE(readFile(without + "/Rip.log").contains("Hidden track one audio: 00:00.40 before track 1, not ripped (not asked for)\n"));
+}
