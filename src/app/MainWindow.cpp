@@ -766,6 +766,7 @@ void MainWindow::startConvert()
     request.read.mode = request.encoder.secureRead ? cd::ReadMode::Secure : cd::ReadMode::Burst;
     request.read.offsetSamples = request.encoder.readOffset;
     request.writeLog = true;
+    request.ripHiddenTrack = true;   // as the command line: sound hidden before track 1 comes as Track 0 with it
     request.lookUpAccurateRip = true;
     request.accurateRip.address = cd::accurateRipAddress();
     request.nameTemplate = m_state.namingOptions().nameTemplate;

@@ -84,6 +84,13 @@ QString trackVerdict(const TrackReport& track)
     return accurateRipText(track.accurateRip);
 }
 
+QString hiddenTrackText(const HiddenTrack& hidden)
+{
+    static const char* const outcomes[] = {"none", "not ripped (not asked for)", "silence: not ripped",
+                                           "could not be read", "ripped as track 0"};
+    return QStringLiteral("%1 before track 1, %2").arg(framePosition(hidden.frames), QLatin1String(outcomes[hidden.status]));
+}
+
 bool trackSuspect(const TrackReport& track)
 {
     return track.checks.damaged() || track.accurateRip.status == AccurateRipMatch::NotAccurate;
@@ -111,23 +118,8 @@ QByteArray ripLogText(const CdRipRequest& request, const cdrom::Drive& drive, co
                      .arg(framePosition(t.pregap), 8)
                      .arg(t.start, 11)
                      .arg(t.end - 1, 9);
-    const HiddenTrack& hidden = report.hiddenTrack;
-    const QString hiddenLength = framePosition(hidden.frames);
-    switch (hidden.status) {
-    case HiddenTrack::None: break;
-    case HiddenTrack::NotAsked:
-        lines << QStringLiteral("Hidden track one audio: %1 before track 1, not ripped (not asked for)").arg(hiddenLength);
-        break;
-    case HiddenTrack::Silent:
-        lines << QStringLiteral("Hidden track one audio: %1 before track 1, silence: not ripped").arg(hiddenLength);
-        break;
-    case HiddenTrack::Unreadable:
-        lines << QStringLiteral("Hidden track one audio: %1 before track 1, could not be read").arg(hiddenLength);
-        break;
-    case HiddenTrack::Ripped:
-        lines << QStringLiteral("Hidden track one audio: %1 before track 1, ripped as track 0").arg(hiddenLength);
-        break;
-    }
+    if (report.hiddenTrack.status != HiddenTrack::None)
+        lines << QStringLiteral("Hidden track one audio: ") + hiddenTrackText(report.hiddenTrack);
     lines << QString()
           << QStringLiteral("AccurateRip disc ID: %1-%2 (%3)")
                  .arg(discid::hex8(report.accurateRipIds.id1), discid::hex8(report.accurateRipIds.id2),

@@ -21,6 +21,8 @@ discid::DiscToc discTocOf(const std::vector<cdrom::Track>& tracks);
 // A track's verdict for the user: "damaged at mm:ss.ff" (its first unstable frame, or where test and
 // copy differ), else the AccurateRip text; "failed" / "stopped" for a track that did not end.
 QString trackVerdict(const TrackReport& track);
+// "00:00.32 before track 1, silence: not ripped" and the like.
+QString hiddenTrackText(const HiddenTrack& hidden);
 // True when the track must not pass as a good copy: damaged, or NOT accurate.
 bool trackSuspect(const TrackReport& track);
 

@@ -283,10 +283,8 @@ int runRip(const QStringList& args)
             std::printf("%s: saved as %s, the first name was taken\n", qPrintable(track.shownPath),
                         qPrintable(track.output));
     }
-    const cd::HiddenTrack& hidden = report.hiddenTrack;
-    if (hidden.status == cd::HiddenTrack::Silent || hidden.status == cd::HiddenTrack::Unreadable)
-        std::printf("Hidden track one audio: %s before track 1, %s\n", qPrintable(cd::framePosition(hidden.frames)),
-                    hidden.status == cd::HiddenTrack::Silent ? "silence: not ripped" : "could not be read");
+    if (report.hiddenTrack.status == cd::HiddenTrack::Silent || report.hiddenTrack.status == cd::HiddenTrack::Unreadable)
+        std::printf("Hidden track one audio: %s\n", qPrintable(cd::hiddenTrackText(report.hiddenTrack)));
     if (report.accurateRip.outcome == cd::AccurateRipLookup::Unavailable && !report.accurateRip.why.isEmpty())
         std::printf("AccurateRip: not checked, %s\n", qPrintable(report.accurateRip.why));
     if (!report.cuePath.isEmpty())
