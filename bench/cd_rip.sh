@@ -3,7 +3,8 @@
 #   to WAV in burst mode, against copying the same bytes with dd;
 #   to MP3 at 160 kbit/s in burst mode, against lame -b 160 on the extracted WAV;
 #   to WAV in secure mode (paranoia, test and copy), against libcdio's cd-paranoia reading the same image
-#   (Xiph's cdparanoia opens only drives: "Unable to open cdrom drive" for an image file);
+#   (Xiph's cdparanoia opens only drives: "Unable to open cdrom drive" for an image file), as shipped and
+#   with the heap settings our reader gives paranoia's buffers;
 #   and what the checksums (CRC, AccurateRip v1/v2, CTDB) cost, against the whole burst rip to WAV.
 # Each side runs several times (three for MP3, ten for the short WAV and start-up runs); the best time counts. Prints the times and the ratios (ours / peer).
 # BENCH_DIR chooses where the image and outputs go (default: a fresh folder under $TMPDIR or /tmp).
@@ -31,6 +32,11 @@ read -r mp3_ours mp3_peer < <(best_pair 3 "$(q "$cli") rip --no-lookup --image $
                                         "lame --quiet -b 160 $(q "$work/ours/Track 1.wav") $(q "$work/peer.mp3")")
 read -r secure_ours secure_peer < <(best_pair 3 "$(q "$cli") rip --no-lookup --image $(q "$work/disc.cue") --format wav --mode secure --out $(q "$work/secure")" \
                                         "cd-paranoia -q -d $(q "$work/disc.cue") -w 1 $(q "$work/paranoia.wav")")
+# The same peer with the heap settings our reader gives cdparanoia's buffers (components/cdrom/Drive.cpp): what
+# its read loop costs once their pages are no longer faulted in anew for every frame.
+tunables="glibc.malloc.mmap_threshold=4194304:glibc.malloc.trim_threshold=8388608"
+read -r secure_ours2 secure_tuned < <(best_pair 3 "$(q "$cli") rip --no-lookup --image $(q "$work/disc.cue") --format wav --mode secure --out $(q "$work/secure")" \
+                                        "GLIBC_TUNABLES=$tunables cd-paranoia -q -d $(q "$work/disc.cue") -w 1 $(q "$work/paranoia.wav")")
 read -r start_ours _ < <(best_pair 10 "$(q "$cli") --version" "true")
 cmake --build "$build" --target bench_checksum_cost >/dev/null
 read -r checksums _ < <("$build/bench/bench_checksum_cost" "$work/disc.bin")
@@ -41,5 +47,6 @@ printf '%-28s %8s %8s %7s\n' "task" "tonvera" "peer" "ratio"
 printf '%-28s %8s %8s %7s\n' "rip to WAV vs dd" "$wav_ours" "$wav_peer" "$(ratio "$wav_ours" "$wav_peer")"
 printf '%-28s %8s %8s %7s\n' "rip to MP3 vs lame -b 160" "$mp3_ours" "$mp3_peer" "$(ratio "$mp3_ours" "$mp3_peer")"
 printf '%-28s %8s %8s %7s\n' "secure rip vs cd-paranoia" "$secure_ours" "$secure_peer" "$(ratio "$secure_ours" "$secure_peer")"
+printf '%-28s %8s %8s %7s\n' "secure vs cd-paranoia, heap" "$secure_ours2" "$secure_tuned" "$(ratio "$secure_ours2" "$secure_tuned")"
 printf '%-28s %8s %8s %7s\n' "checksums vs burst WAV rip" "$checksums" "$wav_ours" "$(ratio "$checksums" "$wav_ours")"
 printf '%-28s %8s\n' "tonvera-cli start-up alone" "$start_ours"

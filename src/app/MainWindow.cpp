@@ -770,6 +770,7 @@ void MainWindow::startConvert()
     request.outputFolder = m_state.outputFolder();
     request.read = cd::readSettingsOf(m_state.readOptions());
     request.writeLog = true;
+    request.ripHiddenTrack = true;   // as the command line: sound hidden before track 1 comes as Track 0 with it
     request.lookUpAccurateRip = true;
     request.accurateRip.address = cd::accurateRipAddress();
     request.nameTemplate = m_state.namingOptions().nameTemplate;

@@ -83,6 +83,11 @@ convert::NameFields trackNameFields(const TrackRow& row, int number, const cdrom
     return fields;
 }
 
+uint32_t hiddenTrackFrames(const std::vector<cdrom::Track>& tracks)
+{
+    return !tracks.empty() && tracks[0].isAudio ? tracks[0].start : 0;
+}
+
 namespace {
 
 // What a looked-up release adds to a track's tag: its IDs, the disc's place in the set and the cover.
@@ -123,6 +128,7 @@ namespace {
 class RunFrames {
 public:
     RunFrames(JobContext& context, uint64_t total) : m_context(context), m_total(total) {}
+    void addToTotal(uint64_t frames) { m_total += frames; }   // before the first add()
     void add(uint64_t frames)
     {
         std::lock_guard lock(m_lock);   // so that the fraction only grows
@@ -180,6 +186,25 @@ TrackPlace placeOf(const std::vector<cdrom::Track>& tracks, size_t index)
     place.isLastAudio = &*lastAudio == &tracks[index];
     place.discSample = uint64_t(place.first - firstAudio->start) * 588;
     return place;
+}
+
+// Whether frames [0, frames) of the disc hold sound: Ripped when they do (they are to be ripped), else
+// Silent, or Unreadable when a block cannot be read (three tries).
+HiddenTrack::Status holdsSound(cdrom::Drive& drive, uint32_t frames)
+{
+    std::vector<uint8_t> block(FramesPerRead * cdrom::FrameBytes);
+    for (uint32_t at = 0; at < frames;) {
+        const uint32_t count = std::min(FramesPerRead, frames - at);
+        bool read = false;
+        for (int attempt = 0; attempt < 3 && !read; ++attempt)
+            read = drive.readAudio(at, count, block.data());
+        if (!read)
+            return HiddenTrack::Unreadable;
+        if (std::any_of(block.begin(), block.begin() + count * cdrom::FrameBytes, [](uint8_t b) { return b != 0; }))
+            return HiddenTrack::Ripped;
+        at += count;
+    }
+    return HiddenTrack::Silent;
 }
 
 // A checked row on its way: from the reader, through its encoder for MP3, to its final name.
@@ -307,6 +332,21 @@ CdRunReport startCdConvert(const CdRipRequest& request, JobContext& context)
         context.endItem(job.report.row);
     };
 
+    // The hidden track: ripped when asked for with track 1 and it holds sound.
+    HiddenTrack& hiddenTrack = report.hiddenTrack;
+    hiddenTrack.frames = hiddenTrackFrames(tracks);
+    if (hiddenTrack.frames > 0)
+        hiddenTrack.status = !request.ripHiddenTrack || request.rows.empty() || !request.rows[0].checked
+                                 ? HiddenTrack::NotAsked
+                                 : holdsSound(drive, hiddenTrack.frames);
+    const bool ripHidden = hiddenTrack.status == HiddenTrack::Ripped;
+    TrackPlace hiddenPlace;   // before the disc's first audio track: AccurateRip skips nothing of it
+    if (ripHidden) {
+        runFrames.addToTotal(hiddenTrack.frames);
+        hiddenPlace.end = hiddenTrack.frames;
+        hiddenPlace.audioEnd = placeOf(tracks, 0).audioEnd;
+    }
+
     std::vector<std::unique_ptr<TrackJob>> jobs;   // every checked row tried, in order
     std::deque<TrackJob*> encoding;                // MP3 tracks whose encoder may still run, oldest first
     const auto collect = [](TrackJob& job) {
@@ -314,20 +354,22 @@ CdRunReport startCdConvert(const CdRipRequest& request, JobContext& context)
         job.encoder.reset();
     };
     bool stopped = false;
-    for (size_t i = 1; i <= request.rows.size() && !stopped; ++i) {
-        if (!request.rows[i - 1].checked)
+    // Entry 0 is the hidden track before track 1, ripped when ripHidden; entry i the disc's track i.
+    for (size_t i = 0; i <= request.rows.size() && !stopped; ++i) {
+        const bool hidden = i == 0;
+        if (hidden ? !ripHidden : !request.rows[i - 1].checked)
             continue;
         if (context.stopRequested()) {
             stopped = true;
             break;
         }
         TrackJob& job = *jobs.emplace_back(std::make_unique<TrackJob>());
-        job.report.row = int(i - 1);
+        job.report.row = int(i) - 1;
         if (i > tracks.size()) {
             job.outcome.messages.append({QStringLiteral("Track %1 is not on the disc.").arg(i)});
             continue;
         }
-        const cdrom::Track& track = tracks[i - 1];
+        const cdrom::Track track = hidden ? cdrom::Track{0, 0, tracks[0].start, true, 0} : tracks[i - 1];
         job.report.number = track.number;
         job.report.pregap = track.pregap;
         if (!track.isAudio) {
@@ -337,16 +379,26 @@ CdRunReport startCdConvert(const CdRipRequest& request, JobContext& context)
         }
         // The track is written under a temporary name and named when it is kept: a run that is killed or a
         // track that fails leaves nothing under a final name, and no file of the folder is replaced.
-        // The track's number and the disc's count, with the disc's CD-Text where it has any.
-        const cdrom::DiscText disc = drive.discText(), text = drive.trackText(track.number);
-        const int audioIndex = int(std::count_if(tracks.begin(), tracks.begin() + long(i - 1),
-                                                 [](const cdrom::Track& t) { return t.isAudio; }));
+        // The track's number and the disc's count, with the disc's CD-Text where it has any. The hidden
+        // track is named as track 1 would be, numbered 0 and titled for what it is.
+        const int trackIndex = hidden ? 0 : int(i - 1);
+        const cdrom::DiscText disc = drive.discText(), text = drive.trackText(tracks[size_t(trackIndex)].number);
+        const int audioIndex = hidden ? -1 : int(std::count_if(tracks.begin(), tracks.begin() + trackIndex,
+                                                               [](const cdrom::Track& t) { return t.isAudio; }));
         const metadata::Release* release = request.release ? &*request.release : nullptr;
-        const convert::NameFields fields =
-            trackNameFields(request.rows[i - 1], track.number, disc, text, release, audioIndex);
-        const QString named = convert::expandNameTemplate(request.nameTemplate, fields);
-        job.name = named.isEmpty() ? convert::OutputName::ofFileName(request.rows[i - 1].text + extension)
-                                   : convert::OutputName::ofPath(QString(), named);
+        const TrackRow& row = request.rows[size_t(trackIndex)];
+        convert::NameFields fields = trackNameFields(row, tracks[size_t(trackIndex)].number, disc, text, release,
+                                                     hidden ? 0 : audioIndex);
+        QString nameTemplate = request.nameTemplate;
+        if (hidden) {
+            fields.track = 0;
+            if (!fields.title.isEmpty())
+                fields.title = QStringLiteral("Hidden Track One Audio");
+            nameTemplate.replace(QStringLiteral("%track%"), QStringLiteral("00"));
+        }
+        const QString named = convert::expandNameTemplate(nameTemplate, fields);
+        job.name = !named.isEmpty() ? convert::OutputName::ofPath(QString(), named)
+                                    : convert::OutputName::ofFileName((hidden ? QStringLiteral("Track 0") : row.text) + extension);
         job.temporary = namer.reserveTemporary(job.name, extension, &why);
         if (job.temporary.isEmpty()) {
             job.outcome.messages.append({why});
@@ -362,11 +414,13 @@ CdRunReport startCdConvert(const CdRipRequest& request, JobContext& context)
             job.meter = std::make_shared<loudness::Meter>(44100, 2);
         context.beginItem(job.report.row, QStringLiteral("Extracting track ") + job.report.shownPath);
         job.slot = std::make_unique<TrackSlot>(context, runFrames, job.report.row, track.frames());
-        const TrackPlace place = placeOf(tracks, i - 1);
+        const TrackPlace place = hidden ? hiddenPlace : placeOf(tracks, i - 1);
         // Every format's frames pass the track's loudness meter (when ReplayGain is asked for) on their way.
+        // The disc's CRC begins at track 1.
         const TrackRead read = [&](TrackSink& sink, QString* readWhy) {
             MeteringSink metered(sink, job.meter.get());
-            return readTrackChecked(drive, place, request.read, metered, *job.slot, job.report.checks, &discCrc, readWhy);
+            return readTrackChecked(drive, place, request.read, metered, *job.slot, job.report.checks,
+                                    hidden ? nullptr : &discCrc, readWhy);
         };
         if (!request.mp3) {
             job.outcome = request.format == modes::Target::Wav

@@ -73,6 +73,9 @@ struct CdRipRequest {
     bool writeLog = false;             // the rip log beside the tracks (finishRip)
     bool writeCue = false;             // a cue sheet of the tracks beside them (CueSheet.h)
     bool lookUpAccurateRip = false;    // ask the AccurateRip database (accurateRip says where)
+    // Audio before track 1 (its pre-gap on the disc, before its INDEX 01) is ripped as track 0 when
+    // track 1 is checked and the audio is not silence; see CdRunReport::hiddenTrack.
+    bool ripHiddenTrack = false;
     AccurateRipSource accurateRip;
     // Track names from what the disc says by this template (NameTemplate.h) when it gives a title; else,
     // and when empty, the row's text.
@@ -91,14 +94,26 @@ struct CdRipRequest {
 };
 
 struct TrackReport {
-    int row = -1;            // in the request, from 0
+    int row = -1;            // in the request, from 0; -1 for the hidden track
     QString shownPath;       // the final name it was extracted under, as the user was shown it
     QString output;          // the file kept under its final name; empty when none
     RipResult result = RipResult::Failed;
-    int number = 0;          // the disc's track number
+    int number = 0;          // the disc's track number; 0 for the hidden track before track 1
     uint32_t pregap = 0;     // frames of INDEX 00
     TrackChecks checks;      // what reading it found
     AccurateRipMatch accurateRip;
+};
+
+// Audio before the disc's first track ("hidden track one audio"): frames [0, frames) of the disc.
+struct HiddenTrack {
+    enum Status {
+        None,        // track 1 starts at the disc's start
+        NotAsked,    // there are such frames; the request did not ask for them or track 1
+        Silent,      // they hold silence only: nothing was ripped
+        Unreadable,  // they could not be read to tell
+        Ripped,      // ripped as track 0, the first entry of CdRunReport::tracks
+    } status = None;
+    uint32_t frames = 0;
 };
 
 struct CdRunReport {
@@ -108,7 +123,8 @@ struct CdRunReport {
     QStringList outputs;               // the files kept, under their final names, in track order
     QString unfinished;                // of those, the one whose track a stop cut short; empty when none
     QVector<RipMessage> messages;      // what went wrong, in the order of the tracks
-    QVector<TrackReport> tracks;       // every checked row that was tried, in order
+    QVector<TrackReport> tracks;       // every checked row that was tried, in order (the hidden track first)
+    HiddenTrack hiddenTrack;
     ReadSettings read;                 // as the request gave it
     uint32_t discCrc = 0;              // the CUETools database's CRC of the disc's audio
     bool discCrcComplete = false;      // every audio track was read to its end: discCrc means something
@@ -128,6 +144,10 @@ struct CdRunReport {
 // A track's file as the log and the cue sheet name it: its path from the report's trackFolder (its
 // file name when the tracks share one folder).
 QString pathBesideTracks(const CdRunReport& report, const QString& file);
+
+// The frames before the first track's INDEX 01 when the first track is audio and starts after the
+// disc's start; 0 otherwise.
+uint32_t hiddenTrackFrames(const std::vector<cdrom::Track>& tracks);
 
 // Creates the output folder (last level only) when nothing has its name, and extracts every checked
 // row i (from 1) - the disc's i-th track - into MP3 files with the encoder values' configuration or into

@@ -36,9 +36,26 @@ QByteArray cueSheetText(const CdRunReport& report, const std::vector<cdrom::Trac
     if (!disc.title.isEmpty())
         lines << QStringLiteral("TITLE %1").arg(quoted(disc.title));
     const TrackReport* previous = nullptr;
+    bool hiddenTrackFile = false;   // the hidden track's file holds track 1's INDEX 00
     for (const TrackReport& track : report.tracks) {
         if (track.output.isEmpty())
             continue;
+        if (track.number == 0) {
+            lines << QStringLiteral("FILE %1 WAVE").arg(quoted(QFileInfo(track.output).fileName()))
+                  << QStringLiteral("  TRACK 01 AUDIO") << QStringLiteral("    INDEX 00 00:00:00");
+            hiddenTrackFile = true;
+            continue;
+        }
+        if (hiddenTrackFile) {
+            hiddenTrackFile = false;
+            if (track.number == 1) {
+                lines << QStringLiteral("FILE %1 WAVE").arg(quoted(QFileInfo(track.output).fileName()))
+                      << QStringLiteral("    INDEX 01 00:00:00");
+                previous = &track;
+                continue;
+            }
+            lines.erase(lines.end() - 3, lines.end());   // track 1 failed: the hidden track's file has no place
+        }
         const auto onDisc = std::find_if(tracks.begin(), tracks.end(), [&](const cdrom::Track& t) { return t.number == track.number; });
         const bool follows = previous && previous->number + 1 == track.number && onDisc != tracks.begin()
                           && onDisc != tracks.end();
@@ -83,7 +100,7 @@ bool readCueSheet(const QString& path, CueSheet* sheet, QString* why)
         } else if (line.startsWith(QStringLiteral("INDEX 01")) && pendingTrack > 0 && !currentFile.isEmpty()) {
             // A track belongs to the file its INDEX 01 is in; each file starts one track.
             if (!fileUsed)
-                sheet->tracks.push_back({pendingTrack, currentFile});
+                sheet->tracks.push_back({pendingTrack, currentFile, std::nullopt});
             fileUsed = true;
             pendingTrack = 0;
         } else if (const auto m = tocLine.match(line); m.hasMatch()) {

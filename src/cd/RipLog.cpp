@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDir>
+#include <QRegularExpression>
 
 namespace tonvera::cd {
 
@@ -83,7 +85,16 @@ QString trackVerdict(const TrackReport& track)
         return QStringLiteral("stopped");
     if (track.checks.damaged())
         return QStringLiteral("damaged at ") + framePosition(firstDamage(track.checks));
+    if (track.number == 0)
+        return QStringLiteral("hidden track, not in AccurateRip");
     return accurateRipText(track.accurateRip);
+}
+
+QString hiddenTrackText(const HiddenTrack& hidden)
+{
+    static const char* const outcomes[] = {"none", "not ripped (not asked for)", "silence: not ripped",
+                                           "could not be read", "ripped as track 0"};
+    return QStringLiteral("%1 before track 1, %2").arg(framePosition(hidden.frames), QLatin1String(outcomes[hidden.status]));
 }
 
 bool trackSuspect(const TrackReport& track)
@@ -113,6 +124,8 @@ QByteArray ripLogText(const CdRipRequest& request, const cdrom::Drive& drive, co
                      .arg(framePosition(t.pregap), 8)
                      .arg(t.start, 11)
                      .arg(t.end - 1, 9);
+    if (report.hiddenTrack.status != HiddenTrack::None)
+        lines << QStringLiteral("Hidden track one audio: ") + hiddenTrackText(report.hiddenTrack);
     lines << QString()
           << QStringLiteral("AccurateRip disc ID: %1-%2 (%3)")
                  .arg(discid::hex8(report.accurateRipIds.id1), discid::hex8(report.accurateRipIds.id2),
@@ -144,7 +157,9 @@ QByteArray ripLogText(const CdRipRequest& request, const cdrom::Drive& drive, co
             lines << QStringLiteral("  Test CRC: %1%2").arg(discid::hex8(c.testCrc),
                          c.copyCrc == c.testCrc ? QStringLiteral(" (matches the copy)") : QStringLiteral(" (DIFFERS from the copy)"));
         lines << QStringLiteral("  AccurateRip v1: %1, v2: %2: %3")
-                     .arg(discid::hex8(c.accurateRipV1), discid::hex8(c.accurateRipV2), accurateRipText(track.accurateRip))
+                     .arg(discid::hex8(c.accurateRipV1), discid::hex8(c.accurateRipV2),
+                          track.number == 0 ? QStringLiteral("a hidden track is not in the database")
+                                            : accurateRipText(track.accurateRip))
               << QStringLiteral("  Reads of the track: %1").arg(c.passes);
         if (!c.rereadFrames.empty())
             lines << QStringLiteral("  Frames re-read until stable: %1").arg(frameRuns(c.rereadFrames));
@@ -183,6 +198,49 @@ LogCheck checkRipLog(const QByteArray& log)
     return last.mid(ChecksumPrefix.size()) == expected ? LogCheck::Intact : LogCheck::Edited;
 }
 
+bool readRipLog(const QString& path, CueSheet* sheet, LogCheck* check, QString* why)
+{
+    *sheet = CueSheet();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *why = QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString());
+        return false;
+    }
+    const QByteArray text = file.read(64 << 20);
+    *check = checkRipLog(text);
+    const QDir folder = QFileInfo(path).dir();
+    static const QRegularExpression tocLine(QStringLiteral("^\\s+(\\d+)\\s+(audio|data)\\s+\\S+\\s+\\S+\\s+\\S+\\s+(\\d+)\\s+(\\d+)$"));
+    static const QRegularExpression trackLine(QStringLiteral("^Track (\\d+)$"));
+    static const QRegularExpression fileLine(QStringLiteral("^  File: (.+)$"));
+    static const QRegularExpression crcLine(QStringLiteral("^  Copy CRC: ([0-9a-fA-F]{8})$"));
+    bool inToc = false;
+    int track = -1;
+    for (const QByteArray& raw : text.split('\n')) {
+        const QString line = QString::fromUtf8(raw).remove(QLatin1Char('\r'));
+        if (line == QStringLiteral("Table of contents")) {
+            inToc = true;
+        } else if (line.isEmpty()) {
+            inToc = false;
+        } else if (const auto m = tocLine.match(line); inToc && m.hasMatch()) {
+            sheet->toc.tracks.push_back({m.captured(1).toInt(), m.captured(3).toUInt(), m.captured(2) == "audio"});
+            sheet->toc.leadOut = m.captured(4).toUInt() + 1;
+        } else if (const auto m = trackLine.match(line); m.hasMatch()) {
+            track = m.captured(1).toInt();
+        } else if (const auto m = fileLine.match(line); m.hasMatch() && track >= 0) {
+            if (m.captured(1) != QStringLiteral("(none)"))
+                sheet->tracks.push_back({track, folder.filePath(m.captured(1)), std::nullopt});
+        } else if (const auto m = crcLine.match(line); m.hasMatch() && !sheet->tracks.empty()
+                   && sheet->tracks.back().number == track) {
+            sheet->tracks.back().loggedCrc = m.captured(1).toUInt(nullptr, 16);
+        }
+    }
+    if (sheet->tracks.empty()) {
+        *why = QStringLiteral("%1 names no track's file: it is not a rip log.").arg(path);
+        return false;
+    }
+    return true;
+}
+
 void finishRip(const CdRipRequest& request, const cdrom::Drive& drive, CdRunReport& report, JobObserver& observer)
 {
     const discid::DiscToc toc = discTocOf(drive.tracks());
@@ -199,7 +257,7 @@ void finishRip(const CdRipRequest& request, const cdrom::Drive& drive, CdRunRepo
         for (const cdrom::Track& t : drive.tracks())
             if (t.isAudio && t.number < track.number)
                 ++position;
-        if (track.result == RipResult::Complete)
+        if (track.result == RipResult::Complete && track.number != 0)
             track.accurateRip = matchAccurateRip(report.accurateRip, position, track.checks.accurateRipV1,
                                                  track.checks.accurateRipV2);
     }

@@ -6,6 +6,7 @@
 #pragma once
 #include "cd/AccurateRip.h"
 #include "cd/CdConvert.h"
+#include "cd/CueSheet.h"
 #include "components/cdrom/Drive.h"
 #include "components/discid/DiscId.h"
 
@@ -20,6 +21,8 @@ discid::DiscToc discTocOf(const std::vector<cdrom::Track>& tracks);
 // A track's verdict for the user: "damaged at mm:ss.ff" (its first unstable frame, or where test and
 // copy differ), else the AccurateRip text; "failed" / "stopped" for a track that did not end.
 QString trackVerdict(const TrackReport& track);
+// "00:00.32 before track 1, silence: not ripped" and the like.
+QString hiddenTrackText(const HiddenTrack& hidden);
 // True when the track must not pass as a good copy: damaged, or NOT accurate.
 bool trackSuspect(const TrackReport& track);
 
@@ -39,5 +42,10 @@ QByteArray ripLogText(const CdRipRequest& request, const cdrom::Drive& drive, co
 enum class LogCheck { Intact, Edited, NoChecksum };
 // Whether a log's last line is the SHA-256 of what comes before it.
 LogCheck checkRipLog(const QByteArray& log);
+
+// The tracks a rip log names a file for (resolved against its folder), with their copy CRCs, and the
+// disc's table of contents from its table; check tells whether the log is as written. False, with why,
+// when the file cannot be read or names no track's file.
+bool readRipLog(const QString& path, CueSheet* sheet, LogCheck* check, QString* why);
 
 } // namespace tonvera::cd

@@ -71,7 +71,7 @@ private:
 };
 
 // One read of the whole track. sink, sums, disc and frameCrcs may each be null; without sums the
-// track's CRC goes to crc.
+// track's CRC goes to crc. disc (given with sums) gets the track once it was read to its end.
 struct Pass {
     TrackSink* sink = nullptr;
     TrackChecksums* sums = nullptr;
@@ -101,8 +101,6 @@ ReadEnd readPass(FrameReader& reader, const TrackPlace& place, Pass& pass, JobOb
             pass.sums->add(block.data(), bytes);
         else
             pass.crc = crc32Update(pass.crc, block.data(), bytes);
-        if (pass.disc)
-            pass.disc->add(place.discSample + uint64_t(at - place.first) * 588, block.data(), bytes);
         if (pass.sink && !pass.sink->take(block.data(), frames))
             return ReadEnd::SinkFailed;
         at += frames;
@@ -111,6 +109,8 @@ ReadEnd readPass(FrameReader& reader, const TrackPlace& place, Pass& pass, JobOb
     }
     if (pass.sums)
         pass.crc = pass.sums->crc();
+    if (pass.disc)
+        pass.disc->addTrack(place.discSample, pass.sums->samplesAdded(), pass.sums->spanCrc());
     return ReadEnd::Done;
 }
 
@@ -144,6 +144,10 @@ ReadEnd readTrackChecked(cdrom::Drive& drive, const TrackPlace& place, const Rea
     FrameReader reader(drive, settings, place.audioEnd);
     const uint32_t frames = place.end - place.first;
     TrackChecksums sums(uint64_t(frames) * 588, place.isFirstAudio, place.isLastAudio);
+    if (disc) {
+        const DiscCrc::Span counted = disc->countedPart(place.discSample, uint64_t(frames) * 588);
+        sums.setSpan(counted.from, counted.to);
+    }
     const auto keepSums = [&] {
         checks.copyCrc = sums.crc();
         checks.accurateRipV1 = sums.accurateRipV1();

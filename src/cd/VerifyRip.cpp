@@ -2,56 +2,51 @@
 
 #include "cd/Checksums.h"
 #include "cd/CueSheet.h"
+#include "components/audiofile/AudioFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
+
+#include <memory>
 
 namespace tonvera::cd {
 
 namespace {
 
-uint32_t le32(const QByteArray& b, qsizetype at)
+// A ripped track's file opened for its samples: CD audio (44100 Hz, 16-bit, stereo) in a lossless
+// format. Its length in sample frames, or -1 with why.
+qint64 openRippedFile(AudioFile& file, const QString& path, QString* why)
 {
-    return uint32_t(uchar(b[at])) | uint32_t(uchar(b[at + 1])) << 8 | uint32_t(uchar(b[at + 2])) << 16
-         | uint32_t(uchar(b[at + 3])) << 24;
-}
-
-// Opens a 44100 Hz 16-bit stereo PCM WAV file and leaves file at its audio; the audio's length in bytes,
-// or -1 with why.
-qint64 openCdWav(QFile& file, QString* why)
-{
-    if (!file.open(QIODevice::ReadOnly)) {
+    file.openRead(path);
+    if (file.lastResult() < 0) {
         *why = file.errorString();
         return -1;
     }
-    const QByteArray riff = file.read(12);
-    if (riff.size() < 12 || !riff.startsWith("RIFF") || riff.mid(8, 4) != "WAVE") {
-        *why = QStringLiteral("not a WAV file");
+    const QString format = file.formatName();
+    if (format != QStringLiteral("WAV") && format != QStringLiteral("FLAC") && format != QStringLiteral("M4A (ALAC)")) {
+        *why = QStringLiteral("%1 is lossy: only WAV, FLAC and ALAC rips can be checked").arg(format);
         return -1;
     }
-    bool cdFormat = false;
-    for (;;) {
-        const QByteArray head = file.read(8);
-        if (head.size() < 8) {
-            *why = QStringLiteral("no audio data in the WAV file");
-            return -1;
-        }
-        const qint64 size = le32(head, 4);
-        if (head.startsWith("fmt ")) {
-            const QByteArray fmt = file.read(size + (size & 1));
-            cdFormat = fmt.size() >= 16 && uchar(fmt[0]) == 1 && uchar(fmt[2]) == 2 && le32(fmt, 4) == 44100 && uchar(fmt[14]) == 16;
-        } else if (head.startsWith("data")) {
-            if (!cdFormat) {
-                *why = QStringLiteral("not CD audio (44100 Hz, 16-bit, stereo PCM)");
-                return -1;
-            }
-            return std::min(size, file.size() - file.pos()) / 4 * 4;
-        } else if (!file.seek(file.pos() + size + (size & 1))) {
-            *why = QStringLiteral("the WAV file is cut short");
-            return -1;
-        }
+    if (file.fileSampleRate() != 44100 || file.fileChannels() != 2 || file.sampleBits() != 16) {
+        *why = QStringLiteral("not CD audio (44100 Hz, 16-bit, stereo)");
+        return -1;
     }
+    return file.length();
+}
+
+// The sheet or log target names: target itself, or in a folder its first cue sheet, else its first log.
+QString listingOf(const QString& target, QString* why)
+{
+    if (!QFileInfo(target).isDir())
+        return target;
+    const QDir folder(target);
+    for (const char* pattern : {"*.cue", "*.log"}) {
+        const QStringList found = folder.entryList({QString::fromLatin1(pattern)}, QDir::Files, QDir::Name);
+        if (!found.isEmpty())
+            return folder.filePath(found.first());
+    }
+    *why = QStringLiteral("%1 holds no cue sheet and no rip log.").arg(target);
+    return {};
 }
 
 } // namespace
@@ -59,35 +54,33 @@ qint64 openCdWav(QFile& file, QString* why)
 bool verifyRip(const QString& target, const AccurateRipSource& source, VerifyReport* report, QString* why)
 {
     *report = VerifyReport();
-    QString cuePath = target;
-    if (QFileInfo(target).isDir()) {
-        const QStringList sheets = QDir(target).entryList({QStringLiteral("*.cue")}, QDir::Files, QDir::Name);
-        if (sheets.isEmpty()) {
-            *why = QStringLiteral("%1 holds no cue sheet.").arg(target);
-            return false;
-        }
-        cuePath = QDir(target).filePath(sheets.first());
-    }
-    report->cueSheet = cuePath;
+    report->source = listingOf(target, why);
+    if (report->source.isEmpty())
+        return false;
+    report->fromLog = report->source.endsWith(QStringLiteral(".log"), Qt::CaseInsensitive);
     CueSheet sheet;
-    if (!readCueSheet(cuePath, &sheet, why))
+    if (report->fromLog ? !readRipLog(report->source, &sheet, &report->logCheck, why)
+                        : !readCueSheet(report->source, &sheet, why))
         return false;
 
-    std::vector<std::unique_ptr<QFile>> files;
-    std::vector<qint64> lengths;   // bytes of audio, -1 when unreadable
+    std::vector<std::unique_ptr<AudioFile>> files;
+    std::vector<qint64> lengths;   // sample frames, -1 when unreadable
     for (const CueTrack& t : sheet.tracks) {
         VerifiedTrack& v = report->tracks.emplace_back();
         v.number = t.number;
         v.file = t.file;
-        files.push_back(std::make_unique<QFile>(t.file));
-        lengths.push_back(openCdWav(*files.back(), &v.error));
+        v.loggedCrc = t.loggedCrc;
+        files.push_back(std::make_unique<AudioFile>());
+        lengths.push_back(openRippedFile(*files.back(), t.file, &v.error));
     }
     discid::DiscToc toc = sheet.toc;
     if (toc.tracks.empty()) {
         uint32_t at = 0;
         for (size_t i = 0; i < sheet.tracks.size(); ++i) {
+            if (sheet.tracks[i].number == 0)
+                continue;
             toc.tracks.push_back({sheet.tracks[i].number, at, true});
-            at += uint32_t(std::max<qint64>(lengths[i], 0) / 2352);
+            at += uint32_t(std::max<qint64>(lengths[i], 0) / 588);
         }
         toc.leadOut = at;
     }
@@ -106,32 +99,40 @@ bool verifyRip(const QString& target, const AccurateRipSource& source, VerifyRep
     }
     DiscCrc disc(discSamples);
     uint64_t discAt = 0;
-    std::vector<uint8_t> block(1 << 20);
+    constexpr int BlockFrames = 1 << 16;
     for (size_t i = 0; i < report->tracks.size(); ++i) {
         VerifiedTrack& v = report->tracks[i];
         if (lengths[i] < 0)
             continue;
+        const bool onDisc = v.number != 0;   // the hidden track lies before the disc's first track
         size_t position = 0;
         for (const discid::TocTrack& t : toc.tracks)
             position += t.isAudio && t.number < v.number ? 1 : 0;
-        TrackChecksums sums(uint64_t(lengths[i]) / 4, v.number == firstAudio, v.number == lastAudio);
-        for (qint64 left = lengths[i]; left > 0;) {
-            const qint64 got = files[i]->read(reinterpret_cast<char*>(block.data()), std::min<qint64>(left, qint64(block.size())));
-            if (got <= 0) {
-                v.error = QStringLiteral("the WAV file is cut short");
+        const uint64_t samples = uint64_t(lengths[i]);
+        TrackChecksums sums(samples, onDisc && v.number == firstAudio, onDisc && v.number == lastAudio);
+        const DiscCrc::Span counted = disc.countedPart(discAt, samples);
+        sums.setSpan(counted.from, counted.to);
+        for (;;) {
+            const QVector<qint16> block = files[i]->readSamples(BlockFrames);
+            if (block.isEmpty())
                 break;
-            }
-            sums.add(block.data(), size_t(got));
-            disc.add(discAt, block.data(), size_t(got));
-            discAt += uint64_t(got) / 4;
-            left -= got;
+            sums.add(reinterpret_cast<const uint8_t*>(block.constData()), size_t(block.size()) * 2);
         }
+        if (files[i]->lastResult() < 0)
+            v.error = files[i]->errorString();
+        else if (sums.samplesAdded() != samples)
+            v.error = QStringLiteral("the file is cut short");
         v.read = v.error.isEmpty();
         v.crc = sums.crc();
         v.accurateRipV1 = sums.accurateRipV1();
         v.accurateRipV2 = sums.accurateRipV2();
-        if (v.read)
+        if (!onDisc)
+            continue;
+        if (v.read) {
             v.match = matchAccurateRip(report->lookup, position, v.accurateRipV1, v.accurateRipV2);
+            disc.addTrack(discAt, samples, sums.spanCrc());
+        }
+        discAt += samples;
     }
     report->discCrc = disc.crc();
     report->discCrcComplete = disc.complete();

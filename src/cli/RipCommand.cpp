@@ -109,6 +109,7 @@ int runRip(const QStringList& args)
     accurateRip.address = cd::accurateRipAddress();
     bool cue = false;
     bool lookUp = true;
+    bool hiddenTrack = true;   // audio before track 1 ripped as track 0 when it is not silence
     QString releaseId;
     metadata::LookupSettings lookupSettings = metadata::LookupSettings::fromEnvironment();
     for (int i = 0; i < args.size(); ++i) {
@@ -119,6 +120,10 @@ int runRip(const QStringList& args)
         }
         if (option == "--no-lookup") {
             lookUp = false;
+            continue;
+        }
+        if (option == "--no-htoa") {
+            hiddenTrack = false;
             continue;
         }
         if (i + 1 >= args.size())
@@ -239,6 +244,7 @@ int runRip(const QStringList& args)
     request.read = read;
     request.writeLog = true;
     request.writeCue = cue;
+    request.ripHiddenTrack = hiddenTrack;
     request.lookUpAccurateRip = true;
     request.accurateRip = accurateRip;
     if (lookUp) {
@@ -276,6 +282,8 @@ int runRip(const QStringList& args)
             std::printf("%s: saved as %s, the first name was taken\n", qPrintable(track.shownPath),
                         qPrintable(track.output));
     }
+    if (report.hiddenTrack.status == cd::HiddenTrack::Silent || report.hiddenTrack.status == cd::HiddenTrack::Unreadable)
+        std::printf("Hidden track one audio: %s\n", qPrintable(cd::hiddenTrackText(report.hiddenTrack)));
     if (report.accurateRip.outcome == cd::AccurateRipLookup::Unavailable && !report.accurateRip.why.isEmpty())
         std::printf("AccurateRip: not checked, %s\n", qPrintable(report.accurateRip.why));
     if (!report.cuePath.isEmpty())
@@ -296,11 +304,11 @@ int runRip(const QStringList& args)
 const CliRegistration registration{
     "rip", "rip [--drive N | --image FILE.cue] [--tracks 1,3-5] [--format wav|mp3|flac|opus|m4a] [--bitrate K] "
            "[--quality NAME] [--m4a aac|alac] [--flac-level N] [--opus-bitrate K] [--aac-bitrate K] [--out DIR] "
-           "[--mode burst|secure] [--offset SAMPLES] [--accuraterip-file FILE | --accuraterip-address URL] [--cue] "
+           "[--mode burst|secure] [--offset SAMPLES] [--accuraterip-file FILE | --accuraterip-address URL] [--cue] [--no-htoa] "
            "[--name TEMPLATE] [--replaygain track|album] [--no-lookup | --release MBID] [--musicbrainz URL] "
            "[--coverart URL]",
-    "extract CD tracks to WAV, MP3, FLAC, Opus or M4A files, with checksums and a log; exit 3 when a track is "
-    "damaged or NOT accurate",
+    "extract CD tracks to WAV, MP3, FLAC, Opus or M4A files, with checksums and a log; audio hidden before track 1 "
+    "is ripped as track 0 with track 1 unless --no-htoa; exit 3 when a track is damaged or NOT accurate",
     &runRip};
 
 // verify-log FILE: whether a rip log is as it was written.

@@ -1,4 +1,5 @@
-// tonvera-cli verify FOLDER|CUE: the checksums of earlier WAV rips computed again and looked up.
+// tonvera-cli verify FOLDER|CUE|LOG: the checksums of earlier lossless rips (WAV, FLAC, ALAC) computed
+// again, looked up, and held against the CRCs of their log.
 #include "cd/VerifyRip.h"
 #include "cli/CliCommand.h"
 
@@ -30,26 +31,40 @@ int runVerify(const QStringList& args)
         }
     }
     if (target.isEmpty())
-        return usage(QStringLiteral("name a folder of WAV files with their cue sheet, or the cue sheet"));
+        return usage(QStringLiteral("name a rip's folder, its cue sheet or its log"));
     cd::VerifyReport report;
     QString why;
     if (!cd::verifyRip(target, source, &report, &why)) {
         std::fprintf(stderr, "tonvera-cli verify: %s\n", qPrintable(why));
         return ExitSomeFailed;
     }
-    std::printf("Cue sheet: %s\n", qPrintable(report.cueSheet));
+    bool failed = false, suspect = false;
+    if (report.fromLog) {
+        static const char* const checks[] = {"intact", "EDITED since it was written: its CRCs prove nothing",
+                                             "without its checksum line"};
+        std::printf("Rip log: %s (%s)\n", qPrintable(report.source), checks[int(report.logCheck)]);
+        suspect = report.logCheck != cd::LogCheck::Intact;
+    } else {
+        std::printf("Cue sheet: %s\n", qPrintable(report.source));
+    }
     std::printf("AccurateRip disc ID: %s\n", qPrintable(report.ids.path()));
     if (report.lookup.outcome == cd::AccurateRipLookup::Unavailable)
         std::printf("AccurateRip: not checked, %s\n", qPrintable(report.lookup.why));
-    std::printf("Track  CRC       AR v1     AR v2     Result                        File\n");
-    bool failed = false, suspect = false;
+    std::printf("Track  CRC       AR v1     AR v2     Result                        %sFile\n",
+                report.fromLog ? "Log CRC               " : "");
     for (const cd::VerifiedTrack& t : report.tracks) {
-        const QString result = t.read ? cd::accurateRipText(t.match) : QStringLiteral("unreadable: ") + t.error;
-        std::printf("%5d  %s  %s  %s  %-28s  %s\n", t.number, qPrintable(discid::hex8(t.crc)),
+        const QString result = !t.read ? QStringLiteral("unreadable: ") + t.error
+                             : t.number == 0 ? QStringLiteral("hidden track (no AR entry)")
+                                             : cd::accurateRipText(t.match);
+        const QString logged = !t.loggedCrc ? QStringLiteral("none")
+                             : !t.read ? discid::hex8(*t.loggedCrc)
+                             : discid::hex8(*t.loggedCrc) + (t.differsFromLog() ? QStringLiteral(" DIFFERS") : QStringLiteral(" matches"));
+        std::printf("%5d  %s  %s  %s  %-28s  %s%s\n", t.number, qPrintable(discid::hex8(t.crc)),
                     qPrintable(discid::hex8(t.accurateRipV1)), qPrintable(discid::hex8(t.accurateRipV2)),
-                    qPrintable(result), qPrintable(QFileInfo(t.file).fileName()));
+                    qPrintable(result), report.fromLog ? qPrintable(logged.leftJustified(22)) : "",
+                    qPrintable(QFileInfo(t.file).fileName()));
         failed = failed || !t.read;
-        suspect = suspect || t.match.status == cd::AccurateRipMatch::NotAccurate;
+        suspect = suspect || t.match.status == cd::AccurateRipMatch::NotAccurate || t.differsFromLog();
     }
     if (report.discCrcComplete)
         std::printf("CTDB CRC of the disc: %s\n", qPrintable(discid::hex8(report.discCrc)));
@@ -57,8 +72,9 @@ int runVerify(const QStringList& args)
 }
 
 const CliRegistration registration{
-    "verify", "verify [--accuraterip-file FILE | --accuraterip-address URL] FOLDER|CUE",
-    "check earlier WAV rips against AccurateRip from their cue sheet; exit 3 when a track is NOT accurate", &runVerify};
+    "verify", "verify [--accuraterip-file FILE | --accuraterip-address URL] FOLDER|CUE|LOG",
+    "check earlier WAV, FLAC or ALAC rips against AccurateRip from their cue sheet or rip log, and against the "
+    "log's CRCs; exit 3 when a track is NOT accurate or differs from its log", &runVerify};
 
 } // namespace
 } // namespace tonvera::cli

@@ -12,6 +12,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cstring>
+#include <vector>
+
 using namespace tonvera::cd;
 namespace discid = tonvera::discid;
 using testtools::FrameContent;
@@ -69,6 +72,34 @@ discid::DiscToc tocOf(std::initializer_list<std::pair<uint32_t, bool>> tracks, u
 
 } // namespace
 
+namespace {
+
+// The CRC bit by bit, as its definition gives it.
+uint32_t bitwiseCrc(const uint8_t* data, size_t size)
+{
+    uint32_t c = ~0u;
+    for (size_t i = 0; i < size; ++i) {
+        c ^= data[i];
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return ~c;
+}
+
+std::vector<uint8_t> noise(size_t size, uint32_t seed)
+{
+    std::vector<uint8_t> bytes(size);
+    for (uint8_t& b : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        b = uint8_t(seed >> 24);
+    }
+    return bytes;
+}
+
+} // namespace
+
+// Every length and alignment the folding meets (under 64 bytes, 64 to 255, 256 and more, tails of 1 to
+// 15 bytes), pieces joined by crc32Update and by crc32Combine.
 TEST(Checksums, Crc32IsZlibsAndComposes)
 {
     const QByteArray text = "123456789";
@@ -76,24 +107,82 @@ TEST(Checksums, Crc32IsZlibsAndComposes)
     EXPECT_EQ(crc32Update(0, bytes, 9), 0xCBF43926u);
     EXPECT_EQ(crc32Update(crc32Update(0, bytes, 4), bytes + 4, 5), 0xCBF43926u);
     EXPECT_EQ(crc32Update(0, bytes, 0), 0u);
+    const std::vector<uint8_t> data = noise(9000, 7);
+    for (size_t size : {1, 15, 16, 63, 64, 65, 100, 255, 256, 257, 300, 2352, 4097, 8191}) {
+        for (size_t offset : {0, 1, 13}) {
+            const uint32_t expected = bitwiseCrc(data.data() + offset, size);
+            EXPECT_EQ(crc32Update(0, data.data() + offset, size), expected) << size << " at " << offset;
+            const size_t cut = size / 3;
+            const uint32_t head = crc32Update(0, data.data() + offset, cut);
+            EXPECT_EQ(crc32Update(head, data.data() + offset + cut, size - cut), expected) << size;
+            EXPECT_EQ(crc32Combine(head, crc32Update(0, data.data() + offset + cut, size - cut), size - cut), expected) << size;
+        }
+    }
 }
 
-// The disc CRC skips 10 frames' worth of samples at both ends of the disc's audio, fed in any pieces.
+// AccurateRip's sums and the peak over blocks of any size, against the definition: sample k (from 1)
+// times k, low and high words; |-32768| is 32768.
+TEST(Checksums, AccurateRipAndPeakOverBlocksOfAnySize)
+{
+    std::vector<uint8_t> data = noise(5000 * 4, 3);
+    const int16_t lowest = -32768;
+    std::memcpy(&data[4001 * 2], &lowest, 2);
+    const uint64_t samples = data.size() / 4;
+    for (auto [isFirst, isLast] : {std::pair{false, false}, std::pair{true, true}}) {
+        uint32_t v1 = 0, high = 0;
+        const uint64_t from = isFirst ? AccurateRipSkipFirst : 0, to = isLast ? samples - AccurateRipSkipLast : samples;
+        for (uint64_t k = from; k < to; ++k) {
+            uint32_t sample;
+            std::memcpy(&sample, &data[k * 4], 4);
+            const uint64_t product = uint64_t(sample) * (k + 1);
+            v1 += uint32_t(product);
+            high += uint32_t(product >> 32);
+        }
+        for (size_t block : {4, 28, 1000, 4 * 4999}) {
+            SCOPED_TRACE(block);
+            TrackChecksums sums(samples, isFirst, isLast);
+            for (size_t at = 0; at < data.size(); at += block)
+                sums.add(data.data() + at, std::min(block, data.size() - at));
+            EXPECT_EQ(sums.accurateRipV1(), v1);
+            EXPECT_EQ(sums.accurateRipV2(), uint32_t(v1 + high));
+            EXPECT_EQ(sums.peak(), 32768);
+            EXPECT_EQ(sums.crc(), bitwiseCrc(data.data(), data.size()));
+        }
+    }
+}
+
+// The disc CRC skips 10 frames' worth of samples at both ends of the disc's audio, also where the
+// tracks at the ends are shorter than that; it is put together from the tracks' CRCs, each track fed
+// in pieces that do not end where the counted part does.
 TEST(Checksums, DiscCrcLeavesOutTenFramesAtTheDiscsEnds)
 {
     const QByteArray disc = testtools::counterFrames(0, 50);
     const auto* bytes = reinterpret_cast<const uint8_t*>(disc.constData());
     const uint64_t samples = uint64_t(disc.size()) / 4;
-    DiscCrc crc(samples);
-    for (uint64_t at = 0; at < samples; at += 1000)
-        crc.add(at, bytes + at * 4, size_t(std::min<uint64_t>(1000, samples - at)) * 4);
-    EXPECT_TRUE(crc.complete());
+    const auto crcOfTracks = [&](std::vector<uint32_t> frames, size_t leftOut) {
+        DiscCrc crc(samples);
+        uint64_t first = 0;
+        for (size_t t = 0; t < frames.size(); ++t) {
+            const uint64_t count = uint64_t(frames[t]) * 588;
+            TrackChecksums sums(count, t == 0, t + 1 == frames.size());
+            const DiscCrc::Span counted = crc.countedPart(first, count);
+            sums.setSpan(counted.from, counted.to);
+            for (uint64_t at = 0; at < count; at += 1000)
+                sums.add(bytes + (first + at) * 4, size_t(std::min<uint64_t>(1000, count - at)) * 4);
+            if (t != leftOut)
+                crc.addTrack(first, count, sums.spanCrc());
+            first += count;
+        }
+        return crc;
+    };
     const size_t skipped = DiscCrc::SkippedSamples * 4;
-    EXPECT_EQ(crc.crc(), crc32Update(0, bytes + skipped, size_t(disc.size()) - 2 * skipped));
-    DiscCrc gap(samples);
-    gap.add(0, bytes, 4000);
-    gap.add(2000, bytes + 8000, 4000);   // a piece missing: the CRC is not complete
-    EXPECT_FALSE(gap.complete());
+    const uint32_t expected = crc32Update(0, bytes + skipped, size_t(disc.size()) - 2 * skipped);
+    for (const std::vector<uint32_t>& tracks : {std::vector<uint32_t>{50}, {4, 26, 14, 6}, {12, 30, 8}}) {
+        const DiscCrc whole = crcOfTracks(tracks, SIZE_MAX);
+        EXPECT_TRUE(whole.complete());
+        EXPECT_EQ(whole.crc(), expected) << tracks.size();
+    }
+    EXPECT_FALSE(crcOfTracks({4, 26, 14, 6}, 1).complete());   // a track missing
 }
 
 class RipChecksums : public DiscFixture {};
@@ -119,6 +208,10 @@ TEST_F(RipChecksums, AccurateRipV1AndV2MatchWhipper)
             EXPECT_LE(checks.peak, 16000);
         }
         EXPECT_TRUE(report.discCrcComplete);
+        const QByteArray image = testtools::readFile(path("disc.bin"));
+        const qsizetype skipped = DiscCrc::SkippedSamples * 4;
+        EXPECT_EQ(report.discCrc, bitwiseCrc(reinterpret_cast<const uint8_t*>(image.constData()) + skipped,
+                                             size_t(image.size() - 2 * skipped)));
     }
 }
 
@@ -195,4 +288,52 @@ TEST_F(RipChecksums, AnEnhancedCdWithAFirstPregapMatchesWhipper)
     EXPECT_EQ(report.accurateRipIds.path(), whipper["path"].toString());
     // (A data track this close to the start is no real second session: MusicBrainz's ID of an enhanced
     // CD is compared on a full-size table of contents in DiscIds.MatchWhippersTableOfContents.)
+}
+
+// Audio before track 1's INDEX 01 is ripped as track 0 when asked for and it is not silence: its file
+// holds exactly those frames, and tracks 1 and 2 keep the checksums (whipper's) and the disc CRC of a
+// rip without it. Silence there is left out.
+TEST_F(RipChecksums, HiddenTrackOneAudioIsTrackZeroAndChangesNoOtherChecksum)
+{
+    for (bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "silent" : "sound");
+        const QByteArray hiddenFrames = silent ? QByteArray(40 * 2352, '\0') : testtools::counterFrames(0, 40);
+        ASSERT_TRUE(testtools::writeFile(path("htoa.bin"), hiddenFrames + testtools::counterFrames(40, 200)));
+        ASSERT_TRUE(testtools::writeFile(path("htoa.cue"), "FILE \"htoa.bin\" BINARY\n"
+                                                           "  TRACK 01 AUDIO\n    INDEX 00 00:00:00\n    INDEX 01 00:00:40\n"
+                                                           "  TRACK 02 AUDIO\n    INDEX 01 00:01:45\n"));
+        driveIndex = testtools::useDiscImages({path("htoa.cue")});
+        ASSERT_TRUE(drive.open(driveIndex)) << drive.errorString().toStdString();
+        std::vector<CdRunReport> reports;
+        for (bool withHidden : {false, true}) {
+            QDir(path("out")).removeRecursively();
+            CdRipRequest r = request(2, {1, 2}, false, path("out"));
+            r.read.mode = ReadMode::Secure;
+            r.ripHiddenTrack = withHidden;
+            RunContext context;
+            reports.push_back(startCdConvert(r, context));
+        }
+        const CdRunReport& plain = reports[0];
+        const CdRunReport& report = reports[1];
+        EXPECT_EQ(plain.hiddenTrack.status, HiddenTrack::NotAsked);
+        EXPECT_EQ(report.hiddenTrack.frames, 40u);
+        ASSERT_EQ(report.hiddenTrack.status, silent ? HiddenTrack::Silent : HiddenTrack::Ripped);
+        ASSERT_EQ(report.tracks.size(), silent ? 2 : 3);
+        EXPECT_EQ(report.complete, report.tracks.size());
+        EXPECT_EQ(QFile::exists(path("out/Track 0.wav")), !silent);
+        if (!silent) {
+            EXPECT_EQ(report.tracks[0].number, 0);
+            EXPECT_EQ(testtools::wavData(testtools::readFile(path("out/Track 0.wav"))), hiddenFrames);
+            EXPECT_EQ(trackVerdict(report.tracks[0]), "hidden track, not in AccurateRip");
+        }
+        for (int t = 1; t <= 2; ++t) {
+            const TrackChecks& checks = report.tracks[report.tracks.size() - 3 + t].checks;
+            const QString wav = path(QStringLiteral("out/Track %1.wav").arg(t));
+            EXPECT_EQ(discid::hex8(checks.accurateRipV1), whipperChecksum(wav, "v1", t, 2)) << t;
+            EXPECT_EQ(discid::hex8(checks.accurateRipV2), whipperChecksum(wav, "v2", t, 2)) << t;
+            EXPECT_EQ(checks.copyCrc, plain.tracks[t - 1].checks.copyCrc) << t;
+        }
+        EXPECT_TRUE(report.discCrcComplete);
+        EXPECT_EQ(report.discCrc, plain.discCrc);
+    }
 }

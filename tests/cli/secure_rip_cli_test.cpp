@@ -147,3 +147,113 @@ TEST(CliSecureRip, VerifyRecomputesTheChecksumsOfAnEarlierRipFromItsCueSheet)
     EXPECT_EQ(run(tonveraCliPath(), {"verify", dir.filePath("nowhere")}).exitCode, 1);
     EXPECT_EQ(run(tonveraCliPath(), {"verify"}).exitCode, 2);
 }
+
+namespace {
+
+// The text after "prefix" up to the end of its line in out; empty when out has no such line.
+QByteArray lineAfter(const QByteArray& out, const QByteArray& prefix)
+{
+    const qsizetype at = out.indexOf(prefix);
+    if (at < 0)
+        return {};
+    const qsizetype from = at + prefix.size();
+    return out.mid(from, out.indexOf('\n', from) - from);
+}
+
+} // namespace
+
+// A FLAC rip of an enhanced CD (a data track after the audio) checked from its log alone: the log's
+// table of contents gives the disc's IDs (the files alone would not: the data track has none), every
+// track is accurate and matches the log's CRC, the CTDB CRC is that of a WAV rip of the same disc.
+// A track re-encoded with one changed sample differs from the log and is NOT accurate; an edited log
+// proves nothing.
+TEST(CliSecureRip, VerifyChecksFlacRipsFromTheirLogAlone)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(writeFile(dir.filePath("disc.bin"), counterFrames(0, 210) + QByteArray(100 * 2352, '\x5a')));
+    ASSERT_TRUE(writeFile(dir.filePath("disc.cue"), "FILE \"disc.bin\" BINARY\n"
+                                                    "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                                    "  TRACK 02 AUDIO\n    INDEX 01 00:01:45\n"
+                                                    "  TRACK 03 MODE1/2352\n    INDEX 01 00:02:60\n"));
+    const QString cue = dir.filePath("disc.cue"), wav = dir.filePath("wav"), flac = dir.filePath("flac");
+    const ToolResult wavRip = run(tonveraCliPath(), {"rip", "--image", cue, "--tracks", "1-2", "--format", "wav",
+                                                     "--mode", "burst", "--out", wav, "--cue", "--no-lookup"});
+    ASSERT_EQ(wavRip.exitCode, 0) << wavRip.err.toStdString();
+    const QString response = dir.filePath("entry.bin");
+    ASSERT_TRUE(writeFile(response, entry({{{6, whipper(wav + "/Track 1.wav", "v2", 1, 2)},
+                                            {8, whipper(wav + "/Track 2.wav", "v2", 2, 2)}}})));
+    const ToolResult flacRip = run(tonveraCliPath(), {"rip", "--image", cue, "--tracks", "1-2", "--format", "flac",
+                                                      "--out", flac, "--accuraterip-file", response, "--no-lookup"});
+    ASSERT_EQ(flacRip.exitCode, 0) << flacRip.out.toStdString() << flacRip.err.toStdString();
+    ASSERT_FALSE(QFile::exists(flac + "/Rip.cue"));
+    const QByteArray log = readFile(flac + "/Rip.log");
+    const QByteArray discId = lineAfter(log, "AccurateRip disc ID: ");
+    ASSERT_FALSE(discId.isEmpty());
+
+    const ToolResult fromWav = run(tonveraCliPath(), {"verify", "--accuraterip-file", response, wav});
+    ASSERT_EQ(fromWav.exitCode, 0) << fromWav.out.toStdString();
+    for (const QString& target : {flac, flac + "/Rip.log"}) {
+        SCOPED_TRACE(target.toStdString());
+        const ToolResult r = run(tonveraCliPath(), {"verify", "--accuraterip-file", response, target});
+        EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains("Rip log: " + (flac + "/Rip.log").toUtf8() + " (intact)")) << r.out.toStdString();
+        EXPECT_TRUE(discId.endsWith("(" + lineAfter(r.out, "AccurateRip disc ID: ") + ")")) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains("accurate (confidence 6, v2)"));
+        EXPECT_TRUE(r.out.contains("accurate (confidence 8, v2)"));
+        EXPECT_EQ(r.out.count(" matches"), 2);
+        EXPECT_EQ(lineAfter(r.out, "CTDB CRC of the disc: "), lineAfter(fromWav.out, "CTDB CRC of the disc: "));
+        EXPECT_FALSE(lineAfter(r.out, "CTDB CRC of the disc: ").isEmpty());
+    }
+
+    // Track 2 decoded by flac, one sample changed, encoded again.
+    const QString decoded = dir.filePath("track2.wav");
+    ASSERT_TRUE(runOk("flac", {"-d", "-s", "-o", decoded, flac + "/Track 2.flac"}));
+    QByteArray samples = readFile(decoded);
+    samples[samples.size() / 2] = char(samples[samples.size() / 2] ^ 0x10);   // not in the last 5 frames AccurateRip skips
+    ASSERT_TRUE(writeFile(decoded, samples));
+    ASSERT_TRUE(runOk("flac", {"-s", "-f", "-o", flac + "/Track 2.flac", decoded}));
+    const ToolResult changed = run(tonveraCliPath(), {"verify", "--accuraterip-file", response, flac});
+    EXPECT_EQ(changed.exitCode, 3);
+    EXPECT_TRUE(changed.out.contains(" DIFFERS")) << changed.out.toStdString();
+    EXPECT_TRUE(changed.out.contains("NOT accurate"));
+
+    QByteArray edited = log;
+    edited.replace("Peak level", "Peak levels");
+    ASSERT_TRUE(writeFile(flac + "/Rip.log", edited));
+    const ToolResult afterEdit = run(tonveraCliPath(), {"verify", "--accuraterip-file", response, flac + "/Rip.log"});
+    EXPECT_EQ(afterEdit.exitCode, 3);
+    EXPECT_TRUE(afterEdit.out.contains("EDITED")) << afterEdit.out.toStdString();
+}
+
+// rip takes audio hidden before track 1 as "Track 0" by default, into its cue sheet (track 1's INDEX 00
+// in that file) and its log, which verify reads it back from; --no-htoa leaves it out and says so.
+TEST(CliSecureRip, HiddenTrackOneAudioIsRippedAsTrackZero)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(writeFile(dir.filePath("disc.bin"), counterFrames(0, 240)));
+    ASSERT_TRUE(writeFile(dir.filePath("disc.cue"), "FILE \"disc.bin\" BINARY\n"
+                                                    "  TRACK 01 AUDIO\n    INDEX 00 00:00:00\n    INDEX 01 00:00:40\n"
+                                                    "  TRACK 02 AUDIO\n    INDEX 01 00:01:45\n"));
+    const QString cue = dir.filePath("disc.cue"), out = dir.filePath("out"), without = dir.filePath("without");
+    const ToolResult r = run(tonveraCliPath(), {"rip", "--image", cue, "--format", "wav", "--mode", "burst",
+                                                "--out", out, "--cue", "--no-lookup"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("Track 0.wav: extracted, hidden track, not in AccurateRip")) << r.out.toStdString();
+    EXPECT_EQ(wavData(readFile(out + "/Track 0.wav")), counterFrames(0, 40));
+    EXPECT_EQ(wavData(readFile(out + "/Track 1.wav")), counterFrames(40, 80));
+    EXPECT_TRUE(readFile(out + "/Rip.cue").contains("FILE \"Track 0.wav\" WAVE\r\n  TRACK 01 AUDIO\r\n    INDEX 00 00:00:00\r\n"
+                                                    "FILE \"Track 1.wav\" WAVE\r\n    INDEX 01 00:00:00\r\n"));
+    const QByteArray log = readFile(out + "/Rip.log");
+    EXPECT_TRUE(log.contains("Hidden track one audio: 00:00.40 before track 1, ripped as track 0\n")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Track 00\n  File: Track 0.wav\n"));
+    const ToolResult verified = run(tonveraCliPath(), {"verify", "--accuraterip-address", "http://127.0.0.1:9", out + "/Rip.log"});
+    EXPECT_EQ(verified.exitCode, 0) << verified.out.toStdString();
+    EXPECT_TRUE(verified.out.contains("hidden track (no AR entry)")) << verified.out.toStdString();
+    EXPECT_EQ(verified.out.count(" matches"), 3);
+
+    const ToolResult plain = run(tonveraCliPath(), {"rip", "--image", cue, "--format", "wav", "--mode", "burst",
+                                                    "--out", without, "--no-lookup", "--no-htoa"});
+    EXPECT_EQ(plain.exitCode, 0) << plain.err.toStdString();
+    EXPECT_FALSE(QFile::exists(without + "/Track 0.wav"));
+    EXPECT_TRUE(readFile(without + "/Rip.log").contains("Hidden track one audio: 00:00.40 before track 1, not ripped (not asked for)\n"));
+}

@@ -786,7 +786,7 @@ void updateAsfFileSize(TagLib::IOStream& stream)
 // the disk, the file reads back with these tags, and its stream has the length it had before (an MP3
 // without a length header has an estimated length, which the tag's size moves a little).
 bool saveAndCheck(int fd, const QString& path, Container c, const TagSet& tags, const StreamInfo& before,
-                  QString& error)
+                  QString& error, bool sync = true)
 {
     TagSet expected;
     {
@@ -809,7 +809,7 @@ bool saveAndCheck(int fd, const QString& path, Container c, const TagSet& tags, 
         }
         readTags(file.get(), c, expected);
     }
-    if (::fsync(fd) != 0) {
+    if (sync && ::fsync(fd) != 0) {
         error = QStringLiteral("the tag could not be written (%1)").arg(systemError());
         return false;
     }
@@ -1058,7 +1058,7 @@ bool TagFile::update(const QString& path, const std::function<void(TagSet&)>& ch
     // once each build on the other's result.
     Descriptor file;
     struct stat st {};
-    if (!openFile(path, mode == WriteMode::InPlace ? O_RDWR : O_RDONLY, true, file, st, m_error))
+    if (!openFile(path, mode == WriteMode::Replace ? O_RDONLY : O_RDWR, true, file, st, m_error))
         return false;
     StreamInfoReader probe;
     StreamInfo before;
@@ -1085,8 +1085,8 @@ bool TagFile::update(const QString& path, const std::function<void(TagSet&)>& ch
     if (tags == current)
         return true;  // the file already holds this tag
 
-    if (mode == WriteMode::InPlace)
-        return saveAndCheck(file.fd(), path, c, tags, before, m_error);
+    if (mode != WriteMode::Replace)
+        return saveAndCheck(file.fd(), path, c, tags, before, m_error, mode == WriteMode::InPlace);
 
     if (c == Container::Mp3) {
         switch (overwriteMp3Tags(file.fd(), path, tags, m_error)) {
@@ -1148,7 +1148,7 @@ bool writeRipTags(const QString& path, const RipTrackTags& rip, QString* errorSt
         tags.cover = release->cover;
     }
     TagFile tagFile;
-    if (tagFile.write(path, tags, WriteMode::InPlace))
+    if (tagFile.write(path, tags, WriteMode::Fresh))
         return true;
     if (errorString)
         *errorString = tagFile.errorString();

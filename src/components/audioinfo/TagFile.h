@@ -79,7 +79,10 @@ const QStringList& replayGainKeys();
 // recording), _RELEASETRACKID, _RELEASEGROUPID.
 const QStringList& identifierKeys();
 
-enum class WriteMode { Replace, InPlace };
+// Replace: a checked copy takes the file's place. InPlace: the tag is saved into the file itself, forced
+// to disk and checked. Fresh: in place and checked, not forced to disk: for a file this program has just
+// written and shown no one yet (a rip's temporary file), whose audio was not forced to disk either.
+enum class WriteMode { Replace, InPlace, Fresh };
 
 class TagFile {
 public:
@@ -110,7 +113,7 @@ private:
 // or a target format without them (VOX), is not an error. False (errorString) when target cannot be written.
 bool carryTags(const QString& source, const QString& target, QString* errorString = nullptr);
 
-// The tag of a track ripped from a CD into path (MP3 or WAV, written in place): its number and the
+// The tag of a track ripped from a CD into path (a fresh file, written in place: WriteMode::Fresh): its number and the
 // disc's track count, and the CD-Text title, performer and album where the disc has them (empty otherwise).
 struct RipTrackTags {
     int track = 0;

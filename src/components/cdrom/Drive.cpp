@@ -15,6 +15,10 @@
 #include <cstring>
 #include <algorithm>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace tonvera::cdrom {
 
 namespace {
@@ -139,6 +143,24 @@ std::vector<ReadFault> parseReadFaults(const QString& text)
     }
     return faults;
 }
+
+// cdparanoia grows and trims its buffers with realloc for every frame it hands out. Past glibc's mmap
+// threshold such a buffer is a mapping of its own, resized with mremap, whose pages fault in anew on
+// every read: most of paranoia's time over a disc image. A higher threshold (and a trim threshold above
+// it) keeps them in the heap, where their pages are reused. Set once, before the first session.
+namespace {
+void keepParanoiaBuffersInTheHeap()
+{
+#ifdef __GLIBC__
+    static const bool done = [] {
+        mallopt(M_MMAP_THRESHOLD, 4 << 20);
+        mallopt(M_TRIM_THRESHOLD, 8 << 20);
+        return true;
+    }();
+    (void)done;
+#endif
+}
+} // namespace
 
 // cdparanoia's reader over a source of its own, its low-level read routed through the drive's faults.
 // The routine paranoia calls has no user data: the session in use on this thread is found through
@@ -330,6 +352,7 @@ bool Drive::readAudioVerified(uint32_t start, uint32_t frames, uint8_t* out, std
     }
     std::unique_ptr<ParanoiaSession>& session = m_handle->paranoia;
     if (!session) {
+        keepParanoiaBuffersInTheHeap();
         auto opened = std::make_unique<ParanoiaSession>();
         CdIo_t* source = openSource(m_info);
         opened->cdda = source ? cdio_cddap_identify_cdio(source, CDDA_MESSAGE_FORGETIT, nullptr) : nullptr;
