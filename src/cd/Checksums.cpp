@@ -288,9 +288,10 @@ struct Cpu {
     bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
 };
 
-const Cpu& cpu()
+// What the processor has, less what limitChecksumInstructions took away.
+Cpu& cpu()
 {
-    static const Cpu c;
+    static Cpu c;
     return c;
 }
 
@@ -324,6 +325,20 @@ int accurateRipSumsAndPeak(const uint8_t* data, size_t count, uint64_t position,
 }
 
 } // namespace
+
+void limitChecksumInstructions(ChecksumInstructions limit)
+{
+#ifdef TONVERA_X86_KERNELS
+    Cpu has;
+    has.vclmul = has.vclmul && limit == ChecksumInstructions::All;
+    has.avx512 = has.avx512 && limit == ChecksumInstructions::All;
+    has.clmul = has.clmul && limit != ChecksumInstructions::None;
+    has.avx2 = has.avx2 && limit != ChecksumInstructions::None;
+    cpu() = has;
+#else
+    (void)limit;
+#endif
+}
 
 uint32_t crc32Update(uint32_t crc, const uint8_t* data, size_t size)
 {

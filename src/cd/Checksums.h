@@ -16,6 +16,12 @@ uint32_t crc32Update(uint32_t crc, const uint8_t* data, size_t size);
 // crc32_combine).
 uint32_t crc32Combine(uint32_t crcA, uint32_t crcB, uint64_t bytesB);
 
+// The processor's vector instructions the checksums may use: all it has (the default), or fewer, so
+// that the narrower paths can be checked on a processor that has the wider ones. Results never depend
+// on it. Set it while no checksums are being computed.
+enum class ChecksumInstructions { None, UpToAvx2, All };
+void limitChecksumInstructions(ChecksumInstructions limit);
+
 // AccurateRip samples left out at a disc's ends: the first track's first 5 frames but one sample, the
 // last audio track's last 5 frames.
 constexpr uint64_t AccurateRipSkipFirst = 5 * 588 - 1;

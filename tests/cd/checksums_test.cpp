@@ -100,7 +100,17 @@ std::vector<uint8_t> noise(size_t size, uint32_t seed)
 
 // Every length and alignment the folding meets (under 64 bytes, 64 to 255, 256 and more, tails of 1 to
 // 15 bytes), pieces joined by crc32Update and by crc32Combine.
-TEST(Checksums, Crc32IsZlibsAndComposes)
+// Every path runs: the plain one, the 128-bit and AVX2 ones, and the widest the processor has.
+class ChecksumPaths : public ::testing::TestWithParam<ChecksumInstructions> {
+protected:
+    void SetUp() override { limitChecksumInstructions(GetParam()); }
+    void TearDown() override { limitChecksumInstructions(ChecksumInstructions::All); }
+};
+INSTANTIATE_TEST_SUITE_P(Checksums, ChecksumPaths,
+                         ::testing::Values(ChecksumInstructions::None, ChecksumInstructions::UpToAvx2,
+                                           ChecksumInstructions::All));
+
+TEST_P(ChecksumPaths, Crc32IsZlibsAndComposes)
 {
     const QByteArray text = "123456789";
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.constData());
@@ -122,7 +132,7 @@ TEST(Checksums, Crc32IsZlibsAndComposes)
 
 // AccurateRip's sums and the peak over blocks of any size, against the definition: sample k (from 1)
 // times k, low and high words; |-32768| is 32768.
-TEST(Checksums, AccurateRipAndPeakOverBlocksOfAnySize)
+TEST_P(ChecksumPaths, AccurateRipAndPeakOverBlocksOfAnySize)
 {
     std::vector<uint8_t> data = noise(5000 * 4, 3);
     const int16_t lowest = -32768;
