@@ -48,10 +48,13 @@ WriterSetup passSetup(const modes::FileMode& mode, const TargetQualities& qualit
         prepareMp3(setup);
     else if (mode.setup == modes::PassSetup::Ogg)
         prepareOgg(setup);
-    if (qualities.mp3BitRate) {
+    if (qualities.mp3BitRate || qualities.mp3Vbr) {
         if (!setup.mp3)
             setup.mp3 = audiofile::Mp3EncoderSettings{};
-        setup.mp3->BitRate = *qualities.mp3BitRate;
+        if (qualities.mp3Vbr)
+            setup.mp3->VbrQuality = *qualities.mp3Vbr;
+        else
+            setup.mp3->BitRate = *qualities.mp3BitRate;
     }
     if (qualities.oggBitRate) {
         if (!setup.ogg)
