@@ -211,7 +211,7 @@ FileOutcome convertFile(const modes::FileMode& mode, const WriterSetup& setup, c
         return failed(why);
     std::optional<loudness::MeterThread> measuring;
     if (measureLoudness)
-        measuring.emplace(reader.sampleRate(), reader.channels());
+        measuring.emplace(reader.sampleRate(), reader.channels(), false);   // ReplayGain needs no range
     FileOutcome outcome = copyAudio(reader, writer, temporary, observer, keepPartial, measuring ? &*measuring : nullptr);
     const std::shared_ptr<loudness::Meter> meter = measuring ? measuring->finish() : nullptr;
     if (outcome.output.isEmpty()) {
