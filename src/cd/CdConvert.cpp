@@ -295,7 +295,12 @@ CdRunReport startCdConvert(const CdRipRequest& request, JobContext& context)
     const auto lastAudio = std::find_if(tracks.rbegin(), tracks.rend(), [](const cdrom::Track& t) { return t.isAudio; });
     const auto firstAudio = std::find_if(tracks.begin(), tracks.end(), [](const cdrom::Track& t) { return t.isAudio; });
     DiscCrc discCrc(firstAudio == tracks.end() ? 0 : uint64_t(lastAudio->end - firstAudio->start) * 588);
-    const lame::Mp3EncoderConfig config = buildEncoderConfig(request.encoder);
+    lame::Mp3EncoderConfig config = buildEncoderConfig(request.encoder);
+    if (request.qualities.mp3Vbr) {
+        // VBR from the Formats: LAME's -V quality, with the Xing tag players need for its length.
+        config.vbrQuality = *request.qualities.mp3Vbr;
+        config.infoTag = true;
+    }
     const QString extension = modes::targetExtension(request.mp3 ? modes::Target::Mp3 : request.format);
     const size_t encoders = size_t(request.encoders > 0 ? request.encoders : qMax(1, QThread::idealThreadCount()));
     convert::OutputNamer namer(request.outputFolder);

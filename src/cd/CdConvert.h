@@ -65,7 +65,7 @@ struct CdRipRequest {
     std::vector<TrackRow> rows;        // the track list: row i (from 0) is the disc's track i + 1
     bool mp3 = true;                   // MP3 with the encoder values, else `format`
     modes::Target format = modes::Target::Wav;   // when not MP3: Wav, Flac, Opus or M4a
-    settings::TargetQualities qualities;          // FLAC level, Opus and AAC bit rates, ALAC
+    settings::TargetQualities qualities;          // FLAC level, Opus and AAC bit rates, ALAC, MP3 VBR quality
     settings::EncoderValues encoder;
     QString outputFolder;              // its last level is created when missing
     int encoders = 0;                  // MP3 tracks encoded at once; 0: one per core

@@ -108,6 +108,11 @@ bool RawFileWriter::writeWavHeader(uint32_t dataBytes)
     return flush();
 }
 
+bool RawFileWriter::writeAt(uint64_t offset, const void* data, uint32_t size)
+{
+    return noteResult(writeAll(m_handle, static_cast<const uint8_t*>(data), size, off_t(offset)));
+}
+
 bool RawFileWriter::rewriteWavHeader(uint32_t dataBytes)
 {
     const WavHeader h = wavHeader(dataBytes);

@@ -24,6 +24,9 @@ public:
     bool writeWavHeader(uint32_t dataBytes);
     // Rewrites the header at the file's start for dataBytes data bytes, leaving the position unchanged.
     bool rewriteWavHeader(uint32_t dataBytes);
+    // Writes over bytes already written from offset on (an MP3's info tag over its first frame),
+    // leaving the position unchanged.
+    bool writeAt(uint64_t offset, const void* data, uint32_t size);
 
     bool isOpen() const { return m_handle >= 0 && !m_path.isEmpty(); }
     QString errorString() const { return m_errorText; }

@@ -297,6 +297,10 @@ void Mp3TrackEncoder::run()
         auto finish = [&] { return m_encoder.finish(m_output); };
         if (guarded(finish) && !m_output.empty())
             ok = writeOutput();
+        // A VBR stream's Xing tag (length and seek table) over the frame kept for it.
+        const std::vector<uint8_t> tag = ok ? m_encoder.infoTagFrame() : std::vector<uint8_t>();
+        if (!tag.empty())
+            ok = wrote(m_file.writeAt(0, tag.data(), uint32_t(tag.size())));
     }
     if (!ok)
         giveUp();

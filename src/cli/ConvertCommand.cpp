@@ -53,6 +53,7 @@ int usage(const char* problem)
                          "  --m4a aac|alac  M4A targets: AAC (default) or lossless ALAC\n"
                          "  --mp3-bitrate N, --ogg-bitrate N  kbit/s for every MP3 or Ogg target (default: the\n"
                          "                  mode's own: WAV to MP3 320, other MP3 128, Ogg 128)\n"
+                         "  --mp3-vbr N     MP3 at LAME's VBR quality N, 0 (best) to 9, instead of a bit rate\n"
                          "  --flac-level N  FLAC compression level 0-8 (default 5)\n"
                          "  --opus-bitrate N  Opus kbit/s 6-256 (default 128)\n"
                          "  --aac-bitrate N   AAC kbit/s 32-320 (default 192)\n"
@@ -107,6 +108,9 @@ int runConvert(const QStringList& args)
         } else if (a == "--mp3-bitrate" && hasValue) {
             if (!(qualities.mp3BitRate = number(args[++i], 8, 320)))
                 return usage("--mp3-bitrate takes 8 to 320");
+        } else if (a == "--mp3-vbr" && hasValue) {
+            if (!(qualities.mp3Vbr = number(args[++i], 0, 9)))
+                return usage("--mp3-vbr takes 0 to 9");
         } else if (a == "--ogg-bitrate" && hasValue) {
             if (!(qualities.oggBitRate = number(args[++i], 32, 500)))
                 return usage("--ogg-bitrate takes 32 to 500");

@@ -158,6 +158,12 @@ int runRip(const QStringList& args)
             if (!ok || number < low || number > high)
                 return usage(QStringLiteral("%1 takes %2 to %3, not '%4'").arg(option).arg(low).arg(high).arg(value));
             (flac ? qualities.flacLevel : opus ? qualities.opusBitRate : qualities.aacBitRate) = number;
+        } else if (option == "--mp3-vbr") {
+            bool ok = false;
+            const int quality = value.toInt(&ok);
+            if (!ok || quality < 0 || quality > 9)
+                return usage(QStringLiteral("--mp3-vbr takes 0 to 9, not '%1'").arg(value));
+            qualities.mp3Vbr = quality;
         } else if (option == "--bitrate") {
             encoder.bitrateText = value;
             if (!encoder.hasListedBitrate())
@@ -302,7 +308,7 @@ int runRip(const QStringList& args)
 }
 
 const CliRegistration registration{
-    "rip", "rip [--drive N | --image FILE.cue] [--tracks 1,3-5] [--format wav|mp3|flac|opus|m4a] [--bitrate K] "
+    "rip", "rip [--drive N | --image FILE.cue] [--tracks 1,3-5] [--format wav|mp3|flac|opus|m4a] [--bitrate K | --mp3-vbr N] "
            "[--quality NAME] [--m4a aac|alac] [--flac-level N] [--opus-bitrate K] [--aac-bitrate K] [--out DIR] "
            "[--mode burst|secure] [--offset SAMPLES] [--accuraterip-file FILE | --accuraterip-address URL] [--cue] [--no-htoa] "
            "[--name TEMPLATE] [--replaygain track|album] [--no-lookup | --release MBID] [--musicbrainz URL] "

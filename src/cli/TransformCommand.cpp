@@ -19,6 +19,7 @@ const char* const Usage =
     "Usage: tonvera-cli transform --effect NAME [--PARAM VALUE ...] [--start PCT] [--end PCT] [--out DIR] FILE\n"
     "       tonvera-cli transform --chain --effect A [--PARAM VALUE ...] --effect B ... FILE\n"
     "       tonvera-cli transform --list\n"
+    "  FILE is any audio file the converter reads (WAV, MP3, WMA, Ogg, Opus, FLAC, M4A, VOX).\n"
     "  Writes <name>_<effect>.wav (16-bit stereo at the input's rate; \"<name>_<effect> (2).wav\"... when the\n"
     "  name is taken) beside FILE, or in DIR: the frames\n"
     "  between --start and --end percent of FILE (default 10 and 90, as the workbench) pass through the\n"

@@ -48,10 +48,13 @@ WriterSetup passSetup(const modes::FileMode& mode, const TargetQualities& qualit
         prepareMp3(setup);
     else if (mode.setup == modes::PassSetup::Ogg)
         prepareOgg(setup);
-    if (qualities.mp3BitRate) {
+    if (qualities.mp3BitRate || qualities.mp3Vbr) {
         if (!setup.mp3)
             setup.mp3 = audiofile::Mp3EncoderSettings{};
-        setup.mp3->BitRate = *qualities.mp3BitRate;
+        if (qualities.mp3Vbr)
+            setup.mp3->VbrQuality = *qualities.mp3Vbr;
+        else
+            setup.mp3->BitRate = *qualities.mp3BitRate;
     }
     if (qualities.oggBitRate) {
         if (!setup.ogg)
@@ -208,7 +211,7 @@ FileOutcome convertFile(const modes::FileMode& mode, const WriterSetup& setup, c
         return failed(why);
     std::optional<loudness::MeterThread> measuring;
     if (measureLoudness)
-        measuring.emplace(reader.sampleRate(), reader.channels());
+        measuring.emplace(reader.sampleRate(), reader.channels(), false);   // ReplayGain needs no range
     FileOutcome outcome = copyAudio(reader, writer, temporary, observer, keepPartial, measuring ? &*measuring : nullptr);
     const std::shared_ptr<loudness::Meter> meter = measuring ? measuring->finish() : nullptr;
     if (outcome.output.isEmpty()) {

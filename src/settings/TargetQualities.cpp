@@ -16,7 +16,8 @@ QString optionalText(const std::optional<int>& value)
 QString TargetQualities::toText() const
 {
     return QStringLiteral("mp3=%1 ogg=%2 wma=%3 flac=%4 opus=%5 aac=%6 m4a=%7")
-        .arg(optionalText(mp3BitRate), optionalText(oggBitRate), optionalText(wmaProfile))
+        .arg(mp3Vbr ? QStringLiteral("V%1").arg(*mp3Vbr) : optionalText(mp3BitRate), optionalText(oggBitRate),
+             optionalText(wmaProfile))
         .arg(flacLevel).arg(opusBitRate).arg(aacBitRate)
         .arg(m4aLossless ? QStringLiteral("alac") : QStringLiteral("aac"));
 }
@@ -26,7 +27,9 @@ TargetQualities TargetQualities::fromText(const QString& text)
     TargetQualities q;
     const TargetQualities defaults;
     for (const auto& [key, value] : keyValuePairs(text)) {
-        if (key == "mp3")
+        if (key == "mp3" && value.startsWith(QLatin1Char('V'), Qt::CaseInsensitive))
+            q.mp3Vbr = numberIn(value.mid(1), 0, 9);
+        else if (key == "mp3")
             q.mp3BitRate = numberIn(value, 8, 320);
         else if (key == "ogg")
             q.oggBitRate = numberIn(value, 32, 500);

@@ -11,6 +11,8 @@ namespace tonvera::settings {
 // of that target. FLAC, Opus and M4A apply to file conversions and CD rips alike.
 struct TargetQualities {
     std::optional<int> mp3BitRate;      // kbit/s
+    std::optional<int> mp3Vbr;          // LAME's VBR quality 0-9 (-V); when set, MP3 is VBR and
+                                        // mp3BitRate is not used, in file conversions and CD rips alike
     std::optional<int> oggBitRate;      // kbit/s, average
     std::optional<int> wmaProfile;      // see audiofile::wmaProfiles()
     int flacLevel = 5;                  // 0-8
@@ -20,8 +22,9 @@ struct TargetQualities {
 
     bool operator==(const TargetQualities&) const = default;
 
-    // "mp3=default ogg=default wma=default flac=5 opus=128 aac=192 m4a=aac"; fromText reads what toText
-    // writes, and takes a missing, unknown or out-of-range value as its default.
+    // "mp3=default ogg=default wma=default flac=5 opus=128 aac=192 m4a=aac", with "mp3=V2" for a VBR
+    // quality; fromText reads what toText writes, and takes a missing, unknown or out-of-range value as
+    // its default (so a program that knows no VBR reads "mp3=V2" as the mode's own bit rate).
     QString toText() const;
     static TargetQualities fromText(const QString& text);
 };

@@ -113,10 +113,18 @@ TEST_F(CdFormats, TheCommandLineRipsToTheNewFormatsAndRefusesOthers)
         {"rip", "--image", cue, "--format", "opus", "--opus-bitrate", "64", "--out", out});
     EXPECT_EQ(opus.exitCode, 0) << opus.err.toStdString();
     EXPECT_TRUE(testtools::runOk("opusinfo", {out + "/Track 2.opus"}));
+    // MP3 at a VBR quality gets the Xing tag of a VBR stream (read by mutagen) and the track's length.
+    const testtools::ToolResult vbr = testtools::run(testtools::tonveraCliPath(),
+        {"rip", "--image", cue, "--tracks", "1", "--format", "mp3", "--mp3-vbr", "4", "--out", out + "/vbr"});
+    EXPECT_EQ(vbr.exitCode, 0) << vbr.err.toStdString();
+    const testtools::ToolResult mode = testtools::run("/usr/bin/python3", {"-c",
+        "import sys; from mutagen.mp3 import MP3; print(MP3(sys.argv[1]).info.bitrate_mode)", out + "/vbr/Track 1.mp3"});
+    EXPECT_EQ(mode.out.trimmed(), "BitrateMode.VBR") << mode.err.toStdString();
+    EXPECT_EQ(testtools::decodeWithFfmpeg(out + "/vbr/Track 1.mp3").size(), 100 * 588 * 2);
 
     for (const QStringList& bad : {QStringList{"--format", "ape"}, QStringList{"--format", "FLAC"},
                                    QStringList{"--flac-level", "9"}, QStringList{"--m4a", "mp3"},
-                                   QStringList{"--opus-bitrate", "300"}}) {
+                                   QStringList{"--opus-bitrate", "300"}, QStringList{"--mp3-vbr", "10"}}) {
         const testtools::ToolResult r = testtools::run(testtools::tonveraCliPath(),
                                                        QStringList{"rip", "--image", cue} + bad + QStringList{"--out", out});
         EXPECT_NE(r.exitCode, 0) << bad.join(' ').toStdString();

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -143,4 +144,28 @@ TEST(CliConvert, ANameThatIsNotUtf8IsSaidToBeSo)
                                       tonveraCliPath(), dir.filePath("out"), dir.filePath("bad")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains("not valid UTF-8")) << r.err.toStdString();
+}
+
+// --mp3-vbr N writes VBR MP3 at LAME's -V quality: mutagen finds the Xing tag of a VBR stream, a lower
+// quality makes a smaller file, the LAME tag keeps the exact length, and a quality beyond 9 is refused.
+TEST(CliConvert, Mp3VbrQuality)
+{
+    QTemporaryDir dir;
+    const QString wav = makeClip(dir.path(), {"music.wav", 44100, 2, 440, 3.0, {"-b", "16"}});
+    qint64 sizes[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const QString quality = i == 0 ? "0" : "9", out = dir.filePath("v" + quality);
+        const ToolResult r = run(tonveraCliPath(), {"convert", "--mode", "WAVTOMP3", "--mp3-vbr", quality, "--out", out, wav});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QString mp3 = out + "/music.mp3";
+        const ToolResult mode = run("/usr/bin/python3", {"-c", "import sys; from mutagen.mp3 import MP3; "
+                                                               "print(MP3(sys.argv[1]).info.bitrate_mode)", mp3});
+        EXPECT_EQ(mode.out.trimmed(), "BitrateMode.VBR") << mode.err.toStdString();
+        EXPECT_EQ(decodeWithFfmpeg(mp3).size(), 3 * 44100 * 2);
+        sizes[i] = QFileInfo(mp3).size();
+    }
+    EXPECT_LT(sizes[1], sizes[0]);
+    const ToolResult bad = run(tonveraCliPath(), {"convert", "--mode", "WAVTOMP3", "--mp3-vbr", "10", wav});
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_TRUE(bad.err.contains("--mp3-vbr takes 0 to 9"));
 }

@@ -1,11 +1,13 @@
 #include "support/Clips.h"
 #include "support/Tools.h"
+#include "components/audiofile/AudioFile.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cstdlib>
 
 using namespace testtools;
 
@@ -74,5 +76,61 @@ TEST(CliInfo, ControlCharactersFromTagsAreNotPrintedRaw)
         ASSERT_EQ(r.exitCode, 0);
         EXPECT_FALSE(r.out.contains('\x1b') || r.out.contains('\x7f') || r.out.contains("\xc2\x9b")) << r.out.toStdString();
         EXPECT_EQ(QJsonDocument::fromJson(r.out).array()[0].toObject()["title"].toString(), title);
+    }
+}
+
+// FLAC, Opus and M4A lengths are exact sample counts read from their headers: the source WAV's frames
+// (sox), as FLAC and ALAC hold them and as the AAC and Opus writers trim them, and each what ffprobe
+// says: its stream's samples (for Opus less the pre-skip opusinfo shows; for AAC the edit list's
+// length, which ffmpeg keeps to the millisecond). The decoder delivers the same count.
+TEST(CliInfo, FlacOpusAndM4aLengthsAreExactSampleCounts)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        int rate, channels;
+        double seconds;
+        const char* m4aCodec;   // ffmpeg's, for the .m4a files
+    } cases[] = {{"a.flac", 44100, 2, 1.2345, nullptr}, {"b.flac", 96000, 1, 0.5678, nullptr},
+                 {"c.opus", 44100, 2, 1.2345, nullptr}, {"d.m4a", 44100, 2, 1.2345, "aac"},
+                 {"e.m4a", 22050, 1, 3.3333, "aac"},    {"f.m4a", 48000, 2, 0.7771, "alac"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString wav = dir.filePath(QString(c.name) + ".wav"), file = dir.filePath(c.name);
+        ASSERT_TRUE(makeTone(wav, c.seconds, c.rate, c.channels, 440, {"-b", "16"}));
+        const qint64 source = run("soxi", {"-s", wav}).out.trimmed().toLongLong();
+        const bool opus = file.endsWith(".opus");
+        if (c.m4aCodec)
+            ASSERT_TRUE(runOk("ffmpeg", {"-v", "error", "-i", wav, "-c:a", c.m4aCodec, file}));
+        else if (opus)
+            ASSERT_TRUE(runOk("opusenc", {"--quiet", wav, file}));
+        else
+            ASSERT_TRUE(runOk("flac", {"-s", "-o", file, wav}));
+        const ToolResult info = run(tonveraCliPath(), {"info", "--json", file});
+        ASSERT_EQ(info.exitCode, 0) << info.err.toStdString();
+        const QJsonObject o = QJsonDocument::fromJson(info.out).array().at(0).toObject();
+        const qint64 frames = o["frames"].toInteger();
+        const QString probed = run("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries",
+                                               "stream=duration_ts,time_base", "-of", "csv=p=0", file}).out.trimmed();
+        const qint64 ffprobeSamples = probed.section(',', 1).toLongLong();
+        if (opus) {
+            const QString shown = QString::fromUtf8(run("opusinfo", {file}).out);
+            const qint64 preSkip = shown.section("Pre-skip: ", 1).section('\n', 0, 0).trimmed().toLongLong();
+            ASSERT_GT(preSkip, 0);
+            EXPECT_EQ(frames, ffprobeSamples - preSkip);
+            EXPECT_EQ(frames, (source * 48000 + c.rate / 2) / c.rate);   // opusenc keeps the length at 48 kHz
+        } else {
+            EXPECT_EQ(frames, source);
+            // ffprobe's count comes from an edit list in milliseconds: the same within one.
+            EXPECT_LE(std::abs(frames - ffprobeSamples), c.rate / 1000 + 1) << ffprobeSamples;
+        }
+        EXPECT_EQ(o["durationMs"].toInteger(), frames * 1000 / o["sampleRate"].toInt());
+        tonvera::AudioFile decoder;
+        decoder.openRead(file);
+        EXPECT_EQ(decoder.length(), frames);
+        qint64 decoded = 0;
+        for (QVector<qint16> block; !(block = decoder.readSamples(65536)).isEmpty();)
+            decoded += block.size() / decoder.channels();
+        EXPECT_EQ(decoded, frames);
     }
 }

@@ -417,6 +417,33 @@ TEST(MediaPlayerWindowTest, ShowsArtistTitleAndTotalLength)
     EXPECT_EQ(testtools::child<tonvera::widgets::TextPicture>(window, "lblLength")->text(), "/ 0:01.500");
 }
 
+// FLAC, Opus and M4A play through the sink whole, at their pitch, with their tags (written by ffmpeg)
+// and exact length shown.
+TEST(MediaPlayerWindowTest, PlaysFlacOpusAndM4aWithTheirTagsAndLength)
+{
+    REQUIRE_SOUND_SERVER();
+    QTemporaryDir dir;
+    for (const char* name : {"tone.flac", "tone.opus", "tone.m4a"}) {
+        SCOPED_TRACE(name);
+        const QString plain = testtools::makeClip(dir.path(), {.name = QString("plain-") + name, .freqHz = 1000, .seconds = 2});
+        const QString tagged = dir.filePath(name);
+        ASSERT_TRUE(testtools::runOk("ffmpeg", {"-v", "error", "-i", plain, "-c", "copy", "-metadata", "artist=Ärtist",
+                                                "-metadata", "title=Söng", tagged}));
+        testtools::Recording recording;
+        MediaPlayerWindow window(QStringList{tagged}, 0);
+        window.show();
+        QSignalSpy stopped(&window.player(), &Player::stopped);
+        EXPECT_TRUE(testtools::child<QLabel>(window, "lblNowPlaying")->text().startsWith("Ärtist – Söng"));
+        EXPECT_EQ(testtools::child<tonvera::widgets::TextPicture>(window, "lblLength")->text(), "/ 0:02.000");
+        ASSERT_TRUE(stopped.wait(10000));
+        const QVector<qint16> heard = recording.stop();
+        const testtools::SoundSpan span = testtools::soundSpan(heard);
+        EXPECT_NEAR(seconds(span.frames()), 2.0, 0.05);
+        EXPECT_NEAR(pitchAt(heard, span.first, span.frames()), 1000, 10);
+        EXPECT_TRUE(testtools::silentGaps(heard, 441).empty());
+    }
+}
+
 TEST(MediaPlayerWindowTest, AClickOnThePictureStepsThroughTheModes)
 {
     MediaPlayerWindow window(QString(), nullptr);

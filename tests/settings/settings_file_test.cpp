@@ -265,6 +265,14 @@ TEST_F(Places, TargetQualitiesAreTheThirdLineAndOlderFilesReadAsTheDefaults)
     ASSERT_TRUE(file.writeFolder("/music2"));
     EXPECT_EQ(file.readQualities(), chosen);
 
+    // A VBR quality is kept as "mp3=V<quality>" (a program that knows none reads the mode's own bit rate).
+    settings::TargetQualities vbr;
+    vbr.mp3Vbr = 2;
+    ASSERT_TRUE(file.writeQualities(vbr));
+    EXPECT_TRUE(readFile(path).contains("\r\nmp3=V2 ogg=default"));
+    EXPECT_EQ(file.readQualities(), vbr);
+    EXPECT_EQ(settings::TargetQualities::fromText("mp3=V10"), settings::TargetQualities());
+
     // Values out of range or unknown read as their defaults.
     const settings::TargetQualities odd =
         settings::TargetQualities::fromText("mp3=999 ogg=abc flac=12 opus=3 aac=1000 m4a=wav other=1");

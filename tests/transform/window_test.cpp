@@ -310,7 +310,9 @@ TEST_F(Window, ChoosingTheInputFile)
 {
     QStringList answer{"C:\\Music\\live.take2.wav"};
     tonvera::widgets::setFileChooserForTesting([&](QFileDialog* d) {
-        EXPECT_TRUE(d->nameFilters().join(" ").contains("*.wav"));
+        const QString filters = d->nameFilters().join(" ");
+        for (const char* pattern : {"*.wav", "*.mp3", "*.wma", "*.ogg", "*.opus", "*.flac", "*.m4a"})
+            EXPECT_TRUE(filters.contains(pattern)) << pattern;
         return answer;
     });
     find<ImageButton>("OpenFile")->click();
@@ -653,4 +655,27 @@ TEST_F(Window, ListenAndPreviewSwitchToEachOther)
     QTest::qWait(300);
     EXPECT_FALSE(previewSounds());
     EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
+
+// A compressed input shows its waveform and times and is heard through the sink like a WAV one.
+TEST_F(Window, CompressedInputsShowTheirWaveformAndAreHeard)
+{
+    REQUIRE_SOUND_SERVER();
+    QTemporaryDir dir;
+    for (const char* name : {"song.flac", "song.opus", "song.m4a"}) {
+        SCOPED_TRACE(name);
+        const QString input = testtools::makeClip(dir.path(), {name, 44100, 2, 1000, 2.0});
+        window.useInputFile(input);
+        find<QSlider>("slStartPos")->setValue(25);
+        find<QSlider>("slEndPos")->setValue(75);
+        EXPECT_FALSE(find<WaveView>("picWave")->waveform().isEmpty());
+        EXPECT_EQ(find<TextPicture>("lblStartTime")->text(), "0:00.500");
+        EXPECT_EQ(find<TextPicture>("lblEndTime")->text(), "0:01.500");
+        QSignalSpy stopped(&window.listening(), &StretchPlayer::stopped);
+        testtools::Recording heard;
+        find<ImageButton>("cmdListen")->click();
+        ASSERT_TRUE(stopped.wait(10000));
+        const testtools::SoundSpan span = testtools::soundSpan(heard.stop());
+        EXPECT_NEAR(double(span.frames()) / testtools::SinkRate, 1.0, 0.05);
+        EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
+    }
 }

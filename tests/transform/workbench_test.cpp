@@ -3,6 +3,7 @@
 #include "tools/transform/TransformJob.h"
 #include "tools/transform/Workbench.h"
 #include "tools/transform/Waveform.h"
+#include "components/audiofile/AudioFile.h"
 #include "support/Clips.h"
 #include "support/Tools.h"
 
@@ -144,6 +145,59 @@ TEST(TransformSteps, ReverseTwiceThroughFilesGivesTheInputBack)
     ASSERT_TRUE(bench.runStep("reverse", rec));
     EXPECT_EQ(decodeWithSox(dir.filePath("in_reverse_reverse.wav")), decodeWithSox(input));
     EXPECT_NE(decodeWithSox(dir.filePath("in_reverse.wav")), decodeWithSox(input));
+}
+
+// Every format the converter reads is a workbench input: the step writes WAV at the decoded rate, the
+// frames outside the selection are the decoded input's and the selection is reversed (Reverse reads the
+// selection backwards, which the compressed formats do from a copy of it). The waveform reads it too.
+TEST(TransformSteps, CompressedInputsAreReadAsTheirDecodedFrames)
+{
+    QTemporaryDir dir;
+    const ClipSpec clips[] = {{"s.mp3", 44100, 2, 440, 1.0}, {"s.ogg", 44100, 2, 440, 1.0},
+                              {"s.opus", 44100, 2, 440, 1.0}, {"s.flac", 44100, 2, 440, 1.0},
+                              {"s.m4a", 44100, 2, 440, 1.0},  {"s.wma", 44100, 2, 440, 1.0},
+                              {"a.m4a", 44100, 2, 440, 1.0, {}, {}, "alac"}};
+    for (const ClipSpec& clip : clips) {
+        SCOPED_TRACE(clip.name.toStdString());
+        const QString input = makeClip(dir.path(), clip);
+        tonvera::AudioFile source;
+        source.openRead(input);
+        ASSERT_GE(source.lastResult(), 0);
+        const int rate = source.sampleRate();
+        const qint64 stated = source.length();   // WMA's is the container's estimate of the data
+        QVector<qint16> decoded;
+        for (QVector<qint16> block; !(block = source.readSamples(65536)).isEmpty();)
+            decoded += block;
+        const qint64 frames = decoded.size() / 2;
+        source.close();
+
+        Workbench bench;
+        bench.setInputPath(input);
+        Recorder rec;
+        QString why, written;
+        ASSERT_TRUE(bench.runStep("Reverse", rec, {}, &why, &written)) << why.toStdString();
+        const ProbeInfo p = probe(written);
+        EXPECT_EQ(p.codec, "pcm_s16le");
+        EXPECT_EQ(p.sampleRate, rate);
+        const QVector<qint16> out = decodeWithSox(written);
+        ASSERT_EQ(out.size(), decoded.size());
+        Selection sel = selectionFor(10, 90, stated);
+        sel.length = std::min(sel.length, frames - sel.start);
+        for (qint64 f = 0; f < frames; ++f) {
+            const bool inside = f >= sel.start && f < sel.start + sel.length;
+            const qint64 from = inside ? sel.start + sel.length - 1 - (f - sel.start) : f;
+            ASSERT_EQ(out[2 * f], decoded[2 * from]) << "frame " << f;
+            ASSERT_EQ(out[2 * f + 1], decoded[2 * from + 1]) << "frame " << f;
+        }
+        Waveform wave;
+        ASSERT_TRUE(readWaveform(input, 50, wave));
+        EXPECT_EQ(wave.frames, stated);
+        EXPECT_EQ(wave.rate, rate);
+        EXPECT_GT(*std::max_element(wave.high.begin(), wave.high.end()), 0.3f);
+    }
+    // Nothing but the clips and the steps' outputs: the copies of the selections are gone.
+    for (const QString& name : wavFiles(dir.path()))
+        EXPECT_FALSE(name.startsWith('.')) << name.toStdString();
 }
 
 TEST(TransformSteps, ResampleShortensTheSelectionAndRaisesThePitch)

@@ -7,13 +7,15 @@
 
 namespace tonvera::audiofile {
 
-// MP3 through LAME, constant bit rate, with a LAME info tag.
+// MP3 through LAME, constant bit rate or VBR, with a LAME info tag (a Xing tag for VBR).
 // Defaults (no setter called): the input's rate and channels, 128 kbit/s (LAME's own default).
 struct Mp3EncoderSettings {
     int SampleRate = 0;   // Hz; 0 = the input's rate
     int Channels = 0;     // 1 or 2; 0 = the input's channels
     int BitRate = 128;    // kbit/s
+    int VbrQuality = -1;  // 0-9: VBR at LAME's -V quality instead of BitRate; -1: constant BitRate
 };
+inline constexpr int Mp3VbrMin = 0, Mp3VbrMax = 9;
 
 // Ogg Vorbis through libvorbisenc. Defaults: the input's rate and channels at quality 4
 // (about 128 kbit/s for 44.1 kHz stereo, and valid at every rate, unlike a fixed bit rate).

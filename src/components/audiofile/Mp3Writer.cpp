@@ -1,4 +1,4 @@
-// MP3 at a constant bit rate, joint stereo (or mono), through the program's one MP3 encoder, with a
+// MP3 at a constant bit rate or a VBR quality, joint stereo (or mono), through the program's one MP3 encoder, with a
 // LAME info tag written over the first frame when the file is finished, so players know the exact
 // length and play gaplessly.
 #include "components/audiofile/AudioBackends.h"
@@ -30,11 +30,14 @@ public:
         config.inputRate = m_format.rate;
         config.channels = m_format.channels;
         config.bitrateKbps = s.BitRate;
+        config.vbrQuality = s.VbrQuality;
         config.mpeg1 = isMpeg1Rate(m_format.rate);
         config.infoTag = true;
-        if (s.BitRate <= 0 || m_encoder.start(config) != lame::EncoderError::None) {
-            *why = QStringLiteral("the MP3 encoder does not take %1 Hz, %2 channel(s) at %3 kbit/s")
-                       .arg(m_format.rate).arg(m_format.channels).arg(s.BitRate);
+        if ((s.VbrQuality < 0 && s.BitRate <= 0) || m_encoder.start(config) != lame::EncoderError::None) {
+            const QString rate = s.VbrQuality >= 0 ? QStringLiteral("VBR quality V%1").arg(s.VbrQuality)
+                                                   : QStringLiteral("%1 kbit/s").arg(s.BitRate);
+            *why = QStringLiteral("the MP3 encoder does not take %1 Hz, %2 channel(s) at %3")
+                       .arg(m_format.rate).arg(m_format.channels).arg(rate);
             return false;
         }
         if (!m_out.open(path)) {

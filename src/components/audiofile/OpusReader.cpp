@@ -71,6 +71,10 @@ public:
     qint64 seek(qint64 frame) override
     {
         const qint64 target = qBound<qint64>(0, frame, m_length);
+        // Where the reader stands already the decoder goes on as it is: a real seek restarts it with a
+        // pre-roll, whose frames differ from a straight read's by a few steps.
+        if (op_pcm_tell(m_file) == target)
+            return target;
         if (op_pcm_seek(m_file, target) != 0)
             return qMax<qint64>(0, op_pcm_tell(m_file));
         return target;

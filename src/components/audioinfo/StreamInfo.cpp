@@ -1,6 +1,7 @@
 #include "components/audioinfo/StreamInfo.h"
 
 #include "components/audioinfo/DescriptorStream.h"
+#include "components/audioinfo/Mp4Length.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -452,6 +453,10 @@ bool readWithTagLib(const FileBytes& bytes, const QString& path, Container conta
     info.bitRateKbps = props->bitrate();
     info.formatName = name;
     if (container == Container::M4a) {
+        // TagLib gives whole milliseconds; the boxes give the samples.
+        const Mp4Length exact = readMp4Length([&](qint64 offset, qint64 n) { return bytes.read(offset, n); }, bytes.size());
+        if (exact.framesAt(info.sampleRate) >= 0)
+            info.frames = exact.framesAt(info.sampleRate);
         const auto codec = static_cast<const TagLib::MP4::Properties*>(props)->codec();
         if (codec != TagLib::MP4::Properties::Unknown)
             info.formatName += codec == TagLib::MP4::Properties::ALAC ? QStringLiteral(" (ALAC)") : QStringLiteral(" (AAC)");

@@ -9,7 +9,7 @@
 //   Ogg   the Vorbis or Opus identification header and the granule position of the last page (for Opus
 //         less the pre-skip; Opus always plays at 48000 Hz). Also for .opus files.
 //   FLAC  the STREAMINFO block (after an ID3v2 tag, if any).
-//   M4A   the MP4 header TagLib reads (its length in milliseconds).
+//   M4A   the MP4 header TagLib reads; the length in samples from the sound track's boxes (Mp4Length.h).
 //   WMA, MPC  the header TagLib reads (ASF file properties, MPC stream header).
 //   VOX   Dialogic OKI ADPCM: two samples a byte, 8000 Hz mono (the file has no header).
 //

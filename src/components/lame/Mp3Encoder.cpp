@@ -102,8 +102,9 @@ EncoderError Mp3Encoder::start(const Mp3EncoderConfig& c)
         return EncoderError::InvalidFormatParameters;
     if (c.mpeg1 ? !isMpeg1Rate(outRate) : !isMpeg2Rate(outRate))
         return EncoderError::InvalidFormatParameters;
-    if ((c.bitrateKbps != 0 && !isLayer3Bitrate(c.bitrateKbps, c.mpeg1)) || c.channels < 1 || c.channels > 2
-        || preset == std::end(Presets))
+    const bool vbr = c.vbrQuality >= 0;
+    if ((!vbr && c.bitrateKbps != 0 && !isLayer3Bitrate(c.bitrateKbps, c.mpeg1)) || c.vbrQuality > 9 || c.channels < 1
+        || c.channels > 2 || preset == std::end(Presets))
         return EncoderError::InvalidFormatParameters;
 
     auto lame = std::make_unique<Lame>();
@@ -115,9 +116,14 @@ EncoderError Mp3Encoder::start(const Mp3EncoderConfig& c)
     lame_set_num_channels(l, c.channels);
     lame_set_out_samplerate(l, outRate);
     lame_set_mode(l, c.channels == 1 ? MONO : lameMode(c.mode));
-    lame_set_VBR(l, vbr_off);
-    if (c.bitrateKbps)
-        lame_set_brate(l, c.bitrateKbps);
+    if (vbr) {
+        lame_set_VBR(l, vbr_default);
+        lame_set_VBR_quality(l, float(c.vbrQuality));
+    } else {
+        lame_set_VBR(l, vbr_off);
+        if (c.bitrateKbps)
+            lame_set_brate(l, c.bitrateKbps);
+    }
     lame_set_quality(l, preset->quality);
     if (preset->lowpassHz)
         lame_set_lowpassfreq(l, preset->lowpassHz);

@@ -1,6 +1,6 @@
 // The one MP3 encoder of the program, over libmp3lame: CD extraction and file conversion both encode
 // through it. Input is interleaved signed 16-bit samples (left first); output is MPEG audio layer III
-// frames at a constant bit rate, appended to the caller's byte vector.
+// frames at a constant bit rate or at a VBR quality, appended to the caller's byte vector.
 #pragma once
 #include <QString>
 
@@ -21,6 +21,8 @@ struct Mp3EncoderConfig {
     int channels = 2;             // of the input: 1 or 2
     ChannelMode mode = ChannelMode::JointStereo;
     int bitrateKbps = 128;        // 0: the encoder's default for the rate
+    int vbrQuality = -1;          // 0 (best) to 9: variable bit rate at LAME's -V quality, bitrateKbps unused;
+                                  // -1: constant bit rate
     Preset preset = Preset::Normal;
     bool mpeg1 = true;            // false: MPEG-2 and 2.5 (8 to 24 kHz)
     bool privateBit = false;      // header flags

@@ -26,7 +26,8 @@ class Meter {
 public:
     // A meter for interleaved 16-bit samples of channels channels at rate Hz, weighed in the order
     // L R C LFE Ls Rs (the LFE not counted); isValid() is false when libebur128 refuses the format.
-    Meter(int rate, int channels);
+    // Without withRange the loudness range is not measured (it stays 0), which saves a tenth of the work.
+    Meter(int rate, int channels, bool withRange = true);
     ~Meter();
     Meter(const Meter&) = delete;
     Meter& operator=(const Meter&) = delete;
@@ -45,6 +46,7 @@ private:
     struct State;   // libebur128's state
     std::unique_ptr<State> m_state;
     qint64 m_frames = 0;
+    bool m_withRange = true;
     // The highest peak between samples (ITU-R BS.1770-4 Annex 2: four times oversampled), kept here
     // rather than by libebur128 so that stretches whose samples are too low to exceed it can be passed
     // over: the interpolator cannot raise a peak by more than its bound.
@@ -58,7 +60,7 @@ private:
 // gives the meter. When no thread can be started the blocks are measured on the caller's thread.
 class MeterThread {
 public:
-    MeterThread(int rate, int channels);
+    MeterThread(int rate, int channels, bool withRange = true);
     ~MeterThread();
     void add(const QVector<int16_t>& samples);
     std::shared_ptr<Meter> finish();

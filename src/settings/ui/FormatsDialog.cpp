@@ -33,6 +33,9 @@ QList<std::pair<QString, int>> rates(std::initializer_list<int> kbps, const QStr
     return entries;
 }
 
+// The MP3 list holds the bit rates by their number and the VBR qualities as VbrEntry + quality.
+constexpr int VbrEntry = 1000;
+
 std::optional<int> optionalOf(const QComboBox* box)
 {
     const int value = box->currentData().toInt();
@@ -46,12 +49,18 @@ FormatsDialog::FormatsDialog(const settings::TargetQualities& shown, QWidget* pa
     setObjectName(QStringLiteral("frmFormats"));
     setWindowTitle(tr("Formats"));
     auto* note = new QLabel(tr("These settings apply to file conversions and to CD to FLAC, Opus and M4A. "
-                               "CD to MP3 uses the MP3 Encoder's Quality and Bit Rate of the Options."),
+                               "CD to MP3 uses the MP3 Encoder's Quality and Bit Rate of the Options, or the MP3 "
+                               "VBR quality chosen here."),
                             this);
     note->setWordWrap(true);
 
-    m_mp3 = choice("cmbMp3Quality", rates({64, 96, 128, 160, 192, 256, 320}, tr("Mode's own (WAV to MP3 320, others 128)")),
-                   shown.mp3BitRate.value_or(-1), this);
+    QList<std::pair<QString, int>> mp3 = rates({64, 96, 128, 160, 192, 256, 320}, tr("Mode's own (WAV to MP3 320, others 128)"));
+    // LAME's VBR presets with the average bit rate each gives on music.
+    static constexpr int vbrKbps[] = {245, 225, 190, 175, 165, 130, 115, 100, 85, 65};
+    for (int q = audiofile::Mp3VbrMin; q <= audiofile::Mp3VbrMax; ++q)
+        mp3.append({tr("VBR V%1 (about %2 kbit/s)").arg(q).arg(vbrKbps[q]), VbrEntry + q});
+    m_mp3 = choice("cmbMp3Quality", mp3, shown.mp3Vbr ? VbrEntry + *shown.mp3Vbr : shown.mp3BitRate.value_or(-1), this);
+    m_mp3->setToolTip(tr("A constant bit rate, or a VBR quality (LAME -V0 best to -V9 smallest)"));
     m_ogg = choice("cmbOggQuality", rates({64, 96, 128, 160, 192, 256, 320}, tr("Mode's own (128)")),
                    shown.oggBitRate.value_or(-1), this);
     QList<std::pair<QString, int>> profiles{{tr("Mode's own (profile 41)"), -1}};
@@ -92,7 +101,11 @@ FormatsDialog::FormatsDialog(const settings::TargetQualities& shown, QWidget* pa
 settings::TargetQualities FormatsDialog::qualities() const
 {
     settings::TargetQualities q;
-    q.mp3BitRate = optionalOf(m_mp3);
+    const int mp3 = m_mp3->currentData().toInt();
+    if (mp3 >= VbrEntry)
+        q.mp3Vbr = mp3 - VbrEntry;
+    else
+        q.mp3BitRate = optionalOf(m_mp3);
     q.oggBitRate = optionalOf(m_ogg);
     q.wmaProfile = optionalOf(m_wma);
     q.flacLevel = m_flac->currentData().toInt();

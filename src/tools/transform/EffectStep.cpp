@@ -112,7 +112,12 @@ public:
 
     QString writtenPath() const { return m_writtenPath; }
 
-    ~StepRun() { m_out.discard(); }   // a step that did not finish leaves no file
+    ~StepRun()
+    {
+        m_out.discard();   // a step that did not finish leaves no file
+        if (!m_mirrorPath.isEmpty())
+            QFile::remove(m_mirrorPath);
+    }
 
 private:
     bool fail(QString* why, const QString& text)
@@ -186,27 +191,78 @@ private:
         return true;
     }
 
+    // Opens the file the mirror is read from, backwards block by block: the input itself where it seeks
+    // directly (WAV), else a copy of the selection as a hidden WAV beside the output, since the
+    // compressed formats seek backwards by decoding again from their start. Gives the frame in that
+    // file where the selection starts.
+    bool openMirror(AudioFile& mirrorFile, qint64* selectionStart, QString* why)
+    {
+        *selectionStart = m_selection.start;
+        if (m_in.formatName() != QLatin1String("WAV")) {
+            QString reason;
+            const QString name = QFileInfo(m_job.outputPath).fileName();
+            m_mirrorPath = m_namer.reserveTemporary(name, Extension, &reason);
+            if (m_mirrorPath.isEmpty())
+                return fail(why, QStringLiteral("cannot create a copy of the selection: %1").arg(reason));
+            AudioFile copy;
+            copy.setPcmFormat(m_rate, 2, 16);
+            copy.setInputFormat(m_rate, 2);
+            copy.openWrite(m_mirrorPath);
+            if (copy.lastResult() < 0)
+                return fail(why, QStringLiteral("cannot create a copy of the selection: %1").arg(copy.errorString()));
+            if (!seek(m_selection.start, why))
+                return false;
+            qint64 copiedFrames = 0;   // fewer than the selection when the data ends before its stated length
+            while (copiedFrames < m_selection.length && copy.lastResult() >= 0) {
+                const qint64 got = readStereo(m_in, std::min(BlockFrames, m_selection.length - copiedFrames), m_samples);
+                if (got == 0)
+                    break;
+                copy.writeSamples(m_samples.data(), got);
+                copiedFrames += got;
+                if (m_observer.stopRequested())
+                    return fail(why, QStringLiteral("stopped"));
+            }
+            if (!inputOk(why))
+                return false;
+            m_selection.length = std::min(m_selection.length, copiedFrames);
+            copy.close();
+            if (copy.lastResult() < 0)
+                return fail(why, QStringLiteral("cannot write a copy of the selection: %1").arg(copy.errorString()));
+            *selectionStart = 0;
+        }
+        mirrorFile.openRead(m_mirrorPath.isEmpty() ? m_job.inputPath : m_mirrorPath);
+        if (mirrorFile.lastResult() < 0)
+            return fail(why, QStringLiteral("cannot open the input: %1").arg(mirrorFile.errorString()));
+        return true;
+    }
+
     bool applyEffect(Effect& effect, QString* why)
     {
-        AudioFile mirrorFile;
-        if (effect.wantsMirror()) {
-            mirrorFile.openRead(m_job.inputPath);
-            if (mirrorFile.lastResult() < 0)
-                return fail(why, QStringLiteral("cannot open the input: %1").arg(mirrorFile.errorString()));
-        }
-        if (!seek(m_selection.start, why))
+        // With a copy of the selection, the selection is read from it as well: the input then stands at
+        // the selection's end already and is never sought backwards.
+        AudioFile mirrorFile, copyFile;
+        qint64 mirrorStart = 0;
+        if (effect.wantsMirror() && !openMirror(mirrorFile, &mirrorStart, why))
             return false;
+        AudioFile& selection = m_mirrorPath.isEmpty() ? m_in : copyFile;
+        if (!m_mirrorPath.isEmpty()) {
+            copyFile.openRead(m_mirrorPath);
+            if (copyFile.lastResult() < 0)
+                return fail(why, QStringLiteral("cannot read the copy of the selection: %1").arg(copyFile.errorString()));
+        } else if (!seek(m_selection.start, why)) {
+            return false;
+        }
         const qint64 length = m_selection.length;
         for (qint64 position = 0; position < length;) {
-            const qint64 got = readFloats(m_in, std::min(BlockFrames, length - position), m_floats);
+            const qint64 got = readFloats(selection, std::min(BlockFrames, length - position), m_floats);
             if (got == 0) {
-                if (!inputOk(why))
-                    return false;
+                if (selection.lastResult() < 0)
+                    return fail(why, QStringLiteral("cannot read the input: %1").arg(selection.errorString()));
                 break;   // the data ends before the stated length: so does the selection
             }
             Block block{m_floats.data(), got, position, nullptr};
             if (effect.wantsMirror()) {
-                mirrorFile.seekFrame(m_selection.start + length - position - got);
+                mirrorFile.seekFrame(mirrorStart + length - position - got);
                 if (readFloats(mirrorFile, got, m_mirror) != got)
                     return fail(why, QStringLiteral("cannot read the input: %1").arg(mirrorFile.errorString()));
                 for (qint64 a = 0, b = got - 1; a < b; ++a, --b) {
@@ -231,6 +287,7 @@ private:
     FileSink m_sink;
     convert::OutputNamer m_namer;
     QString m_partPath, m_writtenPath;
+    QString m_mirrorPath;   // the hidden copy of the selection a mirror is read from, if one was made
     qint64 m_length = 0;
     int m_rate = 44100;
     Selection m_selection;

@@ -4,6 +4,7 @@
 // decoded to 32-bit and can be read as wide samples as well.
 #include "components/audiofile/AudioBackends.h"
 #include "components/audiofile/AudioFile.h"
+#include "components/audioinfo/Mp4Length.h"
 
 #include <QFile>
 #include <cstring>
@@ -63,6 +64,15 @@ qint64 mp3TaggedLength(const QString& path)
     const int delay = d[0] << 4 | d[1] >> 4;
     const int padding = (d[1] & 0x0f) << 8 | d[2];
     return qMax<qint64>(0, frames * samplesPerFrame - delay - padding);
+}
+
+audioinfo::Mp4Length mp4Length(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return audioinfo::readMp4Length(
+        [&](qint64 offset, qint64 n) { return file.seek(offset) ? file.read(n) : QByteArray(); }, file.size());
 }
 
 // True when the first 256 KB after an ID3v2 tag hold two MPEG audio frame headers in a row (a frame
@@ -333,9 +343,16 @@ private:
         if (m_length < 0 && m_format->duration != AV_NOPTS_VALUE && m_format->duration > 0)
             m_length = av_rescale_q(m_format->duration, AV_TIME_BASE_Q, AVRational{1, m_codec->sample_rate});
         m_length = qMax<qint64>(0, m_length);
-        // An MP4 file records its exact length (the edit list), but FFmpeg's decoder leaves the encoder's
-        // padding after it in the last frame (AAC): the data is cut at that length.
-        m_trimmedLength = std::strstr(m_format->iformat->name, "mp4") && stream->duration > 0 ? m_length : -1;
+        // An MP4 file records its exact length (mdhd less the edit's delay), but FFmpeg's decoder leaves
+        // the encoder's padding after it in the last frame (AAC): the data is cut at that length.
+        m_trimmedLength = -1;
+        if (std::strstr(m_format->iformat->name, "mp4")) {
+            const qint64 exact = mp4Length(m_path).framesAt(m_codec->sample_rate);
+            if (exact >= 0)
+                m_length = exact;
+            if (exact >= 0 || stream->duration > 0)
+                m_trimmedLength = m_length;
+        }
 
         // A file that does not give one block of samples is not an audio file we can read.
         if (!decodeMore() && pendingValues() == 0)

@@ -212,7 +212,7 @@ void TransformWindow::buildInputAndSelection()
     connect(m_listen, &QAbstractButton::clicked, this, &TransformWindow::listenToSelection);
     connect(m_preview, &QAbstractButton::clicked, this, &TransformWindow::previewEffects);
     m_openFile = widgets::framedImageButton(input, QStringLiteral("OpenFileFrame"), twipsRect(9810, 330, 660, 315),
-                                            QStringLiteral("OpenFile"), tr("Choose the input WAV file"), QStringLiteral("..."));
+                                            QStringLiteral("OpenFile"), tr("Choose the input file: WAV, MP3, WMA, Ogg, Opus, FLAC, M4A or VOX"), QStringLiteral("..."));
     connect(m_openFile, &QAbstractButton::clicked, this, &TransformWindow::chooseInputFile);
     widgets::confineDragToSurfaces(input);
 
@@ -570,7 +570,9 @@ void TransformWindow::chooseInputFile()
 {
     QFileDialog dialog(this);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(tr("Wav Files (*.wav)"));
+    // Every format the converter reads; the steps write WAV whatever the input.
+    dialog.setNameFilters({tr("Audio Files (*.wav *.mp3 *.mp2 *.wma *.ogg *.opus *.flac *.m4a *.vox)"),
+                           tr("Wav Files (*.wav)"), tr("All Files (*)")});
     dialog.setDirectory(QDir::rootPath());
     const QStringList chosen = widgets::chooseFiles(&dialog);
     if (!chosen.isEmpty() && !chosen.first().isEmpty())
