@@ -655,6 +655,7 @@ TEST_F(Window, ListenAndPreviewSwitchToEachOther)
     QTest::qWait(300);
     EXPECT_FALSE(previewSounds());
     EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
+}
 
 // A compressed input shows its waveform and times and is heard through the sink like a WAV one.
 TEST_F(Window, CompressedInputsShowTheirWaveformAndAreHeard)
