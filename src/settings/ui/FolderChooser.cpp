@@ -186,13 +186,24 @@ void FolderChooser::makeFolder()
         why = tr("A folder's name cannot be \".\", \"..\" or hold \"/\".");
     else if (parent.exists(name))
         why = tr("\"%1\" is there already.").arg(name);
-    else if (!parent.mkdir(name))
+    // Made through the folder model, which lists the new folder at once; a folder made behind its back
+    // can be dropped again by the model's refresh of the parent, and the selection with it.
+    else if (!makeFolderIn(parent.path(), name))
         why = tr("\"%1\" could not be made in %2.").arg(name, QDir::toNativeSeparators(parent.path()));
     if (!why.isEmpty()) {
         QMessageBox::warning(this, tr("New folder"), why);
         return;
     }
     startAt(parent.filePath(name));
+}
+
+bool FolderChooser::makeFolderIn(const QString& parent, const QString& name)
+{
+    // The model makes folders only while it is writable; the tree stays read-only for the user.
+    m_folders->setReadOnly(false);
+    const bool made = m_folders->mkdir(m_folders->index(parent), name).isValid();
+    m_folders->setReadOnly(true);
+    return made;
 }
 
 QString FolderChooser::folder() const

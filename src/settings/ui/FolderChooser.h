@@ -37,6 +37,7 @@ private:
     // Goes to the folder typed in folderPath; false (with a message) when there is no such folder.
     bool goToTypedPath();
     void makeFolder();
+    bool makeFolderIn(const QString& parent, const QString& name);
 
     QFileSystemModel* m_folders;
     QComboBox* m_drives;              // Drive1: the drives; each entry's data is its root path
