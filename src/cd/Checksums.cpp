@@ -249,6 +249,18 @@ int peakPlain(const uint8_t* data, size_t values, int peak)
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
+// The sum of the eight 64-bit lanes, wrapping (GCC's _mm512_reduce_add_epi64 adds them as signed
+// numbers, whose overflow is undefined).
+[[gnu::target("avx512f")]] uint64_t laneSum512(__m512i v)
+{
+    alignas(64) uint64_t lanes[8];
+    _mm512_store_si512(lanes, v);
+    uint64_t sum = 0;
+    for (uint64_t lane : lanes)
+        sum += lane;
+    return sum;
+}
+
 // AccurateRip's sums and the peak in one pass, sixteen samples (thirty-two values) at a time.
 [[gnu::target("avx512f,avx512bw")]] int accurateRipSumsAndPeak512(const uint8_t* data, size_t count, uint64_t position,
                                                                   uint32_t& v1, uint32_t& high, int peak)
@@ -269,8 +281,8 @@ int peakPlain(const uint8_t* data, size_t values, int peak)
         even = _mm512_add_epi64(even, step);
         odd = _mm512_add_epi64(odd, step);
     }
-    v1 += uint32_t(_mm512_reduce_add_epi64(lows));
-    high += uint32_t(_mm512_reduce_add_epi64(highs));
+    v1 += uint32_t(laneSum512(lows));
+    high += uint32_t(laneSum512(highs));
     alignas(64) uint16_t lanes[32];
     _mm512_store_si512(lanes, most);
     for (uint16_t lane : lanes)

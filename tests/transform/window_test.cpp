@@ -52,6 +52,14 @@ struct Window : ::testing::Test {
     QLineEdit* box(const QString& name) { return find<QLineEdit>(name); }
     UpDown* spinner(const QString& name) { return find<UpDown>(name); }
 
+    // Shows the Amplitude tab with only Amplify (-5 dB by default) checked.
+    void onlyAmplify()
+    {
+        find<QTabWidget>("SSTab1")->setCurrentIndex(0);
+        for (const char* name : {"chInvert", "chReverse", "chSilence", "chNormalize", "chFade", "chVibrato", "chCompressor"})
+            find<QCheckBox>(name)->setChecked(false);
+    }
+
     // Presses "Transform Now !" and waits until the run has ended.
     void transformNow()
     {
@@ -599,9 +607,7 @@ TEST_F(Window, ListenAndPreviewPlayTheSelectionAtTheSink)
     EXPECT_NEAR(double(span.frames()) / testtools::SinkRate, 1.0, 0.05);
 
     // The Amplitude tab with only Amplify (-5 dB) checked: the preview is heard 5 dB down.
-    find<QTabWidget>("SSTab1")->setCurrentIndex(0);
-    for (const char* name : {"chInvert", "chReverse", "chSilence", "chNormalize", "chFade", "chVibrato", "chCompressor"})
-        find<QCheckBox>(name)->setChecked(false);
+    onlyAmplify();
     testtools::Recording heardPreview;
     find<ImageButton>("cmdPreview")->click();
     ASSERT_TRUE(stopped.wait(20000));
@@ -626,9 +632,7 @@ TEST_F(Window, ListenAndPreviewSwitchToEachOther)
     QTemporaryDir dir;
     const QString input = testtools::makeClip(dir.path(), {"song.wav", 44100, 2, 1000, 6.0});
     window.useInputFile(input);
-    find<QTabWidget>("SSTab1")->setCurrentIndex(0);
-    for (const char* name : {"chInvert", "chReverse", "chSilence", "chNormalize", "chFade", "chVibrato", "chCompressor"})
-        find<QCheckBox>(name)->setChecked(false);
+    onlyAmplify();
     auto* listen = find<ImageButton>("cmdListen");
     auto* preview = find<ImageButton>("cmdPreview");
     const auto playing = [&] { return window.listening().isPlaying(); };
