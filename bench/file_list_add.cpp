@@ -10,7 +10,7 @@
 #include <QFile>
 #include <QProgressDialog>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QAbstractItemView>
 
 #include <cstdio>
 
@@ -48,7 +48,8 @@ int main(int argc, char** argv)
     const app::OpenFilesPlan plan = app::planOpenFiles(files);
     const bool opened = app::openFiles(window, plan);
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
-    const int rows = window.findChild<QTreeWidget*>(QStringLiteral("lvConvert"))->topLevelItemCount();
+    // The file list is a view over the window's file model.
+    const int rows = window.findChild<QAbstractItemView*>(QStringLiteral("lvConvert"))->model()->rowCount();
     std::printf("%.3f %d %s\n", seconds, rows, progressShown ? "progress-shown" : "no-progress");
     return opened && rows == files.size() ? 0 : 1;
 }
