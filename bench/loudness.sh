@@ -18,8 +18,8 @@ cli="$top/build/src/tonvera-cli"
 work="$(mktemp -d "${TMPDIR:-/tmp}/tonvera-loudness-bench.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
-# once CMD...: runs CMD into an empty output folder; prints "wall cpu".
-once() {
+# timed CMD...: runs CMD into an empty output folder; prints "wall cpu".
+timed() {
   rm -rf "$work/out"; mkdir -p "$work/out"
   if ! /usr/bin/time -f "%e %U %S" -o "$work/time.txt" "$@" >/dev/null 2>"$work/err.txt"; then
     echo "failed: $*" >&2; cat "$work/err.txt" >&2; exit 1
@@ -27,22 +27,7 @@ once() {
   awk '{print $1, $2 + $3}' "$work/time.txt"
 }
 
-pair() {  # pair LABEL GOAL -- OURS... -- OTHER...
-  local label="$1" goal="$2"; shift 3
-  local ours=() peer=()
-  while [ "$1" != "--" ]; do ours+=("$1"); shift; done
-  shift; peer=("$@")
-  local ow="" oc="" pw="" pc="" w c
-  for _ in $(seq "$repeat"); do
-    read -r w c < <(once "${ours[@]}")
-    if [ -z "$ow" ] || awk "BEGIN{exit !($w < $ow)}"; then ow=$w; oc=$c; fi
-    read -r w c < <(once "${peer[@]}")
-    if [ -z "$pw" ] || awk "BEGIN{exit !($w < $pw)}"; then pw=$w; pc=$c; fi
-  done
-  awk -v l="$label" -v ow="$ow" -v pw="$pw" -v oc="$oc" -v pc="$pc" -v g="$goal" \
-    'BEGIN { r = ow / pw; printf "%-44s %7.2f %7.2f %6.3f  %-4s %-4s %7.2f %7.2f %6.3f\n",
-             l, ow, pw, r, g, (r <= g ? "ok" : "SLOW"), oc, pc, (pc > 0 ? oc / pc : 0) }'
-}
+source "$top/bench/wall_cpu_pair.sh"
 
 echo "Generating a 10-minute WAV and its MP3, and 100 MP3 files of 30 s, in $work ..."
 sox -n -r 44100 -c 2 -b 16 "$work/ten.wav" synth 600 pinknoise sine 440 tremolo 0.2 60 vol 0.4
@@ -54,8 +39,7 @@ for i in 0 1 2 3 4 5 6 7 8 9; do
   for k in 0 1 2 3 4 5 6 7 8 9; do cp "$work/s$i.mp3" "$work/scan/song $i$k.mp3"; done
 done
 
-printf "\n%-44s %7s %7s %6s  %-4s %-4s %7s %7s %6s\n" "pair (ours vs other)" "wall" "other" "ratio" "goal" "" \
-  "cpu" "other" "ratio"
+pair_header "pair (ours vs other)"
 c="convert --jobs 1 --out $work/out"
 pair "WAV->MP3 with --replaygain vs without" 1.10 -- "$cli" $c --replaygain track --mode WAVTOMP3 "$work/ten.wav" \
   -- "$cli" $c --mode WAVTOMP3 "$work/ten.wav"

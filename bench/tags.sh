@@ -63,8 +63,8 @@ print(json.dumps(out, indent=4))
 PY
 files=("$work"/pristine/*.mp3)
 
-# run CMD...: restores the files (not timed), then times CMD (FILES stands for the 1000 files); prints "wall cpu".
-run() {
+# timed CMD...: restores the files (not timed), then times CMD (FILES stands for the 1000 files); prints "wall cpu".
+timed() {
   rm -rf "$work/files"; cp -r "$work/pristine" "$work/files"; sync
   local args=() a
   for a in "$@"; do [ "$a" = FILES ] && args+=("$work"/files/*.mp3) || args+=("$a"); done
@@ -74,25 +74,9 @@ run() {
   awk '{print $1, $2 + $3}' "$work/time.txt"
 }
 
-pair() {  # pair LABEL GOAL -- OURS... -- PEER...
-  local label="$1" goal="$2"; shift 3
-  local ours=() peer=()
-  while [ "$1" != "--" ]; do ours+=("$1"); shift; done
-  shift; peer=("$@")
-  local ow="" oc="" pw="" pc="" w c
-  for _ in $(seq "$repeat"); do
-    read -r w c < <(run "${ours[@]}")
-    if [ -z "$ow" ] || awk "BEGIN{exit !($w < $ow)}"; then ow=$w; oc=$c; fi
-    read -r w c < <(run "${peer[@]}")
-    if [ -z "$pw" ] || awk "BEGIN{exit !($w < $pw)}"; then pw=$w; pc=$c; fi
-  done
-  awk -v l="$label" -v ow="$ow" -v pw="$pw" -v oc="$oc" -v pc="$pc" -v g="$goal" \
-    'BEGIN { r = ow / pw; printf "%-40s %7.2f %7.2f %6.3f  %-4s %-4s %7.2f %7.2f %6.3f\n",
-             l, ow, pw, r, g, (r <= g ? "ok" : "SLOW"), oc, pc, (pc > 0 ? oc / pc : 0) }'
-}
+source "$top/bench/wall_cpu_pair.sh"
 
-printf "\n%-40s %7s %7s %6s  %-4s %-4s %7s %7s %6s\n" "pair (ours vs peer), 1000 MP3 files" "wall" "peer" "ratio" \
-  "goal" "" "cpu" "peer" "ratio"
+pair_header "pair (ours vs peer), 1000 MP3 files"
 pair "info --json vs mutagen script" 1.0 -- "$cli" info --json FILES -- $py "$work/mutagen_info.py" FILES
 pair "tag (5 fields) vs mid3v2" 1.0 -- "$cli" tag --title "New Title" --artist "New Artist" --album "New Album" \
   --genre Jazz --comment "A comment" FILES \
