@@ -1,5 +1,6 @@
-// The loudness meter against the EBU Tech 3341 test signals (made here), and against ffmpeg's ebur128
-// filter on music-like files; album loudness over several streams.
+// The loudness meter against libebur128 over rates, channel counts and block sizes, against the EBU
+// Tech 3341 test signals (made here), and against ffmpeg's ebur128 filter on music-like files; album
+// loudness over several streams.
 #include "components/loudness/LoudnessMeter.h"
 #include "support/Tools.h"
 
@@ -8,9 +9,11 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <ebur128.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 using namespace testtools;
@@ -46,7 +49,81 @@ void feed(Meter& meter, int rate, const std::vector<Segment>& segments)
 
 std::vector<double> stereo(double dbfs) { return {dbfs, dbfs}; }
 
+// Music-like samples: per channel a chord whose level swells and falls every few seconds, with noise,
+// a stretch of silence and a loud burst, so that both gates and the range have work to do.
+std::vector<int16_t> musicLike(int rate, int channels, double seconds, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::normal_distribution<double> noise(0.0, 0.05);
+    const size_t frames = size_t(seconds * rate);
+    std::vector<int16_t> samples(frames * size_t(channels));
+    for (size_t f = 0; f < frames; ++f) {
+        const double t = double(f) / rate;
+        const double level = t > 6 && t < 9 ? 0.0 : t > 15 && t < 16 ? 1.0 : 0.1 + 0.4 * (1 + std::sin(2 * M_PI * t / 7));
+        for (int c = 0; c < channels; ++c) {
+            const double v = level * (0.3 * std::sin(2 * M_PI * (55.0 + 40 * c) * t) + 0.2 * std::sin(2 * M_PI * 660 * t)
+                                      + 0.1 * std::sin(2 * M_PI * 5000 * t) + noise(random));
+            samples[f * size_t(channels) + size_t(c)] = int16_t(std::clamp(std::lround(v * 32767), -32768L, 32767L));
+        }
+    }
+    return samples;
+}
+
 } // namespace
+
+TEST(Loudness, GivesLibebur128sValuesWhateverTheBlocks)
+{
+    struct Case {
+        int rate, channels;
+        size_t blockFrames;   // fed in blocks of this many frames
+    };
+    const Case cases[] = {{44100, 2, 4096}, {48000, 2, 1}, {44100, 1, 777}, {96000, 2, 10000},
+                          {22050, 2, 100000}, {11025, 1, 333}, {48000, 4, 512}, {48000, 5, 512},
+                          {48000, 6, 1024}, {48000, 8, 2048}};
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(c.rate) + " Hz, " + std::to_string(c.channels) + " channels, blocks of "
+                                 + std::to_string(c.blockFrames);
+        const std::vector<int16_t> samples = musicLike(c.rate, c.channels, 25, unsigned(c.rate + c.channels));
+        const size_t frames = samples.size() / size_t(c.channels);
+        Meter ours(c.rate, c.channels);
+        ebur128_state* reference = ebur128_init(unsigned(c.channels), unsigned(c.rate), EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
+        ASSERT_TRUE(ours.isValid() && reference) << name;
+        for (size_t from = 0; from < frames; from += c.blockFrames) {
+            const size_t count = std::min(c.blockFrames, frames - from);
+            ours.add(samples.data() + from * size_t(c.channels), count);
+            ASSERT_EQ(ebur128_add_frames_short(reference, samples.data() + from * size_t(c.channels), count), EBUR128_SUCCESS);
+        }
+        double integrated = 0, range = 0;
+        ebur128_loudness_global(reference, &integrated);
+        ebur128_loudness_range(reference, &range);
+        EXPECT_NEAR(ours.measurement().integrated, integrated, 0.001) << name;
+        EXPECT_NEAR(ours.measurement().range, range, 0.001) << name;
+        double truePeak = 0;
+        for (int channel = 0; channel < c.channels; ++channel) {
+            double channelPeak = 0;
+            ebur128_true_peak(reference, unsigned(channel), &channelPeak);
+            truePeak = std::max(truePeak, channelPeak);
+        }
+        // libebur128 oversamples four times below 96 kHz, as the meter does always, and twice up to 192 kHz.
+        if (c.rate < 96000)
+            EXPECT_NEAR(ours.measurement().truePeakDb(), 20 * std::log10(truePeak), 0.001) << name;
+        else
+            EXPECT_GE(ours.measurement().truePeakDb(), 20 * std::log10(truePeak) - 0.001) << name;
+
+        // Two streams together: an album's loudness.
+        Meter second(c.rate, c.channels);
+        ebur128_state* secondReference = ebur128_init(unsigned(c.channels), unsigned(c.rate), EBUR128_MODE_I | EBUR128_MODE_LRA);
+        second.add(samples.data(), frames / 3);
+        ebur128_add_frames_short(secondReference, samples.data(), frames / 3);
+        ebur128_state* both[] = {reference, secondReference};
+        ebur128_loudness_global_multiple(both, 2, &integrated);
+        ebur128_loudness_range_multiple(both, 2, &range);
+        EXPECT_NEAR(Meter::together({&ours, &second}).integrated, integrated, 0.001) << name;
+        EXPECT_NEAR(Meter::together({&ours, &second}).range, range, 0.001) << name;
+        ebur128_destroy(&reference);
+        ebur128_destroy(&secondReference);
+    }
+}
 
 TEST(Loudness, Tech3341MinimumRequirements)
 {

@@ -1,38 +1,345 @@
 #include "components/loudness/LoudnessMeter.h"
 
-#include <ebur128.h>
-
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <numeric>
 #include <system_error>
 
 namespace tonvera::loudness {
 
-struct Meter::State {
-    ebur128_state* st = nullptr;
-    ~State()
+namespace {
+
+using Pair = double __attribute__((vector_size(16)));   // a value of two channels side by side
+using Quad = double __attribute__((vector_size(32)));   // a pair of channels in two frames, one after the other
+using QuadIndex = long long __attribute__((vector_size(32)));
+using Floats4 = float __attribute__((vector_size(16)));   // the samples of a Quad
+
+struct Biquad {
+    double b0, b1, b2, a1, a2;
+};
+
+// A biquad rewritten so that each output depends on the outputs two and four frames back, not on the
+// one before: its poles and their negatives, whose zeros cancel again (denominator times A(-z)). Two
+// frames then come out of one step, and one step waits for the last but only one multiply-add.
+struct TwoStep {
+    double n[5], d2, d4;
+    explicit TwoStep(const Biquad& q)
+        : n{q.b0, q.b1 - q.a1 * q.b0, q.b2 - q.a1 * q.b1 + q.a2 * q.b0, q.a2 * q.b1 - q.a1 * q.b2, q.a2 * q.b2},
+          d2(2 * q.a2 - q.a1 * q.a1), d4(q.a2 * q.a2)
     {
-        if (st)
-            ebur128_destroy(&st);
+    }
+    // The outputs of frames n and n+1 from x0 (their inputs), xh (n-1 and n), x1 (n-2 and n-1), x1h
+    // (n-3, n-2), x2 (n-4, n-3), and the outputs y1 (n-2, n-1) and y2 (n-4, n-3).
+    Quad operator()(Quad x0, Quad xh, Quad x1, Quad x1h, Quad x2, Quad y1, Quad y2) const
+    {
+        return ((n[0] * x0 + n[1] * xh) + (n[2] * x1 + n[3] * x1h) + (n[4] * x2 - d4 * y2)) - d2 * y1;
+    }
+    // One frame's output from history (frames n-1 to n-4, the latest first) of input and output.
+    Pair operator()(Pair x, const Pair (&in)[4], const Pair (&out)[4]) const
+    {
+        return n[0] * x + n[1] * in[0] + n[2] * in[1] + n[3] * in[2] + n[4] * in[3] - d4 * out[3] - d2 * out[1];
     }
 };
 
+// The K-weighting of two channels: the last four frames (the latest first) of the input, the shelf's
+// output and the high pass's output, and the squares of the stretch under way.
+struct PairState {
+    Pair input[4] = {}, shelved[4] = {}, output[4] = {};
+    Pair squares = {};
+};
+
+Quad join(Pair earlier, Pair later) { return Quad{earlier[0], earlier[1], later[0], later[1]}; }
+Pair earlierOf(Quad q) { return Pair{q[0], q[1]}; }
+Pair laterOf(Quad q) { return Pair{q[2], q[3]}; }
+// The frames between two steps': the later of earlier, the earlier of later.
+Quad between(Quad earlier, Quad later) { return __builtin_shuffle(earlier, later, QuadIndex{2, 3, 4, 5}); }
+
+void pushFrame(Pair (&history)[4], Pair latest)
+{
+    std::copy_backward(history, history + 3, history + 4);
+    history[0] = latest;
+}
+
+// K-weights frames of the two channels at in[0] and in[second] (stride samples from one frame to the
+// next) through shelf then highPass, carrying state and adding the outputs' squares. Built for
+// processors with fused multiply-add too.
+[[gnu::target_clones("default", "arch=x86-64-v3", "arch=x86-64-v4")]] void kWeight(const TwoStep& shelf, const TwoStep& highPass,
+                                                                 const float* in, ptrdiff_t second, size_t stride,
+                                                                 size_t frames, PairState& state)
+{
+    Quad x1 = join(state.input[1], state.input[0]), x2 = join(state.input[3], state.input[2]);
+    Quad s1 = join(state.shelved[1], state.shelved[0]), s2 = join(state.shelved[3], state.shelved[2]);
+    Quad y1 = join(state.output[1], state.output[0]), y2 = join(state.output[3], state.output[2]);
+    Quad x1h = between(x2, x1), s1h = between(s2, s1), sum = {};
+    const bool inRow = stride == 2 && second == 1;   // stereo: two frames are four samples in a row
+#pragma GCC unroll 2
+    for (; frames >= 2; frames -= 2, in += 2 * stride) {
+        Quad x;
+        if (inRow) {
+            Floats4 samples;
+            std::memcpy(&samples, in, sizeof samples);
+            x = __builtin_convertvector(samples, Quad);
+        } else {
+            x = Quad{double(in[0]), double(in[second]), double(in[stride]), double(in[ptrdiff_t(stride) + second])};
+        }
+        const Quad xh = between(x1, x);
+        const Quad s = shelf(x, xh, x1, x1h, x2, s1, s2);
+        const Quad sh = between(s1, s);
+        const Quad y = highPass(s, sh, s1, s1h, s2, y1, y2);
+        sum += y * y;
+        x2 = x1, x1 = x, x1h = xh, s2 = s1, s1 = s, s1h = sh, y2 = y1, y1 = y;
+    }
+    const auto store = [](Pair (&history)[4], Quad latest, Quad before) {
+        history[0] = laterOf(latest), history[1] = earlierOf(latest), history[2] = laterOf(before), history[3] = earlierOf(before);
+    };
+    store(state.input, x1, x2), store(state.shelved, s1, s2), store(state.output, y1, y2);
+    state.squares += earlierOf(sum) + laterOf(sum);
+    if (frames == 1) {   // an odd frame at the end
+        const Pair x = {double(in[0]), double(in[second])};
+        const Pair s = shelf(x, state.input, state.shelved);
+        const Pair y = highPass(s, state.shelved, state.output);
+        state.squares += y * y;
+        pushFrame(state.input, x), pushFrame(state.shelved, s), pushFrame(state.output, y);
+    }
+}
+
+} // namespace
+
+// K-weighting (ITU-R BS.1770-4: a high shelf, then a high pass, designed for any rate from their
+// analogue prototypes) and each channel's sum of squares over 100 ms stretches, from which the gated
+// 400 ms blocks and the 3 s short-term windows are summed when a measurement is asked for. The filters
+// run in double precision, two frames of two channels at a time.
+struct Meter::Weighting {
+    TwoStep shelf{Biquad{}}, highPass{Biquad{}};
+    int channels;
+    std::vector<double> weight;   // per channel: 1, 1.41 for the surrounds, 0 for the LFE
+    size_t stretchFrames;         // frames in 100 ms
+    size_t filled = 0;            // frames of the stretch under way
+    std::vector<PairState> pairs; // the channels in pairs (the last one of an odd count twice)
+    std::vector<double> stretches;   // the weighted sums of squares of the finished stretches
+
+    Weighting(int rate, int channelCount)
+        : channels(channelCount), weight(size_t(channelCount), 1.0), stretchFrames(size_t(rate + 5) / 10),
+          pairs(size_t(channelCount + 1) / 2)
+    {
+        const double shelfK = std::tan(M_PI * 1681.974450955533 / rate), shelfQ = 0.7071752369554196;
+        const double vh = std::pow(10.0, 3.999843853973347 / 20.0), vb = std::pow(vh, 0.4996667741545416);
+        const double shelfA0 = 1.0 + shelfK / shelfQ + shelfK * shelfK;
+        shelf = TwoStep(Biquad{(vh + vb * shelfK / shelfQ + shelfK * shelfK) / shelfA0, 2.0 * (shelfK * shelfK - vh) / shelfA0,
+                 (vh - vb * shelfK / shelfQ + shelfK * shelfK) / shelfA0, 2.0 * (shelfK * shelfK - 1.0) / shelfA0,
+                 (1.0 - shelfK / shelfQ + shelfK * shelfK) / shelfA0});
+        const double passK = std::tan(M_PI * 38.13547087602444 / rate), passQ = 0.5003270373238773;
+        const double passA0 = 1.0 + passK / passQ + passK * passK;
+        highPass = TwoStep(Biquad{1.0, -2.0, 1.0, 2.0 * (passK * passK - 1.0) / passA0, (1.0 - passK / passQ + passK * passK) / passA0});
+        // The channel order of WAVE and FLAC: L R C LFE Ls Rs, or L R Ls Rs for four and L R C Ls Rs for
+        // five; channels past the sixth are not counted.
+        const auto surround = [&](int c) { weight[size_t(c)] = 1.41; };
+        if (channels == 4) {
+            surround(2), surround(3);
+        } else if (channels == 5) {
+            surround(3), surround(4);
+        } else {
+            for (int c = 3; c < channels; ++c)
+                weight[size_t(c)] = c == 4 || c == 5 ? 1.41 : 0.0;
+        }
+    }
+
+    // samples: interleaved, full scale at 1.
+    void add(const float* samples, size_t frames)
+    {
+        while (frames > 0) {
+            const size_t run = std::min(frames, stretchFrames - filled);
+            for (size_t p = 0; p < pairs.size(); ++p) {
+                const int first = int(p) * 2;
+                kWeight(shelf, highPass, samples + first, first + 1 < channels ? 1 : 0, size_t(channels), run, pairs[p]);
+                flushDenormals(pairs[p]);
+            }
+            samples += run * size_t(channels);
+            frames -= run;
+            filled += run;
+            if (filled == stretchFrames)
+                finishStretch();
+        }
+    }
+
+    void finishStretch()
+    {
+        double sum = 0;
+        for (int c = 0; c < channels; ++c)
+            sum += weight[size_t(c)] * pairs[size_t(c / 2)].squares[c % 2];
+        stretches.push_back(sum);
+        for (PairState& pair : pairs)
+            pair.squares = Pair{};
+        filled = 0;
+    }
+
+    // Values that have died away are set to zero, so that silence never reaches the slow denormal
+    // numbers: over one 100 ms run the filters' outputs fall by at most a factor of 1e-11.
+    static void flushDenormals(PairState& state)
+    {
+        for (Pair* history : {state.input, state.shelved, state.output})
+            for (int i = 0; i < 4; ++i)
+                for (int l = 0; l < 2; ++l)
+                    if (std::abs(history[i][l]) < 1e-200)
+                        history[i][l] = 0;
+    }
+
+    // The mean weighted squares of the windows of count stretches, one every step stretches, the first
+    // ending with the countth stretch.
+    void windows(size_t count, size_t step, std::vector<double>& out) const
+    {
+        const double frames = double(count * stretchFrames);
+        for (size_t end = count; end <= stretches.size(); end += step) {
+            double sum = 0;
+            for (size_t i = end - count; i < end; ++i)
+                sum += stretches[i];
+            out.push_back(sum / frames);
+        }
+    }
+};
+
+namespace {
+
+// BS.1770's loudness of a mean square, and the mean square of -70 LUFS (the absolute gate).
+double loudnessOf(double energy) { return 10.0 * std::log10(energy) - 0.691; }
+const double AbsoluteGate = std::pow(10.0, (-70.0 + 0.691) / 10.0);
+
+// Integrated loudness (ITU-R BS.1770-4): the mean of the 400 ms blocks above -70 LUFS and above 10 LU
+// under their mean.
+double gatedLoudness(std::vector<double> blocks)
+{
+    std::erase_if(blocks, [](double e) { return e < AbsoluteGate; });
+    if (blocks.empty())
+        return -HUGE_VAL;
+    const double relativeGate = std::max(AbsoluteGate, std::accumulate(blocks.begin(), blocks.end(), 0.0) / double(blocks.size()) * 0.1);
+    double sum = 0;
+    size_t count = 0;
+    for (double e : blocks)
+        if (e >= relativeGate)
+            sum += e, ++count;
+    return count ? loudnessOf(sum / double(count)) : -HUGE_VAL;
+}
+
+// Loudness range (EBU Tech 3342): the spread from the 10th to the 95th percentile of the short-term
+// loudness, over the windows above -70 LUFS and above 20 LU under their mean.
+double loudnessRange(std::vector<double> windows)
+{
+    std::erase_if(windows, [](double e) { return e < AbsoluteGate; });
+    if (windows.empty())
+        return 0.0;
+    std::sort(windows.begin(), windows.end());
+    const double relativeGate = std::accumulate(windows.begin(), windows.end(), 0.0) / double(windows.size()) * 0.01;
+    const auto gated = std::lower_bound(windows.begin(), windows.end(), relativeGate);
+    const size_t count = size_t(windows.end() - gated);
+    if (count == 0)
+        return 0.0;
+    const auto percentile = [&](double p) { return gated[ptrdiff_t(double(count - 1) * p + 0.5)]; };
+    return loudnessOf(percentile(0.95)) - loudnessOf(percentile(0.10));
+}
+
+// The true-peak interpolator: a windowed sinc of Taps taps at Phases times the rate, in Phases phases.
+constexpr int Phases = 4, Taps = 49, TapsPerPhase = (Taps + Phases - 1) / Phases, Chunk = 256;
+
+// 16-bit samples as floats, full scale at 1.
+[[gnu::target_clones("default", "arch=x86-64-v3", "arch=x86-64-v4")]] void toFloats(const int16_t* samples, size_t n, float* out)
+{
+    for (size_t i = 0; i < n; ++i)
+        out[i] = float(samples[i]) * (1.0f / 32768.0f);
+}
+
+// The largest magnitude of n values. Kept in lanes, compared element by element, as the compiler keeps
+// no running largest in vector code.
+[[gnu::target_clones("default", "arch=x86-64-v3", "arch=x86-64-v4")]] float largestMagnitude(const float* v, size_t n)
+{
+    constexpr size_t Lanes = 16;
+    float lanes[Lanes] = {};
+    size_t i = 0;
+    for (; i + Lanes <= n; i += Lanes)
+        for (size_t j = 0; j < Lanes; ++j)
+            lanes[j] = std::max(lanes[j], std::abs(v[i + j]));
+    for (; i < n; ++i)
+        lanes[0] = std::max(lanes[0], std::abs(v[i]));
+    return *std::max_element(lanes, lanes + Lanes);
+}
+
+using Floats = float __attribute__((vector_size(64)));   // sixteen samples
+using Ints = int __attribute__((vector_size(64)));
+constexpr size_t Width = 16;   // samples in Floats
+
+// The taps of each phase that weigh most: those of the four samples nearest to the interpolated point.
+constexpr int NearFrom = TapsPerPhase / 2 - 2, NearTo = NearFrom + 4;
+
+// The largest magnitude of the interpolated values of phases 1 to 3 of h for the count samples at x,
+// whose earlier samples of one channel lie stride apart, TapsPerPhase - 1 of them before x; up to
+// Width - 1 samples past the count are read but not used. Only values above above count: sixteen
+// outputs of each phase at a time are first summed over their near taps, and the far ones, which can
+// add at most farReach, are summed only where that could lift one above it. Each tap's inputs are
+// loaded once for the three phases.
+[[gnu::target_clones("default", "arch=x86-64-v3", "arch=x86-64-v4")]] float largestBetween(
+    const float (&h)[Phases][TapsPerPhase], const float* x, size_t count, size_t stride, float above, float farReach)
+{
+    const auto magnitude = [](Floats v) { return Floats(Ints(v) & 0x7fffffff); };
+    const auto greater = [](Floats a, Floats b) { return a > b ? a : b; };
+    const auto load = [&](size_t i, int k) {
+        Floats in;
+        std::memcpy(&in, x + i - size_t(k) * stride, sizeof in);
+        return in;
+    };
+    // Whether a lane of v is not negative: its sign bit clear (kept to bit operations, which the
+    // compiler does not take apart lane by lane).
+    const auto anyNotNegative = [](Floats v) {
+        const Ints negative = Ints(v) >> 31;
+        uint64_t words[sizeof v / sizeof(uint64_t)];
+        std::memcpy(words, &negative, sizeof v);
+        return std::any_of(std::begin(words), std::end(words), [](uint64_t w) { return w != ~uint64_t(0); });
+    };
+    const Floats lift = Floats{} + farReach - above;
+    Floats top = {};
+    for (size_t i = 0; i < count; i += Width) {
+        Floats near1 = {}, near2 = {}, near3 = {};
+        for (int k = NearFrom; k < NearTo; ++k) {
+            const Floats in = load(i, k);
+            near1 += h[1][k] * in, near2 += h[2][k] * in, near3 += h[3][k] * in;
+        }
+        if (!anyNotNegative(greater(magnitude(near1), greater(magnitude(near2), magnitude(near3))) + lift))
+            continue;   // no output can pass above
+        Floats far1 = {}, far2 = {}, far3 = {};
+        const auto addFar = [&](int from, int to) {
+            for (int k = from; k < to; ++k) {
+                const Floats in = load(i, k);
+                far1 += h[1][k] * in, far2 += h[2][k] * in, far3 += h[3][k] * in;
+            }
+        };
+        addFar(0, NearFrom), addFar(NearTo, TapsPerPhase);
+        Floats larger = greater(magnitude(near1 + far1), greater(magnitude(near2 + far2), magnitude(near3 + far3)));
+        for (size_t j = count - i; j < Width; ++j)   // outputs past count do not count
+            larger[j] = 0;
+        top = greater(top, larger);
+    }
+    float largest = 0;
+    for (size_t j = 0; j < Width; ++j)
+        largest = std::max(largest, top[j]);
+    return largest;
+}
+
+} // namespace
+
 // Phase 0 of the interpolator is the sample itself (the windowed sinc is 1 at its centre and 0 at every
 // other fourth tap), so only phases 1 to 3 are computed, and only for stretches whose largest sample,
-// times the most an interpolated value can exceed it, could pass the peak found so far. The stretch's
-// outputs are computed tap by tap over the whole stretch, a loop the compiler turns into vector code.
+// times the most an interpolated value can exceed it, could pass the peak found so far.
 struct Meter::TruePeak {
-    static constexpr int Phases = 4, Taps = 49, TapsPerPhase = (Taps + Phases - 1) / Phases, Chunk = 256;
-    static constexpr int Past = TapsPerPhase - 1;
     float h[Phases][TapsPerPhase] = {};
-    float bound = 0;   // the most any output can exceed the largest input it is made of
-    int channels;
-    std::vector<std::vector<float>> history;   // per channel, the last Past inputs
-    std::vector<float> input;
+    float bound = 0;     // the most any output can exceed the largest input it is made of
+    float farBound = 0;  // the most the far taps of a phase can add, against the largest input
+    size_t channels;
+    size_t past;                // samples of the earlier frames the next outputs need
+    std::vector<float> input;   // interleaved, as the samples come: past earlier ones first, Width spare
+    size_t count = 0;           // samples in input after the past ones
     double peak = 0;
 
     explicit TruePeak(int channelCount)
-        : channels(channelCount), history(size_t(channelCount), std::vector<float>(Past, 0.0f))
+        : channels(size_t(channelCount)), past((TapsPerPhase - 1) * channels), input(past + Width, 0.0f)
     {
         // A Hann-windowed sinc at a quarter of the oversampled rate, split into its four phases.
         for (int j = 0; j < Taps; ++j) {
@@ -41,74 +348,45 @@ struct Meter::TruePeak {
             h[j % Phases][j / Phases] = float(sinc * 0.5 * (1.0 - std::cos(2.0 * M_PI * j / (Taps - 1))));
         }
         for (const auto& phase : h) {
-            float sum = 0;
-            for (float c : phase)
-                sum += std::abs(c);
+            float sum = 0, far = 0;
+            for (int k = 0; k < TapsPerPhase; ++k) {
+                sum += std::abs(phase[k]);
+                far += k < NearFrom || k >= NearTo ? std::abs(phase[k]) : 0.0f;
+            }
             bound = std::max(bound, sum);
+            farBound = std::max(farBound, far);
         }
     }
 
+    // The channels are interpolated as they lie, interleaved: every tap reaches channels samples back.
     void add(const int16_t* samples, size_t frames)
     {
-        input.resize(Past + frames);
-        for (int c = 0; c < channels; ++c) {
-            std::vector<float>& past = history[size_t(c)];
-            std::copy(past.begin(), past.end(), input.begin());
-            float* x = input.data() + Past;
-            int largestSample = 0;
-            for (size_t f = 0; f < frames; ++f) {
-                const int v = samples[f * size_t(channels) + size_t(c)];
-                largestSample = std::max(largestSample, std::abs(v));
-                x[f] = float(v) * (1.0f / 32768.0f);
-            }
-            peak = std::max(peak, largestSample / 32768.0);
-            if (largestSample / 32768.0 * bound > peak)
-                interpolate(frames);
-            std::copy(input.end() - Past, input.end(), past.begin());
+        std::copy_n(input.begin() + ptrdiff_t(count), past, input.begin());
+        count = frames * channels;
+        input.resize(past + count + Width);
+        float* x = input.data() + past;
+        toFloats(samples, count, x);
+        peak = std::max(peak, double(largestMagnitude(x, count)));
+        for (size_t from = 0; from < count; from += Chunk) {
+            const size_t stretch = std::min<size_t>(Chunk, count - from);
+            const float largest = largestMagnitude(input.data() + from, stretch + past);   // the outputs' inputs
+            if (largest * bound > peak)   // else no output of this stretch can exceed the peak found
+                peak = std::max(peak, double(largestBetween(h, x + from, stretch, channels, float(peak), largest * farBound)));
         }
     }
 
-    // The interpolated values between the samples of input (Past earlier ones first).
-    void interpolate(size_t frames)
-    {
-        const float* x = input.data() + Past;
-        for (size_t from = 0; from < frames; from += Chunk) {
-            const size_t count = std::min<size_t>(Chunk, frames - from);
-            float largest = 0;   // of the inputs the stretch's outputs are made of
-            for (size_t n = from; n < from + count + Past; ++n)
-                largest = std::max(largest, std::abs(input[n]));
-            if (largest * bound <= peak)
-                continue;   // no output of this stretch can exceed the peak found
-            float top = 0;
-            for (int p = 1; p < Phases; ++p) {
-                float y[Chunk] = {};
-                for (int k = 0; k < TapsPerPhase; ++k) {
-                    const float tap = h[p][k];
-                    const float* in = x + from - size_t(k);
-                    for (size_t i = 0; i < count; ++i)
-                        y[i] += tap * in[i];
-                }
-                for (size_t i = 0; i < count; ++i)
-                    top = std::max(top, std::abs(y[i]));
-            }
-            peak = std::max(peak, double(top));
-        }
-    }
+    // The samples of the last add(), full scale at 1.
+    const float* latest() const { return input.data() + past; }
 };
 
 double Measurement::truePeakDb() const { return truePeak > 0 ? 20.0 * std::log10(truePeak) : -HUGE_VAL; }
 
 Meter::Meter(int rate, int channels, bool withRange)
 {
-    if (rate <= 0 || channels <= 0)
-        return;
-    ebur128_state* st = ebur128_init(unsigned(channels), unsigned(rate),
-                                     withRange ? EBUR128_MODE_I | EBUR128_MODE_LRA : EBUR128_MODE_I);
-    if (!st)
+    if (rate < 16 || rate > 2822400 || channels <= 0 || channels > 64)
         return;
     m_withRange = withRange;
-    m_state = std::make_unique<State>();
-    m_state->st = st;
+    m_weighting = std::make_unique<Weighting>(rate, channels);
     m_truePeak = std::make_unique<TruePeak>(channels);
 }
 
@@ -116,8 +394,9 @@ Meter::~Meter() = default;
 
 void Meter::add(const int16_t* samples, size_t frames)
 {
-    if (m_state && frames > 0 && ebur128_add_frames_short(m_state->st, samples, frames) == EBUR128_SUCCESS) {
+    if (m_weighting && frames > 0) {
         m_truePeak->add(samples, frames);
+        m_weighting->add(m_truePeak->latest(), frames);
         m_frames += qint64(frames);
     }
 }
@@ -126,22 +405,20 @@ Measurement Meter::measurement() const { return together({this}); }
 
 Measurement Meter::together(const std::vector<const Meter*>& meters)
 {
-    std::vector<ebur128_state*> states;
+    std::vector<double> blocks, shortTerm;
     Measurement m;
+    bool withRange = true;
     for (const Meter* meter : meters)
-        if (meter && meter->m_state) {
-            states.push_back(meter->m_state->st);
+        if (meter && meter->m_weighting) {
+            meter->m_weighting->windows(4, 1, blocks);
+            if (meter->m_withRange)
+                meter->m_weighting->windows(30, 10, shortTerm);
+            withRange = withRange && meter->m_withRange;
             m.truePeak = std::max(m.truePeak, meter->m_truePeak->peak);
         }
-    if (states.empty()) {
-        m.integrated = -HUGE_VAL;
-        return m;
-    }
-    if (ebur128_loudness_global_multiple(states.data(), states.size(), &m.integrated) != EBUR128_SUCCESS)
-        m.integrated = -HUGE_VAL;
-    if (std::all_of(meters.begin(), meters.end(), [](const Meter* meter) { return !meter || meter->m_withRange; })
-        && ebur128_loudness_range_multiple(states.data(), states.size(), &m.range) != EBUR128_SUCCESS)
-        m.range = 0.0;
+    m.integrated = gatedLoudness(std::move(blocks));
+    if (withRange)
+        m.range = loudnessRange(std::move(shortTerm));
     return m;
 }
 

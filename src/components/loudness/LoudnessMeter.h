@@ -1,4 +1,4 @@
-// Loudness after EBU R128 / ITU-R BS.1770-4 (libebur128): integrated loudness, loudness range and true
+// Loudness after EBU R128 / ITU-R BS.1770-4: integrated loudness, loudness range and true
 // peak of a stream fed block by block, and the album loudness over several streams. Used while audio
 // is converted or ripped, so that no second decoding pass is needed.
 #pragma once
@@ -25,14 +25,15 @@ struct Measurement {
 class Meter {
 public:
     // A meter for interleaved 16-bit samples of channels channels at rate Hz, weighed in the order
-    // L R C LFE Ls Rs (the LFE not counted); isValid() is false when libebur128 refuses the format.
-    // Without withRange the loudness range is not measured (it stays 0), which saves a tenth of the work.
+    // L R C LFE Ls Rs (the LFE not counted); isValid() is false for a rate or channel count it cannot
+    // measure (libebur128's limits). Without withRange the loudness range is not measured (it stays 0).
+    // It gives libebur128's values (to a thousandth of an LU) at a fraction of its cost.
     Meter(int rate, int channels, bool withRange = true);
     ~Meter();
     Meter(const Meter&) = delete;
     Meter& operator=(const Meter&) = delete;
 
-    bool isValid() const { return m_state != nullptr; }
+    bool isValid() const { return m_weighting != nullptr; }
     // frames: sample frames (one sample per channel) at samples.
     void add(const int16_t* samples, size_t frames);
     Measurement measurement() const;
@@ -43,13 +44,13 @@ public:
     static Measurement together(const std::vector<const Meter*>& meters);
 
 private:
-    struct State;   // libebur128's state
-    std::unique_ptr<State> m_state;
+    struct Weighting;
+    std::unique_ptr<Weighting> m_weighting;
     qint64 m_frames = 0;
     bool m_withRange = true;
-    // The highest peak between samples (ITU-R BS.1770-4 Annex 2: four times oversampled), kept here
-    // rather than by libebur128 so that stretches whose samples are too low to exceed it can be passed
-    // over: the interpolator cannot raise a peak by more than its bound.
+    // The highest peak between samples (ITU-R BS.1770-4 Annex 2: four times oversampled). Stretches
+    // whose samples are too low to exceed it are passed over: the interpolator cannot raise a peak by
+    // more than its bound.
     struct TruePeak;
     std::unique_ptr<TruePeak> m_truePeak;
 };
