@@ -10,97 +10,141 @@ namespace tonvera::loudness {
 
 namespace {
 
-using Pair = double __attribute__((vector_size(16)));   // a value of two channels side by side
-using Quad = double __attribute__((vector_size(32)));   // a pair of channels in two frames, one after the other
-using QuadIndex = long long __attribute__((vector_size(32)));
-using Floats4 = float __attribute__((vector_size(16)));   // the samples of a Quad
+using Pair = double __attribute__((vector_size(16)));     // a value of two channels side by side
+using Block = double __attribute__((vector_size(64)));    // a pair of channels in four frames, one after the other
+using BlockIndex = long long __attribute__((vector_size(64)));
+using Floats8 = float __attribute__((vector_size(32)));   // the samples of a Block
+constexpr int BlockFrames = 4, History = 2 * BlockFrames;
 
 struct Biquad {
     double b0, b1, b2, a1, a2;
 };
 
-// A biquad rewritten so that each output depends on the outputs two and four frames back, not on the
-// one before: its poles and their negatives, whose zeros cancel again (denominator times A(-z)). Two
-// frames then come out of one step, and one step waits for the last but only one multiply-add.
-struct TwoStep {
-    double n[5], d2, d4;
-    explicit TwoStep(const Biquad& q)
-        : n{q.b0, q.b1 - q.a1 * q.b0, q.b2 - q.a1 * q.b1 + q.a2 * q.b0, q.a2 * q.b1 - q.a1 * q.b2, q.a2 * q.b2},
-          d2(2 * q.a2 - q.a1 * q.a1), d4(q.a2 * q.a2)
+// A biquad rewritten so that each output depends on the outputs four and eight frames back, not on the
+// one before: its denominator A(z) times A(-z), A(jz) and A(-jz), whose added poles the numerator's
+// added zeros cancel again. Four frames then come out of one step, which waits for the last step only
+// through one multiply-add.
+struct FourStep {
+    double m[History + 1] = {}, e4 = 0, e8 = 0;
+    explicit FourStep(const Biquad& q)
     {
+        // A(z)A(-z) = 1 + d2 z^-2 + d4 z^-4, and times its own value at jz: 1 + e4 z^-4 + e8 z^-8.
+        const double d2 = 2 * q.a2 - q.a1 * q.a1, d4 = q.a2 * q.a2;
+        e4 = 2 * d4 - d2 * d2, e8 = d4 * d4;
+        const double b[3] = {q.b0, q.b1, q.b2}, byMinusZ[3] = {1, -q.a1, q.a2}, byJz[5] = {1, 0, -d2, 0, d4};
+        double n[5] = {};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                n[i + j] += b[i] * byMinusZ[j];
+        for (int i = 0; i < 5; ++i)
+            for (int j = 0; j < 5; ++j)
+                m[i + j] += n[i] * byJz[j];
     }
-    // The outputs of frames n and n+1 from x0 (their inputs), xh (n-1 and n), x1 (n-2 and n-1), x1h
-    // (n-3, n-2), x2 (n-4, n-3), and the outputs y1 (n-2, n-1) and y2 (n-4, n-3).
-    Quad operator()(Quad x0, Quad xh, Quad x1, Quad x1h, Quad x2, Quad y1, Quad y2) const
+    // The outputs of four frames from their inputs x[k], k frames back (x[0] the frames' own), and the
+    // outputs four and eight frames back.
+    Block operator()(const Block (&x)[History + 1], Block y4, Block y8) const
     {
-        return ((n[0] * x0 + n[1] * xh) + (n[2] * x1 + n[3] * x1h) + (n[4] * x2 - d4 * y2)) - d2 * y1;
+        return (((m[0] * x[0] + m[1] * x[1]) + (m[2] * x[2] + m[3] * x[3]))
+                + ((m[4] * x[4] + m[5] * x[5]) + (m[6] * x[6] + m[7] * x[7])) + (m[8] * x[8] - e8 * y8))
+               - e4 * y4;
     }
-    // One frame's output from history (frames n-1 to n-4, the latest first) of input and output.
-    Pair operator()(Pair x, const Pair (&in)[4], const Pair (&out)[4]) const
+    // One frame's output from the history (the latest first) of input and output.
+    Pair operator()(Pair x, const Pair (&in)[History], const Pair (&out)[History]) const
     {
-        return n[0] * x + n[1] * in[0] + n[2] * in[1] + n[3] * in[2] + n[4] * in[3] - d4 * out[3] - d2 * out[1];
+        Pair sum = m[0] * x - e4 * out[3] - e8 * out[7];
+        for (int k = 1; k <= History; ++k)
+            sum += m[k] * in[k - 1];
+        return sum;
     }
 };
 
-// The K-weighting of two channels: the last four frames (the latest first) of the input, the shelf's
+// The K-weighting of two channels: the last eight frames (the latest first) of the input, the shelf's
 // output and the high pass's output, and the squares of the stretch under way.
 struct PairState {
-    Pair input[4] = {}, shelved[4] = {}, output[4] = {};
+    Pair input[History] = {}, shelved[History] = {}, output[History] = {};
     Pair squares = {};
 };
 
-Quad join(Pair earlier, Pair later) { return Quad{earlier[0], earlier[1], later[0], later[1]}; }
-Pair earlierOf(Quad q) { return Pair{q[0], q[1]}; }
-Pair laterOf(Quad q) { return Pair{q[2], q[3]}; }
-// The frames between two steps': the later of earlier, the earlier of later.
-Quad between(Quad earlier, Quad later) { return __builtin_shuffle(earlier, later, QuadIndex{2, 3, 4, 5}); }
-
-void pushFrame(Pair (&history)[4], Pair latest)
+// The frames of history from first on (the latest first) as a block, earliest frame first.
+Block blockOf(const Pair (&history)[History], int first)
 {
-    std::copy_backward(history, history + 3, history + 4);
+    Block b;
+    for (int f = 0; f < BlockFrames; ++f)
+        b[2 * f] = history[first + BlockFrames - 1 - f][0], b[2 * f + 1] = history[first + BlockFrames - 1 - f][1];
+    return b;
+}
+void storeBlock(Pair (&history)[History], int first, Block b)
+{
+    for (int f = 0; f < BlockFrames; ++f)
+        history[first + BlockFrames - 1 - f] = Pair{b[2 * f], b[2 * f + 1]};
+}
+// The four frames that end k frames (1 to 3) before the end of later: the last k of earlier, then later's.
+template <int K>
+Block shifted(Block earlier, Block later)
+{
+    constexpr long long o = 2 * (BlockFrames - K);
+    return __builtin_shuffle(earlier, later, BlockIndex{o, o + 1, o + 2, o + 3, o + 4, o + 5, o + 6, o + 7});
+}
+// The inputs k = 0 to 8 frames back of the four frames of now, from the blocks before it.
+void delays(Block now, Block before, const Block (&last)[History + 1], Block (&x)[History + 1])
+{
+    x[0] = now, x[1] = shifted<1>(before, now), x[2] = shifted<2>(before, now), x[3] = shifted<3>(before, now);
+    x[4] = before, x[5] = last[1], x[6] = last[2], x[7] = last[3], x[8] = last[4];
+}
+
+void pushFrame(Pair (&history)[History], Pair latest)
+{
+    std::copy_backward(history, history + History - 1, history + History);
     history[0] = latest;
 }
 
 // K-weights frames of the two channels at in[0] and in[second] (stride samples from one frame to the
 // next) through shelf then highPass, carrying state and adding the outputs' squares. Built for
-// processors with fused multiply-add too.
-[[gnu::target_clones("default", "arch=x86-64-v3", "arch=x86-64-v4")]] void kWeight(const TwoStep& shelf, const TwoStep& highPass,
+// processors with fused multiply-add and wide vectors too.
+[[gnu::target_clones("default", "arch=x86-64-v3", "arch=x86-64-v4")]] void kWeight(const FourStep& shelf, const FourStep& highPass,
                                                                  const float* in, ptrdiff_t second, size_t stride,
                                                                  size_t frames, PairState& state)
 {
-    Quad x1 = join(state.input[1], state.input[0]), x2 = join(state.input[3], state.input[2]);
-    Quad s1 = join(state.shelved[1], state.shelved[0]), s2 = join(state.shelved[3], state.shelved[2]);
-    Quad y1 = join(state.output[1], state.output[0]), y2 = join(state.output[3], state.output[2]);
-    Quad x1h = between(x2, x1), s1h = between(s2, s1), sum = {};
-    const bool inRow = stride == 2 && second == 1;   // stereo: two frames are four samples in a row
-#pragma GCC unroll 2
-    for (; frames >= 2; frames -= 2, in += 2 * stride) {
-        Quad x;
-        if (inRow) {
-            Floats4 samples;
-            std::memcpy(&samples, in, sizeof samples);
-            x = __builtin_convertvector(samples, Quad);
-        } else {
-            x = Quad{double(in[0]), double(in[second]), double(in[stride]), double(in[ptrdiff_t(stride) + second])};
-        }
-        const Quad xh = between(x1, x);
-        const Quad s = shelf(x, xh, x1, x1h, x2, s1, s2);
-        const Quad sh = between(s1, s);
-        const Quad y = highPass(s, sh, s1, s1h, s2, y1, y2);
-        sum += y * y;
-        x2 = x1, x1 = x, x1h = xh, s2 = s1, s1 = s, s1h = sh, y2 = y1, y1 = y;
+    // x[k], s[k]: the blocks of input and shelf output k frames back; y4, y8: of output.
+    Block x[History + 1], s[History + 1];
+    {
+        const Block x4 = blockOf(state.input, 0), x8 = blockOf(state.input, BlockFrames);
+        const Block s4 = blockOf(state.shelved, 0), s8 = blockOf(state.shelved, BlockFrames);
+        const Block none[History + 1] = {};
+        delays(x4, x8, none, x), delays(s4, s8, none, s);   // only x[0..4] and s[0..4] are used below
     }
-    const auto store = [](Pair (&history)[4], Quad latest, Quad before) {
-        history[0] = laterOf(latest), history[1] = earlierOf(latest), history[2] = laterOf(before), history[3] = earlierOf(before);
-    };
-    store(state.input, x1, x2), store(state.shelved, s1, s2), store(state.output, y1, y2);
-    state.squares += earlierOf(sum) + laterOf(sum);
-    if (frames == 1) {   // an odd frame at the end
-        const Pair x = {double(in[0]), double(in[second])};
-        const Pair s = shelf(x, state.input, state.shelved);
-        const Pair y = highPass(s, state.shelved, state.output);
-        state.squares += y * y;
-        pushFrame(state.input, x), pushFrame(state.shelved, s), pushFrame(state.output, y);
+    Block y4 = blockOf(state.output, 0), y8 = blockOf(state.output, BlockFrames), sum = {};
+    const bool inRow = stride == 2 && second == 1;   // stereo: four frames are eight samples in a row
+    for (; frames >= BlockFrames; frames -= BlockFrames, in += BlockFrames * stride) {
+        Block now;
+        if (inRow) {
+            Floats8 samples;
+            std::memcpy(&samples, in, sizeof samples);
+            now = __builtin_convertvector(samples, Block);
+        } else {
+            for (int f = 0; f < BlockFrames; ++f)
+                now[2 * f] = in[size_t(f) * stride], now[2 * f + 1] = in[ptrdiff_t(size_t(f) * stride) + second];
+        }
+        Block xs[History + 1], ss[History + 1];
+        delays(now, x[0], x, xs);
+        const Block shelvedNow = shelf(xs, s[0], s[4]);
+        delays(shelvedNow, s[0], s, ss);
+        const Block y = highPass(ss, y4, y8);
+        sum += y * y;
+        std::copy_n(xs, History + 1, x), std::copy_n(ss, History + 1, s);
+        y8 = y4, y4 = y;
+    }
+    storeBlock(state.input, 0, x[0]), storeBlock(state.input, BlockFrames, x[4]);
+    storeBlock(state.shelved, 0, s[0]), storeBlock(state.shelved, BlockFrames, s[4]);
+    storeBlock(state.output, 0, y4), storeBlock(state.output, BlockFrames, y8);
+    for (int f = 0; f < BlockFrames; ++f)
+        state.squares += Pair{sum[2 * f], sum[2 * f + 1]};
+    for (; frames > 0; --frames, in += stride) {   // the frames short of a block
+        const Pair xn = {double(in[0]), double(in[second])};
+        const Pair sn = shelf(xn, state.input, state.shelved);
+        const Pair yn = highPass(sn, state.shelved, state.output);
+        state.squares += yn * yn;
+        pushFrame(state.input, xn), pushFrame(state.shelved, sn), pushFrame(state.output, yn);
     }
 }
 
@@ -109,9 +153,9 @@ void pushFrame(Pair (&history)[4], Pair latest)
 // K-weighting (ITU-R BS.1770-4: a high shelf, then a high pass, designed for any rate from their
 // analogue prototypes) and each channel's sum of squares over 100 ms stretches, from which the gated
 // 400 ms blocks and the 3 s short-term windows are summed when a measurement is asked for. The filters
-// run in double precision, two frames of two channels at a time.
+// run in double precision, four frames of two channels at a time.
 struct Meter::Weighting {
-    TwoStep shelf{Biquad{}}, highPass{Biquad{}};
+    FourStep shelf{Biquad{}}, highPass{Biquad{}};
     int channels;
     std::vector<double> weight;   // per channel: 1, 1.41 for the surrounds, 0 for the LFE
     size_t stretchFrames;         // frames in 100 ms
@@ -126,12 +170,12 @@ struct Meter::Weighting {
         const double shelfK = std::tan(M_PI * 1681.974450955533 / rate), shelfQ = 0.7071752369554196;
         const double vh = std::pow(10.0, 3.999843853973347 / 20.0), vb = std::pow(vh, 0.4996667741545416);
         const double shelfA0 = 1.0 + shelfK / shelfQ + shelfK * shelfK;
-        shelf = TwoStep(Biquad{(vh + vb * shelfK / shelfQ + shelfK * shelfK) / shelfA0, 2.0 * (shelfK * shelfK - vh) / shelfA0,
+        shelf = FourStep(Biquad{(vh + vb * shelfK / shelfQ + shelfK * shelfK) / shelfA0, 2.0 * (shelfK * shelfK - vh) / shelfA0,
                  (vh - vb * shelfK / shelfQ + shelfK * shelfK) / shelfA0, 2.0 * (shelfK * shelfK - 1.0) / shelfA0,
                  (1.0 - shelfK / shelfQ + shelfK * shelfK) / shelfA0});
         const double passK = std::tan(M_PI * 38.13547087602444 / rate), passQ = 0.5003270373238773;
         const double passA0 = 1.0 + passK / passQ + passK * passK;
-        highPass = TwoStep(Biquad{1.0, -2.0, 1.0, 2.0 * (passK * passK - 1.0) / passA0, (1.0 - passK / passQ + passK * passK) / passA0});
+        highPass = FourStep(Biquad{1.0, -2.0, 1.0, 2.0 * (passK * passK - 1.0) / passA0, (1.0 - passK / passQ + passK * passK) / passA0});
         // The channel order of WAVE and FLAC: L R C LFE Ls Rs, or L R Ls Rs for four and L R C Ls Rs for
         // five; channels past the sixth are not counted.
         const auto surround = [&](int c) { weight[size_t(c)] = 1.41; };
@@ -179,7 +223,7 @@ struct Meter::Weighting {
     static void flushDenormals(PairState& state)
     {
         for (Pair* history : {state.input, state.shelved, state.output})
-            for (int i = 0; i < 4; ++i)
+            for (int i = 0; i < History; ++i)
                 for (int l = 0; l < 2; ++l)
                     if (std::abs(history[i][l]) < 1e-200)
                         history[i][l] = 0;
