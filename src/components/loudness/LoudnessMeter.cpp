@@ -285,11 +285,24 @@ double loudnessRange(std::vector<double> windows)
 // The true-peak interpolator: a windowed sinc of Taps taps at Phases times the rate, in Phases phases.
 constexpr int Phases = 4, Taps = 49, TapsPerPhase = (Taps + Phases - 1) / Phases, Chunk = 256;
 
-// 16-bit samples as floats, full scale at 1.
-[[gnu::target_clones("default", "arch=x86-64-v3", "arch=x86-64-v4")]] void toFloats(const int16_t* samples, size_t n, float* out)
+// 16-bit samples as floats, full scale at 1; gives the largest magnitude among them.
+[[gnu::target_clones("default", "arch=x86-64-v3", "arch=x86-64-v4")]] float toFloats(const int16_t* samples, size_t n,
+                                                                                     float* out)
 {
-    for (size_t i = 0; i < n; ++i)
+    constexpr size_t Lanes = 16;
+    int lanes[Lanes] = {};
+    size_t i = 0;
+    for (; i + Lanes <= n; i += Lanes)
+        for (size_t j = 0; j < Lanes; ++j) {
+            const int v = samples[i + j];
+            out[i + j] = float(v) * (1.0f / 32768.0f);
+            lanes[j] = std::max(lanes[j], std::abs(v));
+        }
+    for (; i < n; ++i) {
         out[i] = float(samples[i]) * (1.0f / 32768.0f);
+        lanes[0] = std::max(lanes[0], std::abs(int(samples[i])));
+    }
+    return float(*std::max_element(lanes, lanes + Lanes)) * (1.0f / 32768.0f);
 }
 
 // The largest magnitude of n values. Kept in lanes, compared element by element, as the compiler keeps
@@ -409,12 +422,14 @@ struct Meter::TruePeak {
         count = frames * channels;
         input.resize(past + count + Width);
         float* x = input.data() + past;
-        toFloats(samples, count, x);
-        peak = std::max(peak, double(largestMagnitude(x, count)));
         for (size_t from = 0; from < count; from += Chunk) {
             const size_t stretch = std::min<size_t>(Chunk, count - from);
-            const float largest = largestMagnitude(input.data() + from, stretch + past);   // the outputs' inputs
-            if (largest * bound > peak)   // else no output of this stretch can exceed the peak found
+            const float largestSample = toFloats(samples + from, stretch, x + from);
+            peak = std::max(peak, double(largestSample));
+            // The largest input of the stretch's outputs; where even that cannot exceed the peak found,
+            // none of them can.
+            const float largest = std::max(largestSample, largestMagnitude(x + from - past, past));
+            if (largest * bound > peak)
                 peak = std::max(peak, double(largestBetween(h, x + from, stretch, channels, float(peak), largest * farBound)));
         }
     }
