@@ -17,7 +17,9 @@
 #include <vector>
 
 using namespace testtools;
+using tonvera::loudness::limitVectorInstructions;
 using tonvera::loudness::Meter;
+using tonvera::loudness::VectorInstructions;
 
 namespace {
 
@@ -80,48 +82,57 @@ TEST(Loudness, GivesLibebur128sValuesWhateverTheBlocks)
     const Case cases[] = {{44100, 2, 4096}, {48000, 2, 1}, {44100, 1, 777}, {96000, 2, 10000},
                           {22050, 2, 100000}, {11025, 1, 333}, {48000, 4, 512}, {48000, 5, 512},
                           {48000, 6, 1024}, {48000, 8, 2048}};
+    // Each build of the meter's loops: for the widest vectors first, then the narrower ones.
+    const std::pair<VectorInstructions, const char*> builds[] = {
+        {VectorInstructions::Avx512, "AVX-512"}, {VectorInstructions::Avx2, "AVX2"}, {VectorInstructions::Sse2, "SSE2"}};
     for (const Case& c : cases) {
         const std::string name = std::to_string(c.rate) + " Hz, " + std::to_string(c.channels) + " channels, blocks of "
                                  + std::to_string(c.blockFrames);
         const std::vector<int16_t> samples = musicLike(c.rate, c.channels, 25, unsigned(c.rate + c.channels));
         const size_t frames = samples.size() / size_t(c.channels);
-        Meter ours(c.rate, c.channels);
-        ebur128_state* reference = ebur128_init(unsigned(c.channels), unsigned(c.rate), EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
-        ASSERT_TRUE(ours.isValid() && reference) << name;
-        for (size_t from = 0; from < frames; from += c.blockFrames) {
-            const size_t count = std::min(c.blockFrames, frames - from);
-            ours.add(samples.data() + from * size_t(c.channels), count);
-            ASSERT_EQ(ebur128_add_frames_short(reference, samples.data() + from * size_t(c.channels), count), EBUR128_SUCCESS);
-        }
-        double integrated = 0, range = 0;
-        ebur128_loudness_global(reference, &integrated);
-        ebur128_loudness_range(reference, &range);
-        EXPECT_NEAR(ours.measurement().integrated, integrated, 0.001) << name;
-        EXPECT_NEAR(ours.measurement().range, range, 0.001) << name;
-        double truePeak = 0;
+        const auto feed = [&](const auto& add, size_t upTo) {
+            for (size_t from = 0; from < upTo; from += c.blockFrames)
+                add(samples.data() + from * size_t(c.channels), std::min(c.blockFrames, upTo - from));
+        };
+
+        // libebur128's values: of the whole, and of the whole with its first third as an album.
+        ebur128_state* whole = ebur128_init(unsigned(c.channels), unsigned(c.rate), EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
+        ebur128_state* third = ebur128_init(unsigned(c.channels), unsigned(c.rate), EBUR128_MODE_I | EBUR128_MODE_LRA);
+        ASSERT_TRUE(whole && third) << name;
+        feed([&](const int16_t* at, size_t count) { ebur128_add_frames_short(whole, at, count); }, frames);
+        feed([&](const int16_t* at, size_t count) { ebur128_add_frames_short(third, at, count); }, frames / 3);
+        double integrated = 0, range = 0, truePeak = 0, albumIntegrated = 0, albumRange = 0;
+        ebur128_loudness_global(whole, &integrated);
+        ebur128_loudness_range(whole, &range);
         for (int channel = 0; channel < c.channels; ++channel) {
             double channelPeak = 0;
-            ebur128_true_peak(reference, unsigned(channel), &channelPeak);
+            ebur128_true_peak(whole, unsigned(channel), &channelPeak);
             truePeak = std::max(truePeak, channelPeak);
         }
-        // libebur128 oversamples four times below 96 kHz, as the meter does always, and twice up to 192 kHz.
-        if (c.rate < 96000)
-            EXPECT_NEAR(ours.measurement().truePeakDb(), 20 * std::log10(truePeak), 0.001) << name;
-        else
-            EXPECT_GE(ours.measurement().truePeakDb(), 20 * std::log10(truePeak) - 0.001) << name;
+        ebur128_state* album[] = {whole, third};
+        ebur128_loudness_global_multiple(album, 2, &albumIntegrated);
+        ebur128_loudness_range_multiple(album, 2, &albumRange);
+        ebur128_destroy(&whole);
+        ebur128_destroy(&third);
 
-        // Two streams together: an album's loudness.
-        Meter second(c.rate, c.channels);
-        ebur128_state* secondReference = ebur128_init(unsigned(c.channels), unsigned(c.rate), EBUR128_MODE_I | EBUR128_MODE_LRA);
-        second.add(samples.data(), frames / 3);
-        ebur128_add_frames_short(secondReference, samples.data(), frames / 3);
-        ebur128_state* both[] = {reference, secondReference};
-        ebur128_loudness_global_multiple(both, 2, &integrated);
-        ebur128_loudness_range_multiple(both, 2, &range);
-        EXPECT_NEAR(Meter::together({&ours, &second}).integrated, integrated, 0.001) << name;
-        EXPECT_NEAR(Meter::together({&ours, &second}).range, range, 0.001) << name;
-        ebur128_destroy(&reference);
-        ebur128_destroy(&secondReference);
+        for (const auto& [build, buildName] : builds) {
+            limitVectorInstructions(build);
+            const std::string where = std::string(buildName) + ", " + name;
+            Meter ours(c.rate, c.channels), ourThird(c.rate, c.channels);
+            ASSERT_TRUE(ours.isValid()) << where;
+            feed([&](const int16_t* at, size_t count) { ours.add(at, count); }, frames);
+            feed([&](const int16_t* at, size_t count) { ourThird.add(at, count); }, frames / 3);
+            EXPECT_NEAR(ours.measurement().integrated, integrated, 0.001) << where;
+            EXPECT_NEAR(ours.measurement().range, range, 0.001) << where;
+            // libebur128 oversamples four times below 96 kHz, as the meter does always, and twice up to 192 kHz.
+            if (c.rate < 96000)
+                EXPECT_NEAR(ours.measurement().truePeakDb(), 20 * std::log10(truePeak), 0.001) << where;
+            else
+                EXPECT_GE(ours.measurement().truePeakDb(), 20 * std::log10(truePeak) - 0.001) << where;
+            EXPECT_NEAR(Meter::together({&ours, &ourThird}).integrated, albumIntegrated, 0.001) << where;
+            EXPECT_NEAR(Meter::together({&ours, &ourThird}).range, albumRange, 0.001) << where;
+        }
+        limitVectorInstructions(VectorInstructions::Avx512);
     }
 }
 

@@ -1,96 +1,106 @@
 #include "components/loudness/LoudnessMeter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <utility>
 #include <system_error>
 
 namespace tonvera::loudness {
 
 namespace {
 
-using Pair = double __attribute__((vector_size(16)));     // a value of two channels side by side
-using Block = double __attribute__((vector_size(64)));    // a pair of channels in four frames, one after the other
-using BlockIndex = long long __attribute__((vector_size(64)));
-using Floats8 = float __attribute__((vector_size(32)));   // the samples of a Block
-constexpr int BlockFrames = 4, History = 2 * BlockFrames;
+using Pair = double __attribute__((vector_size(16)));   // a value of two channels side by side
+constexpr int History = 8;   // frames of history the filters keep: enough for the widest steps
+
+std::atomic<VectorInstructions> vectorLimit{VectorInstructions::Avx512};
+
+// The widest vector instructions the processor has, within the limit set; each has its own build of the
+// loops below.
+VectorInstructions widestVectors()
+{
+    static const VectorInstructions processor = __builtin_cpu_supports("x86-64-v4") ? VectorInstructions::Avx512
+                                                : __builtin_cpu_supports("x86-64-v3") ? VectorInstructions::Avx2
+                                                                                      : VectorInstructions::Sse2;
+    return std::max(processor, vectorLimit.load(std::memory_order_relaxed));   // the later ones are narrower
+}
+
+// Work::run<Scale>(args...) in the build for the processor's widest vectors: Scale 4 for AVX-512, 2 for
+// AVX2, 1 for SSE2. Work's run is inlined into each build.
+template <typename Work, typename... Args>
+[[gnu::target("arch=x86-64-v4")]] auto onAvx512(Args... args)
+{
+    return Work::template run<4>(args...);
+}
+template <typename Work, typename... Args>
+[[gnu::target("arch=x86-64-v3")]] auto onAvx2(Args... args)
+{
+    return Work::template run<2>(args...);
+}
+template <typename Work, typename... Args>
+auto onWidestVectors(Args... args)
+{
+    switch (widestVectors()) {
+    case VectorInstructions::Avx512:
+        return onAvx512<Work>(args...);
+    case VectorInstructions::Avx2:
+        return onAvx2<Work>(args...);
+    case VectorInstructions::Sse2:
+        break;
+    }
+    return Work::template run<1>(args...);
+}
+
+template <typename T, int Size>
+struct VectorOf {
+    typedef T type __attribute__((vector_size(Size * sizeof(T))));
+};
 
 struct Biquad {
     double b0, b1, b2, a1, a2;
 };
 
-// A biquad rewritten so that each output depends on the outputs four and eight frames back, not on the
-// one before: its denominator A(z) times A(-z), A(jz) and A(-jz), whose added poles the numerator's
-// added zeros cancel again. Four frames then come out of one step, which waits for the last step only
-// through one multiply-add.
-struct FourStep {
-    double m[History + 1] = {}, e4 = 0, e8 = 0;
-    explicit FourStep(const Biquad& q)
+// A biquad rewritten so that each output depends on the outputs Frames and twice Frames back, not on
+// the one before: its denominator is multiplied by its own values at z times the Frames-th roots of
+// -1 (then 1 + d z^-k + e z^-2k becomes 1 + (2e - d^2) z^-2k + e^2 z^-4k, doubling k), and the
+// numerator by the same, whose zeros cancel the added poles. Frames frames then come out of one step,
+// which waits for the step before only through one multiply-add.
+template <int Frames>
+struct LookAhead {
+    double m[2 * Frames + 1] = {}, e1 = 0, e2 = 0;   // the numerator; the outputs' weights Frames and 2 Frames back
+    explicit LookAhead(const Biquad& q)
     {
-        // A(z)A(-z) = 1 + d2 z^-2 + d4 z^-4, and times its own value at jz: 1 + e4 z^-4 + e8 z^-8.
-        const double d2 = 2 * q.a2 - q.a1 * q.a1, d4 = q.a2 * q.a2;
-        e4 = 2 * d4 - d2 * d2, e8 = d4 * d4;
-        const double b[3] = {q.b0, q.b1, q.b2}, byMinusZ[3] = {1, -q.a1, q.a2}, byJz[5] = {1, 0, -d2, 0, d4};
-        double n[5] = {};
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                n[i + j] += b[i] * byMinusZ[j];
-        for (int i = 0; i < 5; ++i)
-            for (int j = 0; j < 5; ++j)
-                m[i + j] += n[i] * byJz[j];
+        double numerator[2 * Frames + 1] = {q.b0, q.b1, q.b2}, d = q.a1, e = q.a2;
+        for (int k = 1; k < Frames; k *= 2) {
+            const double factor[3] = {1, -d, e};   // at z^0, z^-k, z^-2k
+            double product[2 * Frames + 1] = {};
+            for (int i = 0; i <= 2 * k; ++i)
+                for (int j = 0; j < 3; ++j)
+                    product[i + j * k] += numerator[i] * factor[j];
+            std::copy_n(product, 2 * Frames + 1, numerator);
+            const double nextD = 2 * e - d * d;
+            e = e * e, d = nextD;
+        }
+        std::copy_n(numerator, 2 * Frames + 1, m), e1 = d, e2 = e;
     }
-    // The outputs of four frames from their inputs x[k], k frames back (x[0] the frames' own), and the
-    // outputs four and eight frames back.
-    Block operator()(const Block (&x)[History + 1], Block y4, Block y8) const
-    {
-        return (((m[0] * x[0] + m[1] * x[1]) + (m[2] * x[2] + m[3] * x[3]))
-                + ((m[4] * x[4] + m[5] * x[5]) + (m[6] * x[6] + m[7] * x[7])) + (m[8] * x[8] - e8 * y8))
-               - e4 * y4;
-    }
-    // One frame's output from the history (the latest first) of input and output.
+    // One frame's output from x and the history (the latest first) of input and output.
     Pair operator()(Pair x, const Pair (&in)[History], const Pair (&out)[History]) const
     {
-        Pair sum = m[0] * x - e4 * out[3] - e8 * out[7];
-        for (int k = 1; k <= History; ++k)
+        Pair sum = m[0] * x - e1 * out[Frames - 1] - e2 * out[2 * Frames - 1];
+        for (int k = 1; k <= 2 * Frames; ++k)
             sum += m[k] * in[k - 1];
         return sum;
     }
 };
 
-// The K-weighting of two channels: the last eight frames (the latest first) of the input, the shelf's
+// The K-weighting of two channels: the last frames (the latest first) of the input, the shelf's
 // output and the high pass's output, and the squares of the stretch under way.
 struct PairState {
     Pair input[History] = {}, shelved[History] = {}, output[History] = {};
     Pair squares = {};
 };
-
-// The frames of history from first on (the latest first) as a block, earliest frame first.
-Block blockOf(const Pair (&history)[History], int first)
-{
-    Block b;
-    for (int f = 0; f < BlockFrames; ++f)
-        b[2 * f] = history[first + BlockFrames - 1 - f][0], b[2 * f + 1] = history[first + BlockFrames - 1 - f][1];
-    return b;
-}
-void storeBlock(Pair (&history)[History], int first, Block b)
-{
-    for (int f = 0; f < BlockFrames; ++f)
-        history[first + BlockFrames - 1 - f] = Pair{b[2 * f], b[2 * f + 1]};
-}
-// The four frames that end k frames (1 to 3) before the end of later: the last k of earlier, then later's.
-template <int K>
-Block shifted(Block earlier, Block later)
-{
-    constexpr long long o = 2 * (BlockFrames - K);
-    return __builtin_shuffle(earlier, later, BlockIndex{o, o + 1, o + 2, o + 3, o + 4, o + 5, o + 6, o + 7});
-}
-// The inputs k = 0 to 8 frames back of the four frames of now, from the blocks before it.
-void delays(Block now, Block before, const Block (&last)[History + 1], Block (&x)[History + 1])
-{
-    x[0] = now, x[1] = shifted<1>(before, now), x[2] = shifted<2>(before, now), x[3] = shifted<3>(before, now);
-    x[4] = before, x[5] = last[1], x[6] = last[2], x[7] = last[3], x[8] = last[4];
-}
 
 void pushFrame(Pair (&history)[History], Pair latest)
 {
@@ -98,55 +108,129 @@ void pushFrame(Pair (&history)[History], Pair latest)
     history[0] = latest;
 }
 
-// K-weights frames of the two channels at in[0] and in[second] (stride samples from one frame to the
-// next) through shelf then highPass, carrying state and adding the outputs' squares. Built for
-// processors with fused multiply-add and wide vectors too.
-[[gnu::target_clones("default", "arch=x86-64-v3", "arch=x86-64-v4")]] void kWeight(const FourStep& shelf, const FourStep& highPass,
-                                                                 const float* in, ptrdiff_t second, size_t stride,
-                                                                 size_t frames, PairState& state)
-{
-    // x[k], s[k]: the blocks of input and shelf output k frames back; y4, y8: of output.
-    Block x[History + 1], s[History + 1];
+// The filters on vectors of Frames frames of a channel pair, the earliest frame first.
+template <int Frames>
+struct Steps {
+    using Block = typename VectorOf<double, 2 * Frames>::type;
+    using Samples = typename VectorOf<float, 2 * Frames>::type;
+    static constexpr int Taps = 2 * Frames + 1;
+
+    // The frames of history from first on (the latest first) as a block.
+    static Block blockOf(const Pair (&history)[History], int first)
     {
-        const Block x4 = blockOf(state.input, 0), x8 = blockOf(state.input, BlockFrames);
-        const Block s4 = blockOf(state.shelved, 0), s8 = blockOf(state.shelved, BlockFrames);
-        const Block none[History + 1] = {};
-        delays(x4, x8, none, x), delays(s4, s8, none, s);   // only x[0..4] and s[0..4] are used below
+        Block b;
+        for (int f = 0; f < Frames; ++f)
+            b[2 * f] = history[first + Frames - 1 - f][0], b[2 * f + 1] = history[first + Frames - 1 - f][1];
+        return b;
     }
-    Block y4 = blockOf(state.output, 0), y8 = blockOf(state.output, BlockFrames), sum = {};
-    const bool inRow = stride == 2 && second == 1;   // stereo: four frames are eight samples in a row
-    for (; frames >= BlockFrames; frames -= BlockFrames, in += BlockFrames * stride) {
-        Block now;
-        if (inRow) {
-            Floats8 samples;
-            std::memcpy(&samples, in, sizeof samples);
-            now = __builtin_convertvector(samples, Block);
-        } else {
-            for (int f = 0; f < BlockFrames; ++f)
-                now[2 * f] = in[size_t(f) * stride], now[2 * f + 1] = in[ptrdiff_t(size_t(f) * stride) + second];
+    static void store(Pair (&history)[History], int first, Block b)
+    {
+        for (int f = 0; f < Frames; ++f)
+            history[first + Frames - 1 - f] = Pair{b[2 * f], b[2 * f + 1]};
+    }
+    // The Frames frames that end k frames before the end of later: the last k of earlier, then later's.
+    template <int K, size_t... I>
+    static Block shifted(Block earlier, Block later, std::index_sequence<I...>)
+    {
+        return __builtin_shufflevector(earlier, later, (2 * (Frames - K) + int(I))...);
+    }
+    // The blocks k = 0 to 2 Frames frames back from now, given those of before (the block before now).
+    static void delays(Block now, const Block (&before)[Taps], Block (&out)[Taps])
+    {
+        out[0] = now;
+        [&]<size_t... K>(std::index_sequence<K...>) {
+            ((out[K + 1] = shifted<int(K) + 1>(before[0], now, std::make_index_sequence<2 * Frames>{})), ...);
+        }(std::make_index_sequence<Frames - 1>{});
+#pragma GCC unroll 8
+        for (int k = 0; k <= Frames; ++k)
+            out[Frames + k] = before[k];
+    }
+    static Block step(const LookAhead<Frames>& f, const Block (&x)[Taps], Block y1, Block y2)
+    {
+        Block sum = f.m[Taps - 1] * x[Taps - 1] - f.e2 * y2;
+#pragma GCC unroll 8
+        for (int k = 0; k + 1 < Taps; k += 2)
+            sum += f.m[k] * x[k] + f.m[k + 1] * x[k + 1];
+        return sum - f.e1 * y1;
+    }
+
+    // K-weights frames of the two channels at in[0] and in[second] (stride samples from one frame to
+    // the next) through shelf then highPass, carrying state and adding the outputs' squares.
+    [[gnu::always_inline]] static inline void run(const LookAhead<Frames>& shelf, const LookAhead<Frames>& highPass,
+                                                  const float* in, ptrdiff_t second, size_t stride, size_t frames,
+                                                  PairState& state)
+    {
+        // x[k], s[k]: the blocks of input and shelf output k frames back from the last block's start.
+        Block x[Taps] = {}, s[Taps] = {};
+        {
+            Block earlier[Taps] = {};
+            earlier[0] = blockOf(state.input, Frames);
+            delays(blockOf(state.input, 0), earlier, x);
+            earlier[0] = blockOf(state.shelved, Frames);
+            delays(blockOf(state.shelved, 0), earlier, s);
         }
-        Block xs[History + 1], ss[History + 1];
-        delays(now, x[0], x, xs);
-        const Block shelvedNow = shelf(xs, s[0], s[4]);
-        delays(shelvedNow, s[0], s, ss);
-        const Block y = highPass(ss, y4, y8);
-        sum += y * y;
-        std::copy_n(xs, History + 1, x), std::copy_n(ss, History + 1, s);
-        y8 = y4, y4 = y;
+        Block y1 = blockOf(state.output, 0), y2 = blockOf(state.output, Frames), sum = {};
+        const bool inRow = stride == 2 && second == 1;   // stereo: the frames' samples lie in a row
+        for (; frames >= Frames; frames -= Frames, in += Frames * stride) {
+            Block now;
+            if (inRow) {
+                Samples samples;
+                std::memcpy(&samples, in, sizeof samples);
+                now = __builtin_convertvector(samples, Block);
+            } else {
+                for (int f = 0; f < Frames; ++f)
+                    now[2 * f] = in[size_t(f) * stride], now[2 * f + 1] = in[ptrdiff_t(size_t(f) * stride) + second];
+            }
+            Block xs[Taps], ss[Taps];
+            delays(now, x, xs);
+            delays(step(shelf, xs, s[0], s[Frames]), s, ss);
+            const Block y = step(highPass, ss, y1, y2);
+            sum += y * y;
+#pragma GCC unroll 16
+            for (int k = 0; k < Taps; ++k)
+                x[k] = xs[k], s[k] = ss[k];
+            y2 = y1, y1 = y;
+        }
+        store(state.input, 0, x[0]), store(state.input, Frames, x[Frames]);
+        store(state.shelved, 0, s[0]), store(state.shelved, Frames, s[Frames]);
+        store(state.output, 0, y1), store(state.output, Frames, y2);
+        for (int f = 0; f < Frames; ++f)
+            state.squares += Pair{sum[2 * f], sum[2 * f + 1]};
+        for (; frames > 0; --frames, in += stride) {   // the frames short of a block
+            const Pair xn = {double(in[0]), double(in[second])};
+            const Pair sn = shelf(xn, state.input, state.shelved);
+            const Pair yn = highPass(sn, state.shelved, state.output);
+            state.squares += yn * yn;
+            pushFrame(state.input, xn), pushFrame(state.shelved, sn), pushFrame(state.output, yn);
+        }
     }
-    storeBlock(state.input, 0, x[0]), storeBlock(state.input, BlockFrames, x[4]);
-    storeBlock(state.shelved, 0, s[0]), storeBlock(state.shelved, BlockFrames, s[4]);
-    storeBlock(state.output, 0, y4), storeBlock(state.output, BlockFrames, y8);
-    for (int f = 0; f < BlockFrames; ++f)
-        state.squares += Pair{sum[2 * f], sum[2 * f + 1]};
-    for (; frames > 0; --frames, in += stride) {   // the frames short of a block
-        const Pair xn = {double(in[0]), double(in[second])};
-        const Pair sn = shelf(xn, state.input, state.shelved);
-        const Pair yn = highPass(sn, state.shelved, state.output);
-        state.squares += yn * yn;
-        pushFrame(state.input, xn), pushFrame(state.shelved, sn), pushFrame(state.output, yn);
+};
+
+// The K-weighting filters in the forms the builds below take.
+struct KFilters {
+    LookAhead<1> shelf1, highPass1;
+    LookAhead<2> shelf2, highPass2;
+    LookAhead<4> shelf4, highPass4;
+    KFilters(const Biquad& shelf, const Biquad& highPass)
+        : shelf1(shelf), highPass1(highPass), shelf2(shelf), highPass2(highPass), shelf4(shelf), highPass4(highPass)
+    {
     }
-}
+};
+
+// K-weighting in steps of as many frames of a channel pair as the vectors hold doubles for.
+struct KWeighting {
+    template <int Scale>
+    [[gnu::always_inline]] static inline void run(const KFilters* k, const float* in, ptrdiff_t second, size_t stride,
+                                                  size_t frames, PairState* state)
+    {
+        if constexpr (Scale == 4)
+            Steps<4>::run(k->shelf4, k->highPass4, in, second, stride, frames, *state);
+        else if constexpr (Scale == 2)
+            Steps<2>::run(k->shelf2, k->highPass2, in, second, stride, frames, *state);
+        else
+            Steps<1>::run(k->shelf1, k->highPass1, in, second, stride, frames, *state);
+    }
+};
 
 } // namespace
 
@@ -155,7 +239,7 @@ void pushFrame(Pair (&history)[History], Pair latest)
 // 400 ms blocks and the 3 s short-term windows are summed when a measurement is asked for. The filters
 // run in double precision, four frames of two channels at a time.
 struct Meter::Weighting {
-    FourStep shelf{Biquad{}}, highPass{Biquad{}};
+    KFilters filters{Biquad{}, Biquad{}};
     int channels;
     std::vector<double> weight;   // per channel: 1, 1.41 for the surrounds, 0 for the LFE
     size_t stretchFrames;         // frames in 100 ms
@@ -170,12 +254,13 @@ struct Meter::Weighting {
         const double shelfK = std::tan(M_PI * 1681.974450955533 / rate), shelfQ = 0.7071752369554196;
         const double vh = std::pow(10.0, 3.999843853973347 / 20.0), vb = std::pow(vh, 0.4996667741545416);
         const double shelfA0 = 1.0 + shelfK / shelfQ + shelfK * shelfK;
-        shelf = FourStep(Biquad{(vh + vb * shelfK / shelfQ + shelfK * shelfK) / shelfA0, 2.0 * (shelfK * shelfK - vh) / shelfA0,
+        const Biquad shelf{(vh + vb * shelfK / shelfQ + shelfK * shelfK) / shelfA0, 2.0 * (shelfK * shelfK - vh) / shelfA0,
                  (vh - vb * shelfK / shelfQ + shelfK * shelfK) / shelfA0, 2.0 * (shelfK * shelfK - 1.0) / shelfA0,
-                 (1.0 - shelfK / shelfQ + shelfK * shelfK) / shelfA0});
+                 (1.0 - shelfK / shelfQ + shelfK * shelfK) / shelfA0};
         const double passK = std::tan(M_PI * 38.13547087602444 / rate), passQ = 0.5003270373238773;
         const double passA0 = 1.0 + passK / passQ + passK * passK;
-        highPass = FourStep(Biquad{1.0, -2.0, 1.0, 2.0 * (passK * passK - 1.0) / passA0, (1.0 - passK / passQ + passK * passK) / passA0});
+        const Biquad highPass{1.0, -2.0, 1.0, 2.0 * (passK * passK - 1.0) / passA0, (1.0 - passK / passQ + passK * passK) / passA0};
+        filters = KFilters(shelf, highPass);
         // The channel order of WAVE and FLAC: L R C LFE Ls Rs, or L R Ls Rs for four and L R C Ls Rs for
         // five; channels past the sixth are not counted.
         const auto surround = [&](int c) { weight[size_t(c)] = 1.41; };
@@ -196,7 +281,8 @@ struct Meter::Weighting {
             const size_t run = std::min(frames, stretchFrames - filled);
             for (size_t p = 0; p < pairs.size(); ++p) {
                 const int first = int(p) * 2;
-                kWeight(shelf, highPass, samples + first, first + 1 < channels ? 1 : 0, size_t(channels), run, pairs[p]);
+                onWidestVectors<KWeighting>(&filters, samples + first, ptrdiff_t(first + 1 < channels ? 1 : 0),
+                                            size_t(channels), run, &pairs[p]);
                 flushDenormals(pairs[p]);
             }
             samples += run * size_t(channels);
@@ -320,65 +406,70 @@ constexpr int Phases = 4, Taps = 49, TapsPerPhase = (Taps + Phases - 1) / Phases
     return *std::max_element(lanes, lanes + Lanes);
 }
 
-using Floats = float __attribute__((vector_size(64)));   // sixteen samples
-using Ints = int __attribute__((vector_size(64)));
-constexpr size_t Width = 16;   // samples in Floats
+constexpr size_t MostLanes = 16;   // floats in the widest vectors
 
 // The taps of each phase that weigh most: those of the four samples nearest to the interpolated point.
 constexpr int NearFrom = TapsPerPhase / 2 - 2, NearTo = NearFrom + 4;
 
-// The largest magnitude of the interpolated values of phases 1 to 3 of h for the count samples at x,
-// whose earlier samples of one channel lie stride apart, TapsPerPhase - 1 of them before x; up to
-// Width - 1 samples past the count are read but not used. Only values above above count: sixteen
-// outputs of each phase at a time are first summed over their near taps, and the far ones, which can
-// add at most farReach, are summed only where that could lift one above it. Each tap's inputs are
-// loaded once for the three phases.
-[[gnu::target_clones("default", "arch=x86-64-v3", "arch=x86-64-v4")]] float largestBetween(
-    const float (&h)[Phases][TapsPerPhase], const float* x, size_t count, size_t stride, float above, float farReach)
-{
-    const auto magnitude = [](Floats v) { return Floats(Ints(v) & 0x7fffffff); };
-    const auto greater = [](Floats a, Floats b) { return a > b ? a : b; };
-    const auto load = [&](size_t i, int k) {
-        Floats in;
-        std::memcpy(&in, x + i - size_t(k) * stride, sizeof in);
-        return in;
-    };
-    // Whether a lane of v is not negative: its sign bit clear (kept to bit operations, which the
-    // compiler does not take apart lane by lane).
-    const auto anyNotNegative = [](Floats v) {
-        const Ints negative = Ints(v) >> 31;
-        uint64_t words[sizeof v / sizeof(uint64_t)];
-        std::memcpy(words, &negative, sizeof v);
-        return std::any_of(std::begin(words), std::end(words), [](uint64_t w) { return w != ~uint64_t(0); });
-    };
-    const Floats lift = Floats{} + farReach - above;
-    Floats top = {};
-    for (size_t i = 0; i < count; i += Width) {
-        Floats near1 = {}, near2 = {}, near3 = {};
-        for (int k = NearFrom; k < NearTo; ++k) {
-            const Floats in = load(i, k);
-            near1 += h[1][k] * in, near2 += h[2][k] * in, near3 += h[3][k] * in;
-        }
-        if (!anyNotNegative(greater(magnitude(near1), greater(magnitude(near2), magnitude(near3))) + lift))
-            continue;   // no output can pass above
-        Floats far1 = {}, far2 = {}, far3 = {};
-        const auto addFar = [&](int from, int to) {
-            for (int k = from; k < to; ++k) {
-                const Floats in = load(i, k);
-                far1 += h[1][k] * in, far2 += h[2][k] * in, far3 += h[3][k] * in;
-            }
+// The interpolation on vectors of four floats a Scale.
+struct Interpolation {
+    // The largest magnitude of the interpolated values of phases 1 to 3 of h for the count samples at
+    // x, whose earlier samples of one channel lie stride apart, TapsPerPhase - 1 of them before x; up
+    // to MostLanes - 1 samples past the count are read but not used. Only values above above count: a
+    // vector of outputs of each phase at a time is first summed over its near taps, and the far ones,
+    // which can add at most farReach, are summed only where that could lift one above it. Each tap's
+    // inputs are loaded once for the three phases.
+    template <int Scale>
+    [[gnu::always_inline]] static inline float run(const float (*h)[TapsPerPhase], const float* x, size_t count,
+                                                   size_t stride, float above, float farReach)
+    {
+        constexpr size_t Lanes = 4 * Scale;
+        using Floats = typename VectorOf<float, Lanes>::type;
+        using Ints = typename VectorOf<int, Lanes>::type;
+        const auto magnitude = [](Floats v) { return Floats(Ints(v) & 0x7fffffff); };
+        const auto greater = [](Floats a, Floats b) { return a > b ? a : b; };
+        const auto load = [&](size_t i, int k) {
+            Floats in;
+            std::memcpy(&in, x + i - size_t(k) * stride, sizeof in);
+            return in;
         };
-        addFar(0, NearFrom), addFar(NearTo, TapsPerPhase);
-        Floats larger = greater(magnitude(near1 + far1), greater(magnitude(near2 + far2), magnitude(near3 + far3)));
-        for (size_t j = count - i; j < Width; ++j)   // outputs past count do not count
-            larger[j] = 0;
-        top = greater(top, larger);
+        // Whether a lane of v is not negative: its sign bit clear (kept to bit operations, which the
+        // compiler does not take apart lane by lane).
+        const auto anyNotNegative = [](Floats v) {
+            const Ints negative = Ints(v) >> 31;
+            uint64_t words[sizeof v / sizeof(uint64_t)];
+            std::memcpy(words, &negative, sizeof v);
+            return std::any_of(std::begin(words), std::end(words), [](uint64_t w) { return w != ~uint64_t(0); });
+        };
+        const Floats lift = Floats{} + farReach - above;
+        Floats top = {};
+        for (size_t i = 0; i < count; i += Lanes) {
+            Floats near1 = {}, near2 = {}, near3 = {};
+            for (int k = NearFrom; k < NearTo; ++k) {
+                const Floats in = load(i, k);
+                near1 += h[1][k] * in, near2 += h[2][k] * in, near3 += h[3][k] * in;
+            }
+            if (!anyNotNegative(greater(magnitude(near1), greater(magnitude(near2), magnitude(near3))) + lift))
+                continue;   // no output can pass above
+            Floats far1 = {}, far2 = {}, far3 = {};
+            const auto addFar = [&](int from, int to) {
+                for (int k = from; k < to; ++k) {
+                    const Floats in = load(i, k);
+                    far1 += h[1][k] * in, far2 += h[2][k] * in, far3 += h[3][k] * in;
+                }
+            };
+            addFar(0, NearFrom), addFar(NearTo, TapsPerPhase);
+            Floats larger = greater(magnitude(near1 + far1), greater(magnitude(near2 + far2), magnitude(near3 + far3)));
+            for (size_t j = count - i; j < Lanes; ++j)   // outputs past count do not count
+                larger[j] = 0;
+            top = greater(top, larger);
+        }
+        float largest = 0;
+        for (size_t j = 0; j < Lanes; ++j)
+            largest = std::max(largest, top[j]);
+        return largest;
     }
-    float largest = 0;
-    for (size_t j = 0; j < Width; ++j)
-        largest = std::max(largest, top[j]);
-    return largest;
-}
+};
 
 } // namespace
 
@@ -391,12 +482,12 @@ struct Meter::TruePeak {
     float farBound = 0;  // the most the far taps of a phase can add, against the largest input
     size_t channels;
     size_t past;                // samples of the earlier frames the next outputs need
-    std::vector<float> input;   // interleaved, as the samples come: past earlier ones first, Width spare
+    std::vector<float> input;   // interleaved, as the samples come: past earlier ones first, MostLanes spare
     size_t count = 0;           // samples in input after the past ones
     double peak = 0;
 
     explicit TruePeak(int channelCount)
-        : channels(size_t(channelCount)), past((TapsPerPhase - 1) * channels), input(past + Width, 0.0f)
+        : channels(size_t(channelCount)), past((TapsPerPhase - 1) * channels), input(past + MostLanes, 0.0f)
     {
         // A Hann-windowed sinc at a quarter of the oversampled rate, split into its four phases.
         for (int j = 0; j < Taps; ++j) {
@@ -420,7 +511,7 @@ struct Meter::TruePeak {
     {
         std::copy_n(input.begin() + ptrdiff_t(count), past, input.begin());
         count = frames * channels;
-        input.resize(past + count + Width);
+        input.resize(past + count + MostLanes);
         float* x = input.data() + past;
         for (size_t from = 0; from < count; from += Chunk) {
             const size_t stretch = std::min<size_t>(Chunk, count - from);
@@ -430,13 +521,16 @@ struct Meter::TruePeak {
             // none of them can.
             const float largest = std::max(largestSample, largestMagnitude(x + from - past, past));
             if (largest * bound > peak)
-                peak = std::max(peak, double(largestBetween(h, x + from, stretch, channels, float(peak), largest * farBound)));
+                peak = std::max(peak, double(onWidestVectors<Interpolation>(h, x + from, stretch, channels, float(peak),
+                                                                              largest * farBound)));
         }
     }
 
     // The samples of the last add(), full scale at 1.
     const float* latest() const { return input.data() + past; }
 };
+
+void limitVectorInstructions(VectorInstructions widest) { vectorLimit = widest; }
 
 double Measurement::truePeakDb() const { return truePeak > 0 ? 20.0 * std::log10(truePeak) : -HUGE_VAL; }
 

@@ -78,6 +78,11 @@ private:
     std::thread m_thread;
 };
 
+// The vector instructions meters use at most, from the widest: by default the widest the processor has.
+// Each has its own build of the meter's loops; tests set a limit to check the narrower ones.
+enum class VectorInstructions { Avx512, Avx2, Sse2 };
+void limitVectorInstructions(VectorInstructions widest);
+
 // ReplayGain 2.0's reference loudness, and the one of R128 gains in Opus.
 inline constexpr double ReplayGainReference = -18.0;
 inline constexpr double OpusReference = -23.0;
