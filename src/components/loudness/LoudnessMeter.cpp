@@ -18,38 +18,34 @@ constexpr int History = 8;   // frames of history the filters keep: enough for t
 std::atomic<VectorInstructions> vectorLimit{VectorInstructions::Avx512};
 
 // The widest vector instructions the processor has, within the limit set; each has its own build of the
-// loops below.
+// loops below. Other processors than x86-64 run the build for two doubles a vector (Sse2's).
 VectorInstructions widestVectors()
 {
+#if defined(__x86_64__) && defined(__GNUC__)
     static const VectorInstructions processor = __builtin_cpu_supports("x86-64-v4") ? VectorInstructions::Avx512
                                                 : __builtin_cpu_supports("x86-64-v3") ? VectorInstructions::Avx2
                                                                                       : VectorInstructions::Sse2;
+#else
+    constexpr VectorInstructions processor = VectorInstructions::Sse2;
+#endif
     return std::max(processor, vectorLimit.load(std::memory_order_relaxed));   // the later ones are narrower
 }
 
 // Work::run<Scale>(args...) in the build for the processor's widest vectors: Scale 4 for AVX-512, 2 for
 // AVX2, 1 for SSE2. Work's run is inlined into each build.
 template <typename Work, typename... Args>
-[[gnu::target("arch=x86-64-v4")]] auto onAvx512(Args... args)
-{
-    return Work::template run<4>(args...);
-}
-template <typename Work, typename... Args>
-[[gnu::target("arch=x86-64-v3")]] auto onAvx2(Args... args)
-{
-    return Work::template run<2>(args...);
-}
-template <typename Work, typename... Args>
 auto onWidestVectors(Args... args)
 {
+#if defined(__x86_64__) && defined(__GNUC__)
     switch (widestVectors()) {
     case VectorInstructions::Avx512:
-        return onAvx512<Work>(args...);
+        return [](Args... a) __attribute__((target("arch=x86-64-v4"))) { return Work::template run<4>(a...); }(args...);
     case VectorInstructions::Avx2:
-        return onAvx2<Work>(args...);
+        return [](Args... a) __attribute__((target("arch=x86-64-v3"))) { return Work::template run<2>(a...); }(args...);
     case VectorInstructions::Sse2:
         break;
     }
+#endif
     return Work::template run<1>(args...);
 }
 
