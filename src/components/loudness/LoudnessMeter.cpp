@@ -368,8 +368,7 @@ double loudnessRange(std::vector<double> windows)
 constexpr int Phases = 4, Taps = 49, TapsPerPhase = (Taps + Phases - 1) / Phases, Chunk = 256;
 
 // 16-bit samples as floats, full scale at 1; gives the largest magnitude among them.
-[[gnu::target_clones("default", "arch=x86-64-v3", "arch=x86-64-v4")]] float toFloats(const int16_t* samples, size_t n,
-                                                                                     float* out)
+[[gnu::always_inline]] inline float toFloats(const int16_t* samples, size_t n, float* out)
 {
     constexpr size_t Lanes = 16;
     int lanes[Lanes] = {};
@@ -389,7 +388,7 @@ constexpr int Phases = 4, Taps = 49, TapsPerPhase = (Taps + Phases - 1) / Phases
 
 // The largest magnitude of n values. Kept in lanes, compared element by element, as the compiler keeps
 // no running largest in vector code.
-[[gnu::target_clones("default", "arch=x86-64-v3", "arch=x86-64-v4")]] float largestMagnitude(const float* v, size_t n)
+[[gnu::always_inline]] inline float largestMagnitude(const float* v, size_t n)
 {
     constexpr size_t Lanes = 16;
     float lanes[Lanes] = {};
@@ -407,7 +406,7 @@ constexpr size_t MostLanes = 16;   // floats in the widest vectors
 // The taps of each phase that weigh most: those of the four samples nearest to the interpolated point.
 constexpr int NearFrom = TapsPerPhase / 2 - 2, NearTo = NearFrom + 4;
 
-// The interpolation on vectors of four floats a Scale.
+// The true peak's work on vectors of four floats a Scale.
 struct Interpolation {
     // The largest magnitude of the interpolated values of phases 1 to 3 of h for the count samples at
     // x, whose earlier samples of one channel lie stride apart, TapsPerPhase - 1 of them before x; up
@@ -416,8 +415,8 @@ struct Interpolation {
     // which can add at most farReach, are summed only where that could lift one above it. Each tap's
     // inputs are loaded once for the three phases.
     template <int Scale>
-    [[gnu::always_inline]] static inline float run(const float (*h)[TapsPerPhase], const float* x, size_t count,
-                                                   size_t stride, float above, float farReach)
+    [[gnu::always_inline]] static inline float largestBetween(const float (*h)[TapsPerPhase], const float* x,
+                                                              size_t count, size_t stride, float above, float farReach)
     {
         constexpr size_t Lanes = 4 * Scale;
         using Floats = typename VectorOf<float, Lanes>::type;
@@ -465,6 +464,26 @@ struct Interpolation {
             largest = std::max(largest, top[j]);
         return largest;
     }
+
+    // Converts the count samples into x (whose past samples before it hold the ones before), and gives
+    // the highest of peak and the true peak of the interpolated values they end: the stretches of Chunk
+    // samples whose inputs are too low to pass the peak found, times bound, are passed over.
+    template <int Scale>
+    [[gnu::always_inline]] static inline double run(const float (*h)[TapsPerPhase], float bound, float farBound,
+                                                    const int16_t* samples, size_t count, float* x, size_t past,
+                                                    size_t stride, double peak)
+    {
+        for (size_t from = 0; from < count; from += Chunk) {
+            const size_t stretch = std::min<size_t>(Chunk, count - from);
+            const float largestSample = toFloats(samples + from, stretch, x + from);
+            peak = std::max(peak, double(largestSample));
+            const float largest = std::max(largestSample, largestMagnitude(x + from - past, past));   // of the inputs
+            if (largest * bound > peak)
+                peak = std::max(peak, double(largestBetween<Scale>(h, x + from, stretch, stride, float(peak),
+                                                                   largest * farBound)));
+        }
+        return peak;
+    }
 };
 
 } // namespace
@@ -508,18 +527,7 @@ struct Meter::TruePeak {
         std::copy_n(input.begin() + ptrdiff_t(count), past, input.begin());
         count = frames * channels;
         input.resize(past + count + MostLanes);
-        float* x = input.data() + past;
-        for (size_t from = 0; from < count; from += Chunk) {
-            const size_t stretch = std::min<size_t>(Chunk, count - from);
-            const float largestSample = toFloats(samples + from, stretch, x + from);
-            peak = std::max(peak, double(largestSample));
-            // The largest input of the stretch's outputs; where even that cannot exceed the peak found,
-            // none of them can.
-            const float largest = std::max(largestSample, largestMagnitude(x + from - past, past));
-            if (largest * bound > peak)
-                peak = std::max(peak, double(onWidestVectors<Interpolation>(h, x + from, stretch, channels, float(peak),
-                                                                              largest * farBound)));
-        }
+        peak = onWidestVectors<Interpolation>(h, bound, farBound, samples, count, input.data() + past, past, channels, peak);
     }
 
     // The samples of the last add(), full scale at 1.
