@@ -130,8 +130,9 @@ struct Steps {
     {
         return __builtin_shufflevector(earlier, later, (2 * (Frames - K) + int(I))...);
     }
-    // The blocks k = 0 to 2 Frames frames back from now, given those of before (the block before now).
-    static void delays(Block now, const Block (&before)[Taps], Block (&out)[Taps])
+    // The blocks k = 0 to 2 Frames frames back from now, given the first Frames + 1 of those of the
+    // block before now: all a step reads, and all it keeps for the next.
+    static void delays(Block now, const Block (&before)[Frames + 1], Block (&out)[Taps])
     {
         out[0] = now;
         [&]<size_t... K>(std::index_sequence<K...>) {
@@ -157,13 +158,15 @@ struct Steps {
                                                   PairState& state)
     {
         // x[k], s[k]: the blocks of input and shelf output k frames back from the last block's start.
-        Block x[Taps] = {}, s[Taps] = {};
+        Block x[Frames + 1] = {}, s[Frames + 1] = {};
         {
-            Block earlier[Taps] = {};
+            Block earlier[Frames + 1] = {}, all[Taps];
             earlier[0] = blockOf(state.input, Frames);
-            delays(blockOf(state.input, 0), earlier, x);
+            delays(blockOf(state.input, 0), earlier, all);
+            std::copy_n(all, Frames + 1, x);
             earlier[0] = blockOf(state.shelved, Frames);
-            delays(blockOf(state.shelved, 0), earlier, s);
+            delays(blockOf(state.shelved, 0), earlier, all);
+            std::copy_n(all, Frames + 1, s);
         }
         Block y1 = blockOf(state.output, 0), y2 = blockOf(state.output, Frames), sum = {};
         const bool inRow = stride == 2 && second == 1;   // stereo: the frames' samples lie in a row
@@ -182,8 +185,8 @@ struct Steps {
             delays(step(shelf, xs, s[0], s[Frames]), s, ss);
             const Block y = step(highPass, ss, y1, y2);
             sum += y * y;
-#pragma GCC unroll 16
-            for (int k = 0; k < Taps; ++k)
+#pragma GCC unroll 8
+            for (int k = 0; k <= Frames; ++k)
                 x[k] = xs[k], s[k] = ss[k];
             y2 = y1, y1 = y;
         }
@@ -233,9 +236,9 @@ struct KWeighting {
 // K-weighting (ITU-R BS.1770-4: a high shelf, then a high pass, designed for any rate from their
 // analogue prototypes) and each channel's sum of squares over 100 ms stretches, from which the gated
 // 400 ms blocks and the 3 s short-term windows are summed when a measurement is asked for. The filters
-// run in double precision, four frames of two channels at a time.
+// run in double precision on two channels at a time, as many frames a step as the vectors hold.
 struct Meter::Weighting {
-    KFilters filters{Biquad{}, Biquad{}};
+    KFilters filters;
     int channels;
     std::vector<double> weight;   // per channel: 1, 1.41 for the surrounds, 0 for the LFE
     size_t stretchFrames;         // frames in 100 ms
@@ -244,19 +247,9 @@ struct Meter::Weighting {
     std::vector<double> stretches;   // the weighted sums of squares of the finished stretches
 
     Weighting(int rate, int channelCount)
-        : channels(channelCount), weight(size_t(channelCount), 1.0), stretchFrames(size_t(rate + 5) / 10),
-          pairs(size_t(channelCount + 1) / 2)
+        : filters(kFilters(rate)), channels(channelCount), weight(size_t(channelCount), 1.0),
+          stretchFrames(size_t(rate + 5) / 10), pairs(size_t(channelCount + 1) / 2)
     {
-        const double shelfK = std::tan(M_PI * 1681.974450955533 / rate), shelfQ = 0.7071752369554196;
-        const double vh = std::pow(10.0, 3.999843853973347 / 20.0), vb = std::pow(vh, 0.4996667741545416);
-        const double shelfA0 = 1.0 + shelfK / shelfQ + shelfK * shelfK;
-        const Biquad shelf{(vh + vb * shelfK / shelfQ + shelfK * shelfK) / shelfA0, 2.0 * (shelfK * shelfK - vh) / shelfA0,
-                 (vh - vb * shelfK / shelfQ + shelfK * shelfK) / shelfA0, 2.0 * (shelfK * shelfK - 1.0) / shelfA0,
-                 (1.0 - shelfK / shelfQ + shelfK * shelfK) / shelfA0};
-        const double passK = std::tan(M_PI * 38.13547087602444 / rate), passQ = 0.5003270373238773;
-        const double passA0 = 1.0 + passK / passQ + passK * passK;
-        const Biquad highPass{1.0, -2.0, 1.0, 2.0 * (passK * passK - 1.0) / passA0, (1.0 - passK / passQ + passK * passK) / passA0};
-        filters = KFilters(shelf, highPass);
         // The channel order of WAVE and FLAC: L R C LFE Ls Rs, or L R Ls Rs for four and L R C Ls Rs for
         // five; channels past the sixth are not counted.
         const auto surround = [&](int c) { weight[size_t(c)] = 1.41; };
@@ -268,6 +261,21 @@ struct Meter::Weighting {
             for (int c = 3; c < channels; ++c)
                 weight[size_t(c)] = c == 4 || c == 5 ? 1.41 : 0.0;
         }
+    }
+
+    // The shelf and the high pass for rate Hz.
+    static KFilters kFilters(int rate)
+    {
+        const double shelfK = std::tan(M_PI * 1681.974450955533 / rate), shelfQ = 0.7071752369554196;
+        const double vh = std::pow(10.0, 3.999843853973347 / 20.0), vb = std::pow(vh, 0.4996667741545416);
+        const double shelfA0 = 1.0 + shelfK / shelfQ + shelfK * shelfK;
+        const Biquad shelf{(vh + vb * shelfK / shelfQ + shelfK * shelfK) / shelfA0, 2.0 * (shelfK * shelfK - vh) / shelfA0,
+                 (vh - vb * shelfK / shelfQ + shelfK * shelfK) / shelfA0, 2.0 * (shelfK * shelfK - 1.0) / shelfA0,
+                 (1.0 - shelfK / shelfQ + shelfK * shelfK) / shelfA0};
+        const double passK = std::tan(M_PI * 38.13547087602444 / rate), passQ = 0.5003270373238773;
+        const double passA0 = 1.0 + passK / passQ + passK * passK;
+        const Biquad highPass{1.0, -2.0, 1.0, 2.0 * (passK * passK - 1.0) / passA0, (1.0 - passK / passQ + passK * passK) / passA0};
+        return KFilters(shelf, highPass);
     }
 
     // samples: interleaved, full scale at 1.
