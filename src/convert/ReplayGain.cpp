@@ -57,7 +57,7 @@ QMap<QString, QString> replayGainFields(const QString& path, const loudness::Mea
     return fields;
 }
 
-bool writeReplayGain(const QString& path, const QMap<QString, QString>& fields, bool inPlace, QString* why)
+bool writeReplayGain(const QString& path, const QMap<QString, QString>& fields, bool fresh, QString* why)
 {
     if (fields.isEmpty() || !audioinfo::TagFile::canHoldTags(path))
         return true;
@@ -66,7 +66,7 @@ bool writeReplayGain(const QString& path, const QMap<QString, QString>& fields, 
         for (auto it = fields.begin(); it != fields.end(); ++it)
             tags.replayGain.insert(it.key(), it.value());
     };
-    if (file.update(path, change, inPlace ? audioinfo::WriteMode::InPlace : audioinfo::WriteMode::Replace))
+    if (file.update(path, change, fresh ? audioinfo::WriteMode::Fresh : audioinfo::WriteMode::Replace))
         return true;
     *why = file.errorString();
     return false;

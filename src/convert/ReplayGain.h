@@ -28,9 +28,9 @@ QString replayGainModeName(ReplayGainMode mode);
 QMap<QString, QString> replayGainFields(const QString& path, const loudness::Measurement& track,
                                         const loudness::Measurement* album = nullptr);
 
-// Adds the fields to path's tag. inPlace: path is an output not yet handed over (TagFile.h's InPlace).
+// Adds the fields to path's tag. fresh: path is an output not yet handed over (TagFile.h's Fresh).
 // A file type without tags (VOX) is passed over; false, with why set, when the tag cannot be written.
-bool writeReplayGain(const QString& path, const QMap<QString, QString>& fields, bool inPlace, QString* why);
+bool writeReplayGain(const QString& path, const QMap<QString, QString>& fields, bool fresh, QString* why);
 
 // Decodes path and measures it; null, with why set, when it cannot be read.
 std::shared_ptr<const loudness::Meter> measureFile(const QString& path, QString* why);

@@ -340,12 +340,12 @@ TEST(TagFile, OlderTagsAreReadAndRewrittenAsId3v23)
     EXPECT_TRUE(bytes.right(128).contains("New Album"));
 }
 
-TEST(TagFile, InPlaceWritingOfAFreshOutput)
+TEST(TagFile, FreshOutputIsTaggedWhereItLies)
 {
     QTemporaryDir dir;
     const QString path = makeClip(dir.path(), {"fresh.ogg"});
     TagFile file;
-    ASSERT_TRUE(file.write(path, fullSet(), WriteMode::InPlace)) << file.errorString().toStdString();
+    ASSERT_TRUE(file.write(path, fullSet(), WriteMode::Fresh)) << file.errorString().toStdString();
     TagSet back;
     ASSERT_TRUE(file.read(path, back));
     EXPECT_EQ(back, fullSet());

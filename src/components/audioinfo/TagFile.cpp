@@ -783,7 +783,7 @@ void updateAsfFileSize(TagLib::IOStream& stream)
 }
 
 // Saves tags into the file open (read and write) on fd and checks what was written: every write reached
-// the disk, the file reads back with these tags, and its stream has the length it had before (an MP3
+// the disk (with sync, forced there), the file reads back with these tags, and its stream has the length it had before (an MP3
 // without a length header has an estimated length, which the tag's size moves a little).
 bool saveAndCheck(int fd, const QString& path, Container c, const TagSet& tags, const StreamInfo& before,
                   QString& error, bool sync = true)
@@ -1086,7 +1086,7 @@ bool TagFile::update(const QString& path, const std::function<void(TagSet&)>& ch
         return true;  // the file already holds this tag
 
     if (mode != WriteMode::Replace)
-        return saveAndCheck(file.fd(), path, c, tags, before, m_error, mode == WriteMode::InPlace);
+        return saveAndCheck(file.fd(), path, c, tags, before, m_error, /*sync=*/false);
 
     if (c == Container::Mp3) {
         switch (overwriteMp3Tags(file.fd(), path, tags, m_error)) {
@@ -1122,7 +1122,7 @@ bool carryTags(const QString& source, const QString& target, QString* errorStrin
     TagSet tags;
     if (!TagFile::canHoldTags(target) || !tagFile.read(source, tags) || tags.isEmpty())
         return true;
-    if (tagFile.write(target, tags, WriteMode::InPlace))
+    if (tagFile.write(target, tags, WriteMode::Fresh))
         return true;
     if (errorString)
         *errorString = tagFile.errorString();

@@ -24,9 +24,9 @@
 // for it). When the tag is already the one asked for nothing is written. One exception keeps the usual MP3
 // edit as quick as other tag editors make it: a new ID3v2 tag that fits in the old one's room (its padding)
 // is written over it where it lies, the tag's size unchanged; a write that fails part way is undone, and a
-// crash of the machine in that moment can spoil the tag's text but never the audio. InPlace mode edits the
+// crash of the machine in that moment can spoil the tag's text but never the audio. Fresh mode edits the
 // file where it lies, with the same checks after the write; it is for a file this program has just made and
-// not yet handed over (a conversion output), which its maker discards when the write fails.
+// not yet handed over (a conversion output, a ripped track), which its maker discards when the write fails.
 // Pictures of 16 MiB or more are not read out of a tag; such a cover is marked (Picture::tooLarge) and kept.
 #pragma once
 #include "components/audioinfo/StreamInfo.h"
@@ -79,10 +79,10 @@ const QStringList& replayGainKeys();
 // recording), _RELEASETRACKID, _RELEASEGROUPID.
 const QStringList& identifierKeys();
 
-// Replace: a checked copy takes the file's place. InPlace: the tag is saved into the file itself, forced
-// to disk and checked. Fresh: in place and checked, not forced to disk: for a file this program has just
-// written and shown no one yet (a rip's temporary file), whose audio was not forced to disk either.
-enum class WriteMode { Replace, InPlace, Fresh };
+// Replace: a checked copy takes the file's place, forced to disk first. Fresh: the tag is saved into the
+// file itself and checked, not forced to disk: for a file this program has just written and shown no one
+// yet (a conversion's or a rip's temporary file), whose audio was not forced to disk either.
+enum class WriteMode { Replace, Fresh };
 
 class TagFile {
 public:
@@ -109,7 +109,7 @@ private:
     QString m_error;
 };
 
-// Copies source's tag into target (a finished conversion output, written in place); a source without tags,
+// Copies source's tag into target (a finished conversion output: WriteMode::Fresh); a source without tags,
 // or a target format without them (VOX), is not an error. False (errorString) when target cannot be written.
 bool carryTags(const QString& source, const QString& target, QString* errorString = nullptr);
 
