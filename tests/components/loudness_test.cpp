@@ -206,7 +206,10 @@ TEST(Loudness, AgreesWithFfmpegOnMusicLikeFiles)
     };
     for (const Music& m : pieces) {
         const QString path = dir.filePath(m.name);
-        ASSERT_TRUE(runOk("sox", QStringList{"-n", "-r", "44100", "-c", "2", "-b", "16", path} + m.synth));
+        // Repeatable noise (-R): the true peaks of the two meters differ by more than the tolerance on the
+        // rare noise whose peaks lie between samples at their highest (a four times oversampled peak may
+        // read up to 0.7 dB low, and ffmpeg interpolates with another filter).
+        ASSERT_TRUE(runOk("sox", QStringList{"-R", "-n", "-r", "44100", "-c", "2", "-b", "16", path} + m.synth));
         const ToolResult ours = run(tonveraCliPath(), {"loudness", "--json", path});
         ASSERT_EQ(ours.exitCode, 0) << ours.err.toStdString();
         const QJsonObject o = QJsonDocument::fromJson(ours.out).array().at(0).toObject();
