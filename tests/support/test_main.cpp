@@ -3,7 +3,15 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-int main(int argc, char** argv)
+#include <cstdio>
+#include <unistd.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace {
+
+int runTests(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     ::testing::InitGoogleTest(&argc, argv);
@@ -21,4 +29,23 @@ int main(int argc, char** argv)
     qputenv("TONVERA_COVERART_ADDRESS", "http://127.0.0.1:9/coverart");
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int result = runTests(argc, argv);
+#if defined(__SANITIZE_THREAD__)
+    return result;   // ThreadSanitizer gives its verdict in the exit handlers
+#else
+    // The program ends here, once the tests' own objects are gone, without the exit handlers: there Qt
+    // Multimedia 6.4's PulseAudio engine disconnects from the server without holding its event loop's
+    // lock, which now and then aborts inside libpulse while the loop's thread runs.
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_do_leak_check();
+#endif
+    std::fflush(nullptr);
+    _exit(result);
+#endif
 }
