@@ -20,10 +20,20 @@ struct Sink {
     QByteArray module;
     ~Sink()
     {
-        if (!module.isEmpty())   // at exit, when no event loop is left for QProcess
+        if (!module.isEmpty())   // as the application object ends, when no event loop is left for QProcess
             std::system(("pactl unload-module " + module + " >/dev/null 2>&1").constData());
     }
 };
+
+// This test program's sink, made on first use. It goes with the application object, not at exit: the
+// test programs end without the exit handlers.
+Sink* programSink = nullptr;
+
+void unloadProgramSink()
+{
+    delete programSink;
+    programSink = nullptr;
+}
 
 Sink* makeSink()
 {
@@ -55,8 +65,11 @@ Sink* makeSink()
 
 QByteArray privateSink()
 {
-    static std::unique_ptr<Sink> sink(makeSink());
-    return sink->name;
+    if (!programSink) {
+        programSink = makeSink();
+        qAddPostRoutine(unloadProgramSink);
+    }
+    return programSink->name;
 }
 
 Recording::Recording() : m_parec(std::make_unique<QProcess>()), m_file(std::make_unique<QTemporaryFile>())
