@@ -418,10 +418,10 @@ constexpr int NearFrom = TapsPerPhase / 2 - 2, NearTo = NearFrom + 4;
 struct Interpolation {
     // The largest magnitude of the interpolated values of phases 1 to 3 of h for the count samples at
     // x, whose earlier samples of one channel lie stride apart, TapsPerPhase - 1 of them before x; up
-    // to MostLanes - 1 samples past the count are read but not used. Only values above above count: a
-    // vector of outputs of each phase at a time is first summed over its near taps, and the far ones,
-    // which can add at most farReach, are summed only where that could lift one above it. Each tap's
-    // inputs are loaded once for the three phases.
+    // to MostLanes - 1 samples past the count are read but not used. Values not above `above` may be
+    // passed over (the caller keeps the higher of the two): a vector of outputs of each phase is first
+    // summed over its near taps, and the far ones, which can add at most farReach, are summed only where
+    // that could lift one above it. Each tap's inputs are loaded once for the three phases.
     template <int Scale>
     [[gnu::always_inline]] static inline float largestBetween(const float (*h)[TapsPerPhase], const float* x,
                                                               size_t count, size_t stride, float above, float farReach)
