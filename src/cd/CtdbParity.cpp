@@ -4,10 +4,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace tonvera::cd {
 
 namespace {
+
+// A column's register: its CtdbMaxNpar parity words and a word that stays 0, so that the register
+// shifted by one word is read in one piece.
+constexpr size_t RegisterWords = CtdbMaxNpar + 1;
 
 uint16_t le16(const uint8_t* p)
 {
@@ -301,7 +306,7 @@ CtdbChecksums::CtdbChecksums(uint64_t samples, std::vector<uint64_t> trackStarts
         m_bounds.push_back(uint64_t(std::clamp(int64_t(trackStarts[t]) + m_offset, int64_t(m_bounds.back()), to)));
     m_bounds.push_back(uint64_t(to));
     if (withParity && m_layout.valid())
-        m_parity.assign(size_t(CtdbStride) * CtdbMaxNpar, 0);
+        m_parity.assign(size_t(CtdbStride) * RegisterWords, 0);
 }
 
 uint64_t CtdbChecksums::messageBegin() const
@@ -339,13 +344,18 @@ void CtdbChecksums::addParity(const uint8_t* data, uint64_t firstWord, uint64_t 
     for (uint64_t w = begin; w < end; ++w, p += 2) {
         // The column's remainder register, the highest power first: shifted one word, the feedback's
         // multiple of the generator added.
-        uint16_t* r = parity + column * CtdbMaxNpar;
+        uint16_t* r = parity + column * RegisterWords;
         const uint16_t feedback = uint16_t(r[0] ^ le16(p));
         const uint16_t* low = table + (feedback & 0xFF) * CtdbMaxNpar;
         const uint16_t* high = table + (256 + (feedback >> 8)) * CtdbMaxNpar;
-        for (int j = 0; j < CtdbMaxNpar - 1; ++j)
-            r[j] = uint16_t(r[j + 1] ^ low[j] ^ high[j]);
-        r[CtdbMaxNpar - 1] = uint16_t(low[CtdbMaxNpar - 1] ^ high[CtdbMaxNpar - 1]);
+        // Four 64-bit lanes: r[1 .. 16] (r[16] stays 0) plus the two table rows, written back to r[0 .. 15].
+        uint64_t shifted[4], l[4], h[4];
+        std::memcpy(shifted, r + 1, sizeof shifted);
+        std::memcpy(l, low, sizeof l);
+        std::memcpy(h, high, sizeof h);
+        for (int k = 0; k < 4; ++k)
+            shifted[k] ^= l[k] ^ h[k];
+        std::memcpy(r, shifted, sizeof shifted);
         if (++column == CtdbStride)
             column = 0;
     }

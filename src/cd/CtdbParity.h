@@ -79,7 +79,7 @@ public:
     static constexpr int MaxOffset = CtdbStride / 2 - 1;
 
     // trackStarts: each audio track's first sample frame from the audio's start (the first is 0).
-    // withParity: also compute the parity columns (CtdbMaxNpar words each, about 370 KiB).
+    // withParity: also compute the parity columns (CtdbMaxNpar words each, about 400 KiB).
     // offset: the sums of the audio as read `offset` frames later (frame k + offset counts as frame k),
     // |offset| <= MaxOffset: how the audio compares with an entry of a pressing shifted against it.
     CtdbChecksums(uint64_t samples, std::vector<uint64_t> trackStarts, bool withParity, int offset = 0);
@@ -98,7 +98,7 @@ public:
     // Once complete, with parity: the syndromes of the columns, npar <= CtdbMaxNpar of them.
     CtdbSyndromes syndromes(int npar) const;
     // The column's parity of the code of CtdbMaxNpar symbols, the highest power first.
-    const uint16_t* parity(int column) const { return m_parity.data() + size_t(column) * CtdbMaxNpar; }
+    const uint16_t* parity(int column) const { return m_parity.data() + size_t(column) * (CtdbMaxNpar + 1); }
 
     // In stream words from the audio's start: where the message and the CRC's part begin and end.
     uint64_t messageBegin() const;
@@ -112,7 +112,7 @@ private:
     std::vector<uint64_t> m_bounds;     // the tracks' CRC parts: track i counts frames [i, i + 1)
     std::vector<uint32_t> m_trackCrcs;
     uint64_t m_at = 0;                  // frames added
-    std::vector<uint16_t> m_parity;     // per column, CtdbMaxNpar words, the highest power first
+    std::vector<uint16_t> m_parity;     // per column, CtdbMaxNpar words, the highest power first, and a 0
 };
 
 // A word to mend: its place in the stream of 16-bit words from the audio's start (frame * 2 + channel)

@@ -89,15 +89,22 @@ Audio cueToolsImage(int seed, uint64_t offset, uint64_t samples, int errors = 0)
     return audio;
 }
 
-// zlib's CRC-32, bit by bit.
+// zlib's CRC-32, a byte at a time.
 uint32_t plainCrc(const uint8_t* p, size_t n)
 {
+    static const std::vector<uint32_t> table = [] {
+        std::vector<uint32_t> t(256);
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = c & 1 ? (c >> 1) ^ 0xEDB88320 : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
     uint32_t c = 0xFFFFFFFF;
-    while (n--) {
-        c ^= *p++;
-        for (int k = 0; k < 8; ++k)
-            c = c & 1 ? (c >> 1) ^ 0xEDB88320 : c >> 1;
-    }
+    while (n--)
+        c = table[(c ^ *p++) & 0xFF] ^ (c >> 8);
     return ~c;
 }
 
@@ -216,7 +223,8 @@ TEST(Ctdb, CueToolsParityVectors)
               "jvR9QJ1cSWpqbyP0I0tBrBkQRjCDTDDQkttZGj14ROvsXyg+AnnxVKxL7gwLZbrQmTw5ZPps1Q3744g94qaOOQ==");
     EXPECT_EQ(parityBytes(parity16, 32).toBase64(),
               "gwln1GxlYWH/Jn74PreMLv4aFF2glkScSWVFlxMBx94v5D3/3wPx+2guRLquED0s9tOFikPLiSnAv0Xq8aIQ6Q==");
-    EXPECT_TRUE(std::equal(parity16.begin(), parity16.end(), sums.parity(0)));
+    for (int c = 0; c < CtdbStride; ++c)
+        ASSERT_TRUE(std::equal(parity16.begin() + c * 16, parity16.begin() + c * 16 + 16, sums.parity(c))) << c;
     EXPECT_EQ(ctdbSyndromesFromParity(parity8, 8).values, sums.syndromes(8).values);
     CtdbSyndromes back;
     QString why;
