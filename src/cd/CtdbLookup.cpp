@@ -288,11 +288,8 @@ CtdbLookup lookUpCtdb(const discid::DiscToc& toc, const CtdbSource& source)
                                    : QStringLiteral("no network: ") + http.error;
         return lookup;
     }
-    QString why;
-    if (!parseCtdbAnswer(http.body, &lookup.entries, &why)) {
-        lookup.why = why;
+    if (!parseCtdbAnswer(http.body, &lookup.entries, &lookup.why))
         return lookup;
-    }
     lookup.outcome = lookup.entries.empty() ? CtdbLookup::NotInDatabase : CtdbLookup::Found;
     return lookup;
 }
@@ -335,6 +332,26 @@ bool ctdbEntrySyndromes(const CtdbEntry& entry, const QByteArray& parityFile, in
             return false;
         }
     return true;
+}
+
+bool fetchCtdbSyndromes(const CtdbEntry& entry, const CtdbSource& source, int npar, CtdbSyndromes* out, QString* why)
+{
+    const QUrl url = ctdbParityUrl(source.address, entry.parityFile);
+    if (url.isEmpty()) {
+        *why = QStringLiteral("The entry has no parity file to fetch.");
+        return false;
+    }
+    net::HttpLimits limits;
+    limits.timeoutMs = source.timeoutMs;
+    limits.cancelled = source.cancelled;
+    limits.maxBytes = qint64(std::max(entry.npar, CtdbMaxNpar)) * CtdbParityRowBytes;
+    const net::HttpResult http = net::httpGet(url, limits);
+    if (!http.ok()) {
+        *why = http.answered ? QStringLiteral("The parity file at %1 could not be had (HTTP %2).").arg(url.toString()).arg(http.status)
+                             : QStringLiteral("The parity file at %1 could not be had: %2").arg(url.toString(), http.error);
+        return false;
+    }
+    return ctdbEntrySyndromes(entry, http.body, npar, out, why);
 }
 
 } // namespace tonvera::cd

@@ -95,4 +95,9 @@ CtdbByteRange ctdbParityRange(int haveNpar, int wantNpar);
 bool ctdbEntrySyndromes(const CtdbEntry& entry, const QByteArray& parityFile, int npar, CtdbSyndromes* out,
                         QString* why);
 
+// Fetches the entry's parity file whole, in one GET (the database's answer to a request without a Range),
+// and reads the syndromes of npar symbols from it as ctdbEntrySyndromes does. False, with why, when the
+// entry has no parity file, the file cannot be had or is not the entry's.
+bool fetchCtdbSyndromes(const CtdbEntry& entry, const CtdbSource& source, int npar, CtdbSyndromes* out, QString* why);
+
 } // namespace tonvera::cd

@@ -295,6 +295,29 @@ TEST(Ctdb, DamagedSectorRunsAreMendedUpToTheParityAndRefusedBeyond)
         EXPECT_EQ(sumsOf(audio, starts, false).crc(), entryCrc);
     }
 
+    // The same file served by the database: fetched whole, read for 8 symbols; a missing file, another
+    // disc's and an entry without one are refused with a reason.
+    HttpTestServer server;
+    ASSERT_TRUE(server.isListening());
+    CtdbSource source;
+    source.address = server.address();
+    server.serve("/parity/1", {200, parityFile});
+    QByteArray otherDisc = parityFile;
+    otherDisc[1] = char(otherDisc[1] ^ 0x40);
+    server.serve("/parity/2", {200, otherDisc});
+    for (const char* file : {"/parity/1", "/parity/2", "/parity/3", ""}) {
+        entry.parityFile = QString::fromLatin1(file);
+        CtdbSyndromes fetched;
+        QString fetchWhy;
+        const bool ok = fetchCtdbSyndromes(entry, source, 8, &fetched, &fetchWhy);
+        EXPECT_EQ(ok, entry.parityFile == "/parity/1") << file << ": " << fetchWhy.toStdString();
+        if (ok) {
+            EXPECT_EQ(fetched.values, cleanSums.syndromes(8).values);
+        } else {
+            EXPECT_FALSE(fetchWhy.isEmpty());
+        }
+    }
+
     // A parity file of another disc, or too short, is not taken for the entry's.
     CtdbSyndromes syndromes;
     QString why;
