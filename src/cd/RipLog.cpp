@@ -134,7 +134,11 @@ QByteArray ripLogText(const CdRipRequest& request, const cdrom::Drive& drive, co
           << QStringLiteral("MusicBrainz disc ID: %1").arg(report.musicBrainzId);
     switch (report.accurateRip.outcome) {
     case AccurateRipLookup::Found:
-        lines << QStringLiteral("AccurateRip database: %1 pressing(s) found at %2").arg(report.accurateRip.pressings.size()).arg(report.accurateRip.where);
+        lines << QStringLiteral("AccurateRip database: %1 pressing(s) found at %2%3")
+                     .arg(report.accurateRip.pressings.size())
+                     .arg(report.accurateRip.where,
+                          report.accurateRip.otherPressings == 0 ? QString()
+                              : QStringLiteral(" (and %1 of another disc, left out)").arg(report.accurateRip.otherPressings));
         break;
     case AccurateRipLookup::NotInDatabase:
         lines << QStringLiteral("AccurateRip database: the disc is not in the database (%1)").arg(report.accurateRip.where);
