@@ -292,6 +292,8 @@ int runRip(const QStringList& args)
         std::printf("Hidden track one audio: %s\n", qPrintable(cd::hiddenTrackText(report.hiddenTrack)));
     if (report.accurateRip.outcome == cd::AccurateRipLookup::Unavailable && !report.accurateRip.why.isEmpty())
         std::printf("AccurateRip: not checked, %s\n", qPrintable(report.accurateRip.why));
+    if (!report.tracks.isEmpty())
+        std::printf("Summary: %s\n", qPrintable(cd::ripSummaryText(report)));
     if (!report.cuePath.isEmpty())
         std::printf("Cue sheet: %s\n", qPrintable(report.cuePath));
     if (!report.logPath.isEmpty())
