@@ -61,7 +61,12 @@ AccurateRipLookup lookUpAccurateRip(const discid::AccurateRipIds& ids, const Acc
             lookup.why = QStringLiteral("%1 cannot be read: %2").arg(source.responseFile, file.errorString());
             return lookup;
         }
-        bytes = file.read(4 << 20);
+        if (file.size() > MaxAccurateRipEntryBytes) {
+            lookup.why = QStringLiteral("%1 holds %2 bytes, more than an AccurateRip entry can (%3 bytes)")
+                             .arg(source.responseFile).arg(file.size()).arg(MaxAccurateRipEntryBytes);
+            return lookup;
+        }
+        bytes = file.readAll();
     } else {
         QString address = source.address;
         while (address.endsWith(QLatin1Char('/')))
@@ -70,14 +75,16 @@ AccurateRipLookup lookUpAccurateRip(const discid::AccurateRipIds& ids, const Acc
         net::HttpLimits limits;
         limits.cancelled = source.cancelled;
         limits.timeoutMs = source.timeoutMs;
+        limits.maxBytes = MaxAccurateRipEntryBytes;
         const net::HttpResult http = net::httpGet(QUrl(lookup.where), limits);
         if (http.answered && http.status == 404) {
             lookup.outcome = AccurateRipLookup::NotInDatabase;
             return lookup;
         }
         if (!http.ok()) {
-            lookup.why = http.answered ? QStringLiteral("the database answered HTTP %1").arg(http.status)
-                                       : QStringLiteral("no network: ") + http.error;
+            lookup.why = http.answered  ? QStringLiteral("the database answered HTTP %1").arg(http.status)
+                       : http.reached ? QStringLiteral("the database's answer cannot be used: ") + http.error
+                                      : QStringLiteral("no network: ") + http.error;
             return lookup;
         }
         bytes = http.body;
@@ -86,8 +93,25 @@ AccurateRipLookup lookUpAccurateRip(const discid::AccurateRipIds& ids, const Acc
         lookup.outcome = AccurateRipLookup::NotInDatabase;
         return lookup;
     }
-    if (!parseAccurateRip(bytes, &lookup.pressings, &lookup.why))
+    std::vector<AccurateRipPressing> pressings;
+    if (!parseAccurateRip(bytes, &pressings, &lookup.why))
         return lookup;
+    for (AccurateRipPressing& p : pressings) {
+        if (p.id1 == ids.id1 && p.id2 == ids.id2 && p.cddb == ids.cddb && p.tracks.size() == size_t(ids.audioTracks))
+            lookup.pressings.push_back(std::move(p));
+        else
+            ++lookup.otherPressings;
+    }
+    if (lookup.pressings.empty()) {
+        const AccurateRipPressing& other = pressings.front();
+        lookup.why = QStringLiteral("the answer holds %1 pressing(s) of another disc and none of this one "
+                                    "(the first: %2 tracks, disc IDs %3-%4-%5; this disc: %6 tracks, %7-%8-%9)")
+                         .arg(lookup.otherPressings).arg(other.tracks.size())
+                         .arg(discid::hex8(other.id1), discid::hex8(other.id2), discid::hex8(other.cddb))
+                         .arg(ids.audioTracks)
+                         .arg(discid::hex8(ids.id1), discid::hex8(ids.id2), discid::hex8(ids.cddb));
+        return lookup;
+    }
     lookup.outcome = AccurateRipLookup::Found;
     return lookup;
 }
@@ -99,9 +123,14 @@ AccurateRipMatch matchAccurateRip(const AccurateRipLookup& lookup, size_t positi
         return match;
     match.status = AccurateRipMatch::NotInDatabase;
     for (const AccurateRipPressing& p : lookup.pressings) {
-        if (position >= p.tracks.size() || p.tracks[position].confidence == 0)
+        if (position >= p.tracks.size())
             continue;
         const AccurateRipPressing::Track& t = p.tracks[position];
+        if (t.confidence == 0) {
+            if (match.status == AccurateRipMatch::NotInDatabase)
+                match.status = AccurateRipMatch::ZeroConfidence;
+            continue;
+        }
         const int version = t.crc == v2 ? 2 : t.crc == v1 ? 1 : 0;
         if (version == 0) {
             if (match.status != AccurateRipMatch::Accurate) {
@@ -123,6 +152,7 @@ QString accurateRipText(const AccurateRipMatch& match)
     case AccurateRipMatch::Accurate:
         return QStringLiteral("accurate (confidence %1, v%2)").arg(match.confidence).arg(match.version);
     case AccurateRipMatch::NotInDatabase: return QStringLiteral("not in database");
+    case AccurateRipMatch::ZeroConfidence: return QStringLiteral("in database with confidence 0 only");
     case AccurateRipMatch::NotAccurate: return QStringLiteral("NOT accurate");
     case AccurateRipMatch::NotChecked: break;
     }

@@ -43,17 +43,22 @@ struct AccurateRipSource {
 
 struct AccurateRipLookup {
     enum Outcome { Found, NotInDatabase, Unavailable } outcome = Unavailable;
-    std::vector<AccurateRipPressing> pressings;
+    std::vector<AccurateRipPressing> pressings;   // those of the disc asked for
+    int otherPressings = 0;   // pressings in the answer whose disc IDs or track count are another disc's: left out
     QString where;    // the address or the file asked
     QString why;      // Unavailable: what went wrong ("no network: ...")
 };
 
-// Looks the disc up; a 404 (or an empty entry) is NotInDatabase, anything else that yields no entry is
-// Unavailable.
+// The entries' largest size: a saved file or an answer that is longer is no AccurateRip entry.
+constexpr qint64 MaxAccurateRipEntryBytes = 4 << 20;
+
+// Looks the disc up; a 404 (or an empty entry) is NotInDatabase, anything else that yields no entry of
+// this disc (an answer cut short, one whose pressings are all another disc's) is Unavailable.
 AccurateRipLookup lookUpAccurateRip(const discid::AccurateRipIds& ids, const AccurateRipSource& source);
 
 struct AccurateRipMatch {
-    enum Status { NotChecked, NotInDatabase, Accurate, NotAccurate } status = NotChecked;
+    // ZeroConfidence: the disc's entries hold the track only with confidence 0, which proves nothing.
+    enum Status { NotChecked, NotInDatabase, ZeroConfidence, Accurate, NotAccurate } status = NotChecked;
     int confidence = 0;    // Accurate: the matching entry's confidence
     int version = 0;       // Accurate: 2 when the v2 checksum matched, else 1
     int bestOther = 0;     // NotAccurate: the highest confidence of the entries that did not match
@@ -62,7 +67,8 @@ struct AccurateRipMatch {
 // The track at position (from 0) among the disc's audio tracks, by its v1 and v2 checksums.
 AccurateRipMatch matchAccurateRip(const AccurateRipLookup& lookup, size_t position, uint32_t v1, uint32_t v2);
 
-// "accurate (confidence N, v2)", "not in database", "NOT accurate", "not checked".
+// "accurate (confidence N, v2)", "not in database", "in database with confidence 0 only", "NOT accurate",
+// "not checked".
 QString accurateRipText(const AccurateRipMatch& match);
 
 } // namespace tonvera::cd

@@ -102,6 +102,24 @@ bool trackSuspect(const TrackReport& track)
     return track.checks.damaged() || track.accurateRip.status == AccurateRipMatch::NotAccurate;
 }
 
+QString ripSummaryText(const CdRunReport& report)
+{
+    int accurate = 0, unchecked = 0, suspect = 0, failed = 0;
+    for (const TrackReport& track : report.tracks) {
+        if (track.result != RipResult::Complete)
+            ++failed;
+        else if (trackSuspect(track))
+            ++suspect;
+        else if (track.accurateRip.status == AccurateRipMatch::Accurate)
+            ++accurate;
+        else
+            ++unchecked;
+    }
+    return QStringLiteral("%1 of %2 track(s) accurate, %3 not checked by AccurateRip, %4 damaged or NOT accurate, "
+                          "%5 failed or stopped")
+        .arg(accurate).arg(report.tracks.size()).arg(unchecked).arg(suspect).arg(failed);
+}
+
 QByteArray ripLogText(const CdRipRequest& request, const cdrom::Drive& drive, const CdRunReport& report)
 {
     QStringList lines;
@@ -134,7 +152,11 @@ QByteArray ripLogText(const CdRipRequest& request, const cdrom::Drive& drive, co
           << QStringLiteral("MusicBrainz disc ID: %1").arg(report.musicBrainzId);
     switch (report.accurateRip.outcome) {
     case AccurateRipLookup::Found:
-        lines << QStringLiteral("AccurateRip database: %1 pressing(s) found at %2").arg(report.accurateRip.pressings.size()).arg(report.accurateRip.where);
+        lines << QStringLiteral("AccurateRip database: %1 pressing(s) found at %2%3")
+                     .arg(report.accurateRip.pressings.size())
+                     .arg(report.accurateRip.where,
+                          report.accurateRip.otherPressings == 0 ? QString()
+                              : QStringLiteral(" (and %1 of another disc, left out)").arg(report.accurateRip.otherPressings));
         break;
     case AccurateRipLookup::NotInDatabase:
         lines << QStringLiteral("AccurateRip database: the disc is not in the database (%1)").arg(report.accurateRip.where);
@@ -145,7 +167,6 @@ QByteArray ripLogText(const CdRipRequest& request, const cdrom::Drive& drive, co
         break;
     }
 
-    int good = 0, suspect = 0, failed = 0;
     for (const TrackReport& track : report.tracks) {
         const TrackChecks& c = track.checks;
         lines << QString() << QStringLiteral("Track %1").arg(track.number, 2, 10, QLatin1Char('0'));
@@ -166,20 +187,13 @@ QByteArray ripLogText(const CdRipRequest& request, const cdrom::Drive& drive, co
         if (!c.unstableFrames.empty())
             lines << QStringLiteral("  Unstable frames: %1").arg(frameRuns(c.unstableFrames));
         lines << QStringLiteral("  Result: %1").arg(trackVerdict(track));
-        if (track.result != RipResult::Complete)
-            ++failed;
-        else if (trackSuspect(track))
-            ++suspect;
-        else
-            ++good;
     }
     lines << QString();
     if (!report.coverNote.isEmpty())
         lines << QStringLiteral("Cover: %1").arg(report.coverNote);
     if (report.discCrcComplete)
         lines << QStringLiteral("CTDB CRC of the disc: %1").arg(discid::hex8(report.discCrc));
-    lines << QStringLiteral("Summary: %1 of %2 track(s) good, %3 damaged or NOT accurate, %4 failed or stopped")
-                 .arg(good).arg(report.tracks.size()).arg(suspect).arg(failed);
+    lines << QStringLiteral("Summary: ") + ripSummaryText(report);
     QByteArray text = (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
     text += ChecksumPrefix + QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex() + '\n';
     return text;

@@ -26,6 +26,11 @@ QString hiddenTrackText(const HiddenTrack& hidden);
 // True when the track must not pass as a good copy: damaged, or NOT accurate.
 bool trackSuspect(const TrackReport& track);
 
+// The rip in one line, each track counted once: "2 of 3 track(s) accurate, 1 not checked by AccurateRip,
+// 0 damaged or NOT accurate, 0 failed or stopped" (a track without an AccurateRip verdict is not checked,
+// not good).
+QString ripSummaryText(const CdRunReport& report);
+
 // After the tracks are read (on the run's worker): the disc IDs, the look-up (when request asks for
 // one), each track's match, and the log (and the cue sheet when asked for) in the tracks' folder. Fills the report's disc and track fields
 // and logPath; a log that cannot be written adds a message.

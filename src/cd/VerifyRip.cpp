@@ -7,7 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <memory>
+#include <algorithm>
 
 namespace tonvera::cd {
 
@@ -34,19 +34,60 @@ qint64 openRippedFile(AudioFile& file, const QString& path, QString* why)
     return file.length();
 }
 
-// The sheet or log target names: target itself, or in a folder its first cue sheet, else its first log.
-QString listingOf(const QString& target, QString* why)
+// The first file of folder that matches pattern; empty when none.
+QString firstIn(const QDir& folder, const QString& pattern)
 {
-    if (!QFileInfo(target).isDir())
-        return target;
-    const QDir folder(target);
-    for (const char* pattern : {"*.cue", "*.log"}) {
-        const QStringList found = folder.entryList({QString::fromLatin1(pattern)}, QDir::Files, QDir::Name);
-        if (!found.isEmpty())
-            return folder.filePath(found.first());
+    const QStringList found = folder.entryList({pattern}, QDir::Files, QDir::Name);
+    return found.isEmpty() ? QString() : folder.filePath(found.first());
+}
+
+// Whether path lies in folder or below it, with ".." and links resolved (the path as given when it does
+// not exist).
+bool liesInside(const QString& path, const QString& folder)
+{
+    const QFileInfo file(path);
+    const QString resolved = file.exists() ? file.canonicalFilePath() : QDir::cleanPath(file.absoluteFilePath());
+    for (const QString& root : {QFileInfo(folder).canonicalFilePath(), QDir::cleanPath(QFileInfo(folder).absoluteFilePath())})
+        if (!root.isEmpty() && resolved.startsWith(root + QLatin1Char('/')))
+            return true;
+    return false;
+}
+
+// The tracks of sheet as report entries; those outside listing's folder are refused.
+void addTracks(const CueSheet& sheet, const QString& listing, std::vector<VerifiedTrack>* tracks)
+{
+    const QString folder = QFileInfo(listing).absolutePath();
+    for (const CueTrack& t : sheet.tracks) {
+        VerifiedTrack& v = tracks->emplace_back();
+        v.number = t.number;
+        v.file = QDir::cleanPath(QFileInfo(t.file).absoluteFilePath());
+        v.loggedCrc = t.loggedCrc;
+        if (liesInside(v.file, folder)) {
+            v.shownName = QDir(folder).relativeFilePath(v.file);
+        } else {
+            v.shownName = v.file;
+            v.error = QStringLiteral("not read: it lies outside the folder of %1").arg(QFileInfo(listing).fileName());
+        }
     }
-    *why = QStringLiteral("%1 holds no cue sheet and no rip log.").arg(target);
-    return {};
+}
+
+// The log's CRCs on the sheet's tracks of the same number and file; a track only the log names is added
+// in its place; one the two name different files for is not read.
+void holdAgainstLog(const std::vector<VerifiedTrack>& logged, std::vector<VerifiedTrack>* tracks)
+{
+    for (const VerifiedTrack& l : logged) {
+        const auto same = std::find_if(tracks->begin(), tracks->end(), [&](const VerifiedTrack& t) { return t.number == l.number; });
+        if (same == tracks->end()) {
+            tracks->push_back(l);
+        } else if (same->file != l.file) {
+            same->error = QStringLiteral("not read: the cue sheet names %1 for the track, the log %2").arg(same->shownName, l.shownName);
+        } else {
+            same->loggedCrc = l.loggedCrc;
+            if (same->error.isEmpty())
+                same->error = l.error;
+        }
+    }
+    std::stable_sort(tracks->begin(), tracks->end(), [](const VerifiedTrack& a, const VerifiedTrack& b) { return a.number < b.number; });
 }
 
 } // namespace
@@ -54,32 +95,44 @@ QString listingOf(const QString& target, QString* why)
 bool verifyRip(const QString& target, const AccurateRipSource& source, VerifyReport* report, QString* why)
 {
     *report = VerifyReport();
-    report->source = listingOf(target, why);
-    if (report->source.isEmpty())
-        return false;
-    report->fromLog = report->source.endsWith(QStringLiteral(".log"), Qt::CaseInsensitive);
-    CueSheet sheet;
-    if (report->fromLog ? !readRipLog(report->source, &sheet, &report->logCheck, why)
-                        : !readCueSheet(report->source, &sheet, why))
-        return false;
-
-    std::vector<std::unique_ptr<AudioFile>> files;
-    std::vector<qint64> lengths;   // sample frames, -1 when unreadable
-    for (const CueTrack& t : sheet.tracks) {
-        VerifiedTrack& v = report->tracks.emplace_back();
-        v.number = t.number;
-        v.file = t.file;
-        v.loggedCrc = t.loggedCrc;
-        files.push_back(std::make_unique<AudioFile>());
-        lengths.push_back(openRippedFile(*files.back(), t.file, &v.error));
+    if (QFileInfo(target).isDir()) {
+        const QDir folder(target);
+        report->cueSheet = firstIn(folder, QStringLiteral("*.cue"));
+        report->log = firstIn(folder, QStringLiteral("*.log"));
+        if (report->cueSheet.isEmpty() && report->log.isEmpty()) {
+            *why = QStringLiteral("%1 holds no cue sheet and no rip log.").arg(target);
+            return false;
+        }
+    } else {
+        (target.endsWith(QStringLiteral(".log"), Qt::CaseInsensitive) ? report->log : report->cueSheet) = target;
     }
-    discid::DiscToc toc = sheet.toc;
+    CueSheet sheet, logSheet;
+    if (!report->cueSheet.isEmpty()) {
+        if (!readCueSheet(report->cueSheet, &sheet, why))
+            return false;
+        addTracks(sheet, report->cueSheet, &report->tracks);
+    }
+    if (report->hasLog()) {
+        if (!readRipLog(report->log, &logSheet, &report->logCheck, why))
+            return false;
+        std::vector<VerifiedTrack> logged;
+        addTracks(logSheet, report->log, &logged);
+        holdAgainstLog(logged, &report->tracks);
+    }
+
+    // Each file opened on its own, for its length, then again for its samples.
+    std::vector<qint64> lengths;   // sample frames, -1 when unreadable or refused
+    for (VerifiedTrack& v : report->tracks) {
+        AudioFile file;
+        lengths.push_back(v.error.isEmpty() ? openRippedFile(file, v.file, &v.error) : -1);
+    }
+    discid::DiscToc toc = sheet.toc.tracks.empty() ? logSheet.toc : sheet.toc;
     if (toc.tracks.empty()) {
         uint32_t at = 0;
-        for (size_t i = 0; i < sheet.tracks.size(); ++i) {
-            if (sheet.tracks[i].number == 0)
+        for (size_t i = 0; i < report->tracks.size(); ++i) {
+            if (report->tracks[i].number == 0)
                 continue;
-            toc.tracks.push_back({sheet.tracks[i].number, at, true});
+            toc.tracks.push_back({report->tracks[i].number, at, true});
             at += uint32_t(std::max<qint64>(lengths[i], 0) / 588);
         }
         toc.leadOut = at;
@@ -104,6 +157,12 @@ bool verifyRip(const QString& target, const AccurateRipSource& source, VerifyRep
         VerifiedTrack& v = report->tracks[i];
         if (lengths[i] < 0)
             continue;
+        AudioFile file;
+        if (openRippedFile(file, v.file, &v.error) != lengths[i]) {
+            if (v.error.isEmpty())
+                v.error = QStringLiteral("the file changed while it was checked");
+            continue;
+        }
         const bool onDisc = v.number != 0;   // the hidden track lies before the disc's first track
         size_t position = 0;
         for (const discid::TocTrack& t : toc.tracks)
@@ -113,13 +172,13 @@ bool verifyRip(const QString& target, const AccurateRipSource& source, VerifyRep
         const DiscCrc::Span counted = disc.countedPart(discAt, samples);
         sums.setSpan(counted.from, counted.to);
         for (;;) {
-            const QVector<qint16> block = files[i]->readSamples(BlockFrames);
+            const QVector<qint16> block = file.readSamples(BlockFrames);
             if (block.isEmpty())
                 break;
             sums.add(reinterpret_cast<const uint8_t*>(block.constData()), size_t(block.size()) * 2);
         }
-        if (files[i]->lastResult() < 0)
-            v.error = files[i]->errorString();
+        if (file.lastResult() < 0)
+            v.error = file.errorString();
         else if (sums.samplesAdded() != samples)
             v.error = QStringLiteral("the file is cut short");
         v.read = v.error.isEmpty();

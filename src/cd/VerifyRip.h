@@ -2,7 +2,9 @@
 // (WAV, FLAC, ALAC) a cue sheet or a rip log names, the disc looked up (or a saved entry read), and
 // each track's verdict. The disc's table of contents comes from the sheet's REM TONVERA TOC lines or
 // the log's table; without either, from the files' lengths (audio tracks one after another from frame
-// 0). A log also gives each track's copy CRC, which the file's CRC is held against.
+// 0). A log also gives each track's copy CRC, which the file's CRC is held against. Only files in the
+// folder of the sheet or log that names them (or below it) are read: a name that leads elsewhere is
+// refused. One file is open at a time.
 #pragma once
 #include "cd/AccurateRip.h"
 #include "cd/RipLog.h"
@@ -17,7 +19,8 @@ namespace tonvera::cd {
 
 struct VerifiedTrack {
     int number = 0;             // 0: the hidden track before track 1, which no checksum of the disc counts
-    QString file;
+    QString file;               // resolved against the folder of the sheet or log that names it
+    QString shownName;          // file as seen from that folder ("Track 1.wav"); the whole path when outside it
     bool read = false;          // the file was read whole; else error says why
     QString error;
     uint32_t crc = 0;
@@ -28,9 +31,10 @@ struct VerifiedTrack {
 };
 
 struct VerifyReport {
-    QString source;             // the cue sheet or rip log read
-    bool fromLog = false;
-    LogCheck logCheck = LogCheck::NoChecksum;   // fromLog: whether the log is as it was written
+    QString cueSheet;           // the cue sheet read; empty when none
+    QString log;                // the rip log read; empty when none
+    LogCheck logCheck = LogCheck::NoChecksum;   // with a log: whether it is as it was written
+    bool hasLog() const { return !log.isEmpty(); }
     std::vector<VerifiedTrack> tracks;
     discid::AccurateRipIds ids;
     AccurateRipLookup lookup;
@@ -38,9 +42,10 @@ struct VerifyReport {
     bool discCrcComplete = false;
 };
 
-// target: a cue sheet, a rip log (*.log), or a folder holding either (its first *.cue, else its first
-// *.log). False, with why, when there is nothing to read; files that cannot be read are reported per
-// track.
+// target: a cue sheet, a rip log (*.log), or a folder: then both its first *.cue and its first *.log
+// when it holds them, the sheet's tracks held against the log's CRCs (a track only the log names is
+// checked too; one the two name different files for is not read). False, with why, when there is
+// nothing to read; files that cannot be read or are refused are reported per track.
 bool verifyRip(const QString& target, const AccurateRipSource& source, VerifyReport* report, QString* why);
 
 } // namespace tonvera::cd

@@ -292,6 +292,8 @@ int runRip(const QStringList& args)
         std::printf("Hidden track one audio: %s\n", qPrintable(cd::hiddenTrackText(report.hiddenTrack)));
     if (report.accurateRip.outcome == cd::AccurateRipLookup::Unavailable && !report.accurateRip.why.isEmpty())
         std::printf("AccurateRip: not checked, %s\n", qPrintable(report.accurateRip.why));
+    if (!report.tracks.isEmpty())
+        std::printf("Summary: %s\n", qPrintable(cd::ripSummaryText(report)));
     if (!report.cuePath.isEmpty())
         std::printf("Cue sheet: %s\n", qPrintable(report.cuePath));
     if (!report.logPath.isEmpty())
@@ -317,7 +319,8 @@ const CliRegistration registration{
     "is ripped as track 0 with track 1 unless --no-htoa; exit 3 when a track is damaged or NOT accurate",
     &runRip};
 
-// verify-log FILE: whether a rip log is as it was written.
+// verify-log FILE: whether a rip log is as it was written. Its checksum line is unkeyed: it catches
+// accidental and naive edits, not a log written again with a new line.
 int runVerifyLog(const QStringList& args)
 {
     if (args.size() != 1)
@@ -329,7 +332,10 @@ int runVerifyLog(const QStringList& args)
     }
     switch (cd::checkRipLog(file.read(64 << 20))) {
     case cd::LogCheck::Intact:
-        std::printf("%s: intact\n", qPrintable(args[0]));
+        std::printf("%s: intact: its checksum line matches its text\n"
+                    "This is an integrity check, not a proof of origin: anyone who edits a log can write its checksum line\n"
+                    "again. `tonvera-cli verify` checks the audio itself against AccurateRip.\n",
+                    qPrintable(args[0]));
         return ExitOk;
     case cd::LogCheck::Edited:
         std::printf("%s: EDITED: its checksum does not match its text\n", qPrintable(args[0]));
@@ -342,7 +348,9 @@ int runVerifyLog(const QStringList& args)
 }
 
 const CliRegistration verifyLogRegistration{"verify-log", "verify-log FILE",
-                                            "check that a rip log was not edited since it was written", &runVerifyLog};
+                                            "check a rip log's checksum line against its text: an integrity check "
+                                            "that catches accidental and naive edits, not a proof of who wrote the log",
+                                            &runVerifyLog};
 
 } // namespace
 } // namespace tonvera::cli

@@ -1,9 +1,8 @@
 // tonvera-cli verify FOLDER|CUE|LOG: the checksums of earlier lossless rips (WAV, FLAC, ALAC) computed
-// again, looked up, and held against the CRCs of their log.
+// again, looked up, and held against the CRCs of their log. The AccurateRip verdict comes from the audio;
+// the log's checksum line tells an edited log, not who wrote it.
 #include "cd/VerifyRip.h"
 #include "cli/CliCommand.h"
-
-#include <QFileInfo>
 
 #include <cstdio>
 
@@ -38,20 +37,33 @@ int runVerify(const QStringList& args)
         std::fprintf(stderr, "tonvera-cli verify: %s\n", qPrintable(why));
         return ExitSomeFailed;
     }
-    bool failed = false, suspect = false;
-    if (report.fromLog) {
-        static const char* const checks[] = {"intact", "EDITED since it was written: its CRCs prove nothing",
-                                             "without its checksum line"};
-        std::printf("Rip log: %s (%s)\n", qPrintable(report.source), checks[int(report.logCheck)]);
-        suspect = report.logCheck != cd::LogCheck::Intact;
-    } else {
-        std::printf("Cue sheet: %s\n", qPrintable(report.source));
+    // The verdict from the audio first, then what the log and the sheet say of the files.
+    int onDisc = 0, accurate = 0, notAccurate = 0;
+    for (const cd::VerifiedTrack& t : report.tracks) {
+        onDisc += t.number != 0 ? 1 : 0;
+        accurate += t.match.status == cd::AccurateRipMatch::Accurate ? 1 : 0;
+        notAccurate += t.match.status == cd::AccurateRipMatch::NotAccurate ? 1 : 0;
     }
     std::printf("AccurateRip disc ID: %s\n", qPrintable(report.ids.path()));
     if (report.lookup.outcome == cd::AccurateRipLookup::Unavailable)
         std::printf("AccurateRip: not checked, %s\n", qPrintable(report.lookup.why));
+    else
+        std::printf("AccurateRip, from the audio: %d of %d track(s) accurate, %d NOT accurate, %d not checked\n", accurate,
+                    onDisc, notAccurate, onDisc - accurate - notAccurate);
+    if (!report.cueSheet.isEmpty())
+        std::printf("Cue sheet: %s\n", qPrintable(report.cueSheet));
+    bool failed = false, suspect = false;
+    if (report.hasLog()) {
+        static const char* const checks[] = {"intact", "EDITED since it was written: its CRCs prove nothing",
+                                             "without its checksum line"};
+        std::printf("Rip log: %s (%s)\n", qPrintable(report.log), checks[int(report.logCheck)]);
+        if (report.logCheck == cd::LogCheck::Intact)
+            std::printf("  Its checksum line is an integrity check, not a proof of origin: anyone who edits a log can\n"
+                        "  write it again. Its CRCs are the record of the files in its own folder.\n");
+        suspect = report.logCheck != cd::LogCheck::Intact;
+    }
     std::printf("Track  CRC       AR v1     AR v2     Result                        %sFile\n",
-                report.fromLog ? "Log CRC               " : "");
+                report.hasLog() ? "Log CRC               " : "");
     for (const cd::VerifiedTrack& t : report.tracks) {
         const QString result = !t.read ? QStringLiteral("unreadable: ") + t.error
                              : t.number == 0 ? QStringLiteral("hidden track (no AR entry)")
@@ -61,8 +73,8 @@ int runVerify(const QStringList& args)
                              : discid::hex8(*t.loggedCrc) + (t.differsFromLog() ? QStringLiteral(" DIFFERS") : QStringLiteral(" matches"));
         std::printf("%5d  %s  %s  %s  %-28s  %s%s\n", t.number, qPrintable(discid::hex8(t.crc)),
                     qPrintable(discid::hex8(t.accurateRipV1)), qPrintable(discid::hex8(t.accurateRipV2)),
-                    qPrintable(result), report.fromLog ? qPrintable(logged.leftJustified(22)) : "",
-                    qPrintable(QFileInfo(t.file).fileName()));
+                    qPrintable(result), report.hasLog() ? qPrintable(logged.leftJustified(22)) : "",
+                    qPrintable(t.shownName));
         failed = failed || !t.read;
         suspect = suspect || t.match.status == cd::AccurateRipMatch::NotAccurate || t.differsFromLog();
     }
@@ -73,8 +85,9 @@ int runVerify(const QStringList& args)
 
 const CliRegistration registration{
     "verify", "verify [--accuraterip-file FILE | --accuraterip-address URL] FOLDER|CUE|LOG",
-    "check earlier WAV, FLAC or ALAC rips against AccurateRip from their cue sheet or rip log, and against the "
-    "log's CRCs; exit 3 when a track is NOT accurate or differs from its log", &runVerify};
+    "check earlier WAV, FLAC or ALAC rips against AccurateRip from their cue sheet and rip log (a folder: both), "
+    "and against the log's CRCs; only files in the folder of the sheet or log are read; exit 3 when a track is "
+    "NOT accurate or differs from its log", &runVerify};
 
 } // namespace
 } // namespace tonvera::cli

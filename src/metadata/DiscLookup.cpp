@@ -3,8 +3,10 @@
 #include "components/net/HttpGet.h"
 #include "metadata/Cddb.h"
 
+#include <QDeadlineTimer>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 
@@ -84,9 +86,14 @@ DiscLookup askMusicBrainz(const discid::DiscToc& toc, const LookupSettings& sett
     return lookup;
 }
 
+// A query's answer may list thousands of matches: gnudb's look-up reads the first few, and it ends,
+// query and reads together, within twice one request's time.
+constexpr int MaxGnudbEntries = 10;
+
 DiscLookup askGnudb(const discid::DiscToc& toc, const LookupSettings& settings)
 {
     DiscLookup lookup;
+    const QDeadlineTimer deadline(2 * qint64(settings.timeoutMs));
     std::vector<uint32_t> offsets;
     for (const discid::TocTrack& t : toc.tracks)
         offsets.push_back(t.start + 150);
@@ -103,8 +110,16 @@ DiscLookup askGnudb(const discid::DiscToc& toc, const LookupSettings& settings)
                                                  : QStringLiteral("gnudb: %1").arg(matches.error);
         return lookup;
     }
-    for (const CddbMatch& match : matches.matches) {
-        const net::HttpResult read = net::httpGet(cddbReadUrl(settings.gnudb, match), limitsOf(settings));
+    const qsizetype entries = std::min<qsizetype>(matches.matches.size(), MaxGnudbEntries);
+    for (qsizetype k = 0; k < entries; ++k) {
+        if (deadline.hasExpired()) {
+            lookup.message = QStringLiteral("gnudb: the look-up ended after %1 seconds, with %2 of its %3 entries read")
+                                 .arg(2 * settings.timeoutMs / 1000.0).arg(k).arg(entries);
+            break;
+        }
+        net::HttpLimits limits = limitsOf(settings);
+        limits.timeoutMs = int(std::min<qint64>(limits.timeoutMs, std::max<qint64>(1, deadline.remainingTime())));
+        const net::HttpResult read = net::httpGet(cddbReadUrl(settings.gnudb, matches.matches[k]), limits);
         if (const QString why = failureOf(QStringLiteral("gnudb"), read); !why.isEmpty()) {
             lookup.message = why;
             continue;

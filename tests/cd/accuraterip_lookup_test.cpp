@@ -1,5 +1,6 @@
 // The AccurateRip look-up of a rip, against the test server on 127.0.0.1: a crafted entry with two
-// pressings, a disc the database does not have, a server error, a truncated entry, an answer too late.
+// pressings, a disc the database does not have, a server error, a truncated entry, an answer too late, one
+// that breaks off or is too large, entries of another disc, entries of confidence 0.
 #include "RipTestSupport.h"
 
 #include "cd/AccurateRip.h"
@@ -57,8 +58,10 @@ TEST_F(AccurateRipLookupTest, ServedEntriesBecomeVerdictsAndFailuresLetTheRipGoO
         const char* track2;
         const char* lookup;   // the log's line on the database
     };
+    const QByteArray twoPressings = pressing(ids, {{12, v2a}, {3, 0xdead}}) + pressing(ids, {{1, 0xbeef}, {4, v1b}});
+    const tonvera::discid::AccurateRipIds other{2, ids.id1, ids.id2 + 1, ids.cddb};
     const Case cases[] = {
-        {"two pressings", {200, pressing(ids, {{12, v2a}, {3, 0xdead}}) + pressing(ids, {{1, 0xbeef}, {4, v1b}})},
+        {"two pressings", {200, twoPressings},
          "accurate (confidence 12, v2)", "accurate (confidence 4, v1)", "AccurateRip database: 2 pressing(s) found at "},
         {"a wrong track", {200, pressing(ids, {{12, v2a}, {3, 0xdead}})}, "accurate (confidence 12, v2)", "NOT accurate",
          "AccurateRip database: 1 pressing(s) found"},
@@ -68,6 +71,19 @@ TEST_F(AccurateRipLookupTest, ServedEntriesBecomeVerdictsAndFailuresLetTheRipGoO
          "AccurateRip database: not checked, The AccurateRip entry ends inside a pressing"},
         {"late answer", {200, pressing(ids, {{12, v2a}, {3, 0xdead}}), {}, 3000}, "not checked", "not checked",
          "AccurateRip database: not checked, no network: 127.0.0.1 did not answer within 0.5 seconds."},
+        // The connection closed after the first pressing: the second, which holds track 2, never came.
+        {"cut answer", {200, twoPressings.left(twoPressings.size() / 2), {}, 0, twoPressings.size()}, "not checked",
+         "not checked", "AccurateRip database: not checked, the database's answer cannot be used: The answer from "
+                        "127.0.0.1 broke off after 31 of its 62 bytes."},
+        {"too large", {200, QByteArray(5 << 20, '\x02')}, "not checked", "not checked",
+         "AccurateRip database: not checked, the database's answer cannot be used: The answer from 127.0.0.1 is "
+         "larger than 4194304 bytes."},
+        {"another disc", {200, pressing(other, {{7, v2a}, {7, v1b}})}, "not checked", "not checked",
+         "AccurateRip database: not checked, the answer holds 1 pressing(s) of another disc and none of this one"},
+        {"this disc and others", {200, pressing(other, {{7, 0xdead}, {7, 0xbeef}}) + twoPressings}, "accurate (confidence 12, v2)",
+         "accurate (confidence 4, v1)", "AccurateRip database: 2 pressing(s) found at "},
+        {"confidence 0", {200, pressing(ids, {{0, v2a}, {0, 0xdead}})}, "in database with confidence 0 only",
+         "in database with confidence 0 only", "AccurateRip database: 1 pressing(s) found at "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,6 +105,20 @@ TEST_F(AccurateRipLookupTest, ServedEntriesBecomeVerdictsAndFailuresLetTheRipGoO
         EXPECT_EQ(checkRipLog(log), LogCheck::Intact);
     }
     EXPECT_EQ(server.requestedPaths().value(0), entryPath);
+    EXPECT_TRUE(testtools::readFile(path("this disc and others") + "/Rip.log").contains("(and 1 of another disc, left out)\n"));
+}
+
+// A saved entry larger than any entry is refused whole, as such, not read in part.
+TEST(AccurateRipEntries, ASavedEntryTooLargeIsRefusedWhole)
+{
+    QTemporaryDir dir;
+    const QString saved = dir.filePath("entry.bin");
+    ASSERT_TRUE(testtools::writeFile(saved, QByteArray(8 << 20, '\x02')));
+    AccurateRipSource source;
+    source.responseFile = saved;
+    const AccurateRipLookup lookup = lookUpAccurateRip({2, 0x11, 0x22, 0x33}, source);
+    EXPECT_EQ(lookup.outcome, AccurateRipLookup::Unavailable);
+    EXPECT_EQ(lookup.why, saved + " holds 8388608 bytes, more than an AccurateRip entry can (4194304 bytes)");
 }
 
 TEST(AccurateRipEntries, ParsedPressingsAndRefusedBytes)

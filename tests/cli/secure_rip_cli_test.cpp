@@ -3,6 +3,7 @@
 #include "support/DiscImage.h"
 #include "support/Tools.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -20,13 +21,42 @@ QByteArray le32(uint32_t v)
     return b;
 }
 
-// An AccurateRip entry: pressings of (confidence, checksum) per track; the disc IDs do not matter here.
-QByteArray entry(const std::vector<std::vector<std::pair<int, uint32_t>>>& pressings)
+// The text after "prefix" up to the end of its line in out; empty when out has no such line.
+QByteArray lineAfter(const QByteArray& out, const QByteArray& prefix)
+{
+    const qsizetype at = out.indexOf(prefix);
+    if (at < 0)
+        return {};
+    const qsizetype from = at + prefix.size();
+    return out.mid(from, out.indexOf('\n', from) - from);
+}
+
+// A disc's AccurateRip IDs as its rip log gives them: ID 1, ID 2, the CDDB ID.
+struct DiscIds {
+    uint32_t id1 = 0, id2 = 0, cddb = 0;
+};
+
+DiscIds idsOfLog(const QByteArray& log)
+{
+    const QList<QByteArray> ar = lineAfter(log, "AccurateRip disc ID: ").split(' ').value(0).split('-');
+    return {ar.value(0).toUInt(nullptr, 16), ar.value(1).toUInt(nullptr, 16),
+            lineAfter(log, "CDDB disc ID: ").toUInt(nullptr, 16)};
+}
+
+// A log's text with its checksum line in place of its last line, as if written so.
+QByteArray resealed(const QByteArray& log)
+{
+    QByteArray text = log.left(log.lastIndexOf('\n', log.size() - 2) + 1);
+    return text + "SHA-256: " + QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex() + "\n";
+}
+
+// An AccurateRip entry: pressings of the disc of ids, (confidence, checksum) per track.
+QByteArray entry(const DiscIds& ids, const std::vector<std::vector<std::pair<int, uint32_t>>>& pressings)
 {
     QByteArray bytes;
     for (const auto& tracks : pressings) {
         bytes += char(tracks.size());
-        bytes += le32(1) + le32(2) + le32(3);
+        bytes += le32(ids.id1) + le32(ids.id2) + le32(ids.cddb);
         for (auto [confidence, crc] : tracks)
             bytes += char(confidence) + le32(crc) + le32(0);
     }
@@ -51,6 +81,8 @@ TEST(CliSecureRip, AccurateRipVerdictsDecideTheExitStatusAndTheLogHoldsThem)
     ASSERT_EQ(run(tonveraCliPath(), {"rip", "--image", cue, "--format", "wav", "--mode", "burst", "--out", first}).exitCode, 0);
     const uint32_t v2of1 = whipper(first + "/Track 1.wav", "v2", 1, 2);
     const uint32_t v1of2 = whipper(first + "/Track 2.wav", "v1", 2, 2);
+    const DiscIds ids = idsOfLog(readFile(first + "/Rip.log")), other{ids.id1 + 1, ids.id2, ids.cddb};
+    ASSERT_NE(ids.id1, 0u);
 
     struct Case {
         const char* name;
@@ -58,13 +90,25 @@ TEST(CliSecureRip, AccurateRipVerdictsDecideTheExitStatusAndTheLogHoldsThem)
         int exitCode;
         const char* track1;
         const char* track2;
+        const char* lookup;   // the log's line on the database
     };
     const Case cases[] = {
-        {"two pressings", entry({{{7, v2of1}, {3, 0x1234}}, {{1, 0x9999}, {2, v1of2}}}), 0,
-         "accurate (confidence 7, v2)", "accurate (confidence 2, v1)"},
-        {"a track that matches nothing", entry({{{5, v2of1}, {4, 0x1234}}}), 3, "accurate (confidence 5, v2)", "NOT accurate"},
-        {"an entry of one track", entry({{{5, v2of1}}}), 0, "accurate (confidence 5, v2)", "not in database"},
-        {"no entry", QByteArray(), 0, "not in database", "not in database"},
+        {"two pressings", entry(ids, {{{7, v2of1}, {3, 0x1234}}, {{1, 0x9999}, {2, v1of2}}}), 0,
+         "accurate (confidence 7, v2)", "accurate (confidence 2, v1)", "2 pressing(s) found at "},
+        {"a track that matches nothing", entry(ids, {{{5, v2of1}, {4, 0x1234}}}), 3, "accurate (confidence 5, v2)",
+         "NOT accurate", "1 pressing(s) found at "},
+        {"no entry", QByteArray(), 0, "not in database", "not in database", "the disc is not in the database"},
+        // Entries of other discs are no verdict on this one, and the log says what came.
+        {"another disc's IDs", entry(other, {{{7, v2of1}, {7, v1of2}}}), 0, "not checked", "not checked",
+         "not checked, the answer holds 1 pressing(s) of another disc and none of this one"},
+        {"another disc's track count", entry(ids, {{{5, v2of1}}}), 0, "not checked", "not checked",
+         "another disc and none of this one (the first: 1 tracks"},
+        {"255 tracks", entry(ids, {std::vector<std::pair<int, uint32_t>>(255, {9, 0x1234})}), 0, "not checked",
+         "not checked", "(the first: 255 tracks"},
+        {"this disc and another", entry(other, {{{9, 0x1234}, {9, 0x1234}}}) + entry(ids, {{{7, v2of1}, {2, v1of2}}}), 0,
+         "accurate (confidence 7, v2)", "accurate (confidence 2, v1)", "1 pressing(s) found at "},
+        {"confidence 0", entry(ids, {{{0, v2of1}, {0, 0x1234}}}), 0, "in database with confidence 0 only",
+         "in database with confidence 0 only", "1 pressing(s) found at "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,6 +120,7 @@ TEST(CliSecureRip, AccurateRipVerdictsDecideTheExitStatusAndTheLogHoldsThem)
         EXPECT_TRUE(r.out.contains(QByteArray("Track 1.wav: extracted, ") + c.track1)) << r.out.toStdString();
         EXPECT_TRUE(r.out.contains(QByteArray("Track 2.wav: extracted, ") + c.track2)) << r.out.toStdString();
         const QByteArray log = readFile(out + "/Rip.log");
+        EXPECT_TRUE(lineAfter(log, "AccurateRip database: ").contains(c.lookup)) << log.toStdString();
         EXPECT_TRUE(log.contains(QByteArray(": ") + c.track2 + "\n")) << log.toStdString();
         EXPECT_TRUE(log.contains("Read mode: Secure"));
         EXPECT_TRUE(log.contains(QStringLiteral("AccurateRip v1: %1").arg(whipper(first + "/Track 2.wav", "v1", 2, 2), 8, 16, QChar('0')).toUtf8()));
@@ -95,11 +140,19 @@ TEST(CliSecureRip, UnstableFramesEndInDamagedAndExit3AndAnEditedLogIsCaught)
     EXPECT_TRUE(r.out.contains("Track 1.wav: extracted, not checked")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("Track 2.wav: extracted, damaged at 00:00.30")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("AccurateRip: not checked, no network:")) << r.out.toStdString();
+    // A track no database checked is counted apart from the good ones.
+    const QByteArray summary = "0 of 2 track(s) accurate, 1 not checked by AccurateRip, 1 damaged or NOT accurate, "
+                               "0 failed or stopped\n";
+    EXPECT_TRUE(r.out.contains("Summary: " + summary)) << r.out.toStdString();
     const QString logPath = out + "/Rip.log";
     QByteArray log = readFile(logPath);
+    EXPECT_TRUE(log.contains("\nSummary: " + summary)) << log.toStdString();
     EXPECT_TRUE(log.contains("  Unstable frames: 00:00.30\n")) << log.toStdString();
     EXPECT_TRUE(log.contains("Result: damaged at 00:00.30"));
-    EXPECT_EQ(run(tonveraCliPath(), {"verify-log", logPath}).exitCode, 0);
+    const ToolResult intact = run(tonveraCliPath(), {"verify-log", logPath});
+    EXPECT_EQ(intact.exitCode, 0);
+    EXPECT_TRUE(intact.out.contains("an integrity check, not a proof of origin")) << intact.out.toStdString();
+    EXPECT_TRUE(run(tonveraCliPath(), {"verify-log", "--help"}).out.contains("not a proof of who wrote the log"));
     log.replace("damaged at 00:00.30", "accurate (confidence 9, v2)");
     ASSERT_TRUE(writeFile(dir.filePath("edited.log"), log));
     const ToolResult edited = run(tonveraCliPath(), {"verify-log", dir.filePath("edited.log")});
@@ -127,7 +180,7 @@ TEST(CliSecureRip, VerifyRecomputesTheChecksumsOfAnEarlierRipFromItsCueSheet)
     for (int t = 1; t <= 3; ++t)
         v2[t - 1] = whipper(QStringLiteral("%1/Track %2.wav").arg(out).arg(t), "v2", t, 3);
     const QString response = dir.filePath("entry.bin");
-    ASSERT_TRUE(writeFile(response, entry({{{3, v2[0]}, {4, v2[1]}, {5, v2[2]}}})));
+    ASSERT_TRUE(writeFile(response, entry(idsOfLog(readFile(out + "/Rip.log")), {{{3, v2[0]}, {4, v2[1]}, {5, v2[2]}}})));
 
     ASSERT_TRUE(writeFile(dir.filePath("bare.cue"), QByteArray(sheet).replace("REM TONVERA TOC", "REM X")
                                                                       .replace("\"Track", "\"out/Track")));
@@ -144,23 +197,17 @@ TEST(CliSecureRip, VerifyRecomputesTheChecksumsOfAnEarlierRipFromItsCueSheet)
     const ToolResult changed = run(tonveraCliPath(), {"verify", "--accuraterip-file", response, out});
     EXPECT_EQ(changed.exitCode, 3);
     EXPECT_TRUE(changed.out.contains("NOT accurate")) << changed.out.toStdString();
+    // With no AccurateRip answer the folder's log still tells the changed track: its cue sheet and its log
+    // are both read.
+    const ToolResult unchecked = run(tonveraCliPath(), {"verify", "--accuraterip-address", "http://127.0.0.1:9", out});
+    EXPECT_EQ(unchecked.exitCode, 3) << unchecked.out.toStdString();
+    EXPECT_TRUE(unchecked.out.contains("Cue sheet: " + (out + "/Rip.cue").toUtf8())) << unchecked.out.toStdString();
+    EXPECT_TRUE(unchecked.out.contains("Rip log: " + (out + "/Rip.log").toUtf8()));
+    EXPECT_EQ(unchecked.out.count(" matches"), 2);
+    EXPECT_EQ(unchecked.out.count(" DIFFERS"), 1);
     EXPECT_EQ(run(tonveraCliPath(), {"verify", dir.filePath("nowhere")}).exitCode, 1);
     EXPECT_EQ(run(tonveraCliPath(), {"verify"}).exitCode, 2);
 }
-
-namespace {
-
-// The text after "prefix" up to the end of its line in out; empty when out has no such line.
-QByteArray lineAfter(const QByteArray& out, const QByteArray& prefix)
-{
-    const qsizetype at = out.indexOf(prefix);
-    if (at < 0)
-        return {};
-    const qsizetype from = at + prefix.size();
-    return out.mid(from, out.indexOf('\n', from) - from);
-}
-
-} // namespace
 
 // A FLAC rip of an enhanced CD (a data track after the audio) checked from its log alone: the log's
 // table of contents gives the disc's IDs (the files alone would not: the data track has none), every
@@ -180,7 +227,7 @@ TEST(CliSecureRip, VerifyChecksFlacRipsFromTheirLogAlone)
                                                      "--mode", "burst", "--out", wav, "--cue", "--no-lookup"});
     ASSERT_EQ(wavRip.exitCode, 0) << wavRip.err.toStdString();
     const QString response = dir.filePath("entry.bin");
-    ASSERT_TRUE(writeFile(response, entry({{{6, whipper(wav + "/Track 1.wav", "v2", 1, 2)},
+    ASSERT_TRUE(writeFile(response, entry(idsOfLog(readFile(wav + "/Rip.log")), {{{6, whipper(wav + "/Track 1.wav", "v2", 1, 2)},
                                             {8, whipper(wav + "/Track 2.wav", "v2", 2, 2)}}})));
     const ToolResult flacRip = run(tonveraCliPath(), {"rip", "--image", cue, "--tracks", "1-2", "--format", "flac",
                                                       "--out", flac, "--accuraterip-file", response, "--no-lookup"});
@@ -217,12 +264,93 @@ TEST(CliSecureRip, VerifyChecksFlacRipsFromTheirLogAlone)
     EXPECT_TRUE(changed.out.contains(" DIFFERS")) << changed.out.toStdString();
     EXPECT_TRUE(changed.out.contains("NOT accurate"));
 
+    // A log edited to give the changed file's CRC and sealed again passes its own check; verify's verdict
+    // comes first and from the audio, and says what the log's check is worth.
+    const QByteArray changedCrc = lineAfter(changed.out, "\n    2  ").left(8);
+    QByteArray forged = log;
+    forged.replace(forged.indexOf("  Copy CRC: ", forged.indexOf("Track 02\n")) + 12, 8, changedCrc);
+    ASSERT_TRUE(writeFile(flac + "/Rip.log", resealed(forged)));
+    const ToolResult resealed = run(tonveraCliPath(), {"verify-log", flac + "/Rip.log"});
+    EXPECT_EQ(resealed.exitCode, 0);
+    EXPECT_TRUE(resealed.out.contains("an integrity check, not a proof of origin")) << resealed.out.toStdString();
+    const ToolResult afterForgery = run(tonveraCliPath(), {"verify", "--accuraterip-file", response, flac});
+    EXPECT_EQ(afterForgery.exitCode, 3) << afterForgery.out.toStdString();
+    EXPECT_EQ(afterForgery.out.count(" matches"), 2) << afterForgery.out.toStdString();
+    const qsizetype verdict = afterForgery.out.indexOf("AccurateRip, from the audio: 1 of 2 track(s) accurate, 1 NOT accurate");
+    EXPECT_GE(verdict, 0) << afterForgery.out.toStdString();
+    EXPECT_LT(verdict, afterForgery.out.indexOf("Rip log: "));
+    EXPECT_TRUE(afterForgery.out.contains("integrity check, not a proof of origin"));
+
     QByteArray edited = log;
     edited.replace("Peak level", "Peak levels");
     ASSERT_TRUE(writeFile(flac + "/Rip.log", edited));
     const ToolResult afterEdit = run(tonveraCliPath(), {"verify", "--accuraterip-file", response, flac + "/Rip.log"});
     EXPECT_EQ(afterEdit.exitCode, 3);
     EXPECT_TRUE(afterEdit.out.contains("EDITED")) << afterEdit.out.toStdString();
+}
+
+// verify reads only files in the folder of the log or sheet that names them (or below it): one that
+// points at a good copy elsewhere, by a path up, an absolute path or a link, is refused and said so.
+TEST(CliSecureRip, VerifyReadsNoFileOutsideTheFolderOfItsLogOrSheet)
+{
+    QTemporaryDir dir;
+    const QString cue = writeCueBin(dir.path(), "disc", {90, 80}, FrameContent::Tones);
+    const QString good = dir.filePath("good"), crafted = dir.filePath("crafted/rip");
+    const ToolResult rip = run(tonveraCliPath(), {"rip", "--image", cue, "--format", "wav", "--mode", "burst", "--out",
+                                                  good, "--cue", "--no-lookup"});
+    ASSERT_EQ(rip.exitCode, 0) << rip.err.toStdString();
+    const QByteArray log = readFile(good + "/Rip.log"), sheet = readFile(good + "/Rip.cue");
+    const QByteArray elsewhere = (good + "/Track 2.wav").toUtf8();
+    struct Case {
+        const char* name;
+        const char* listing;
+        QByteArray text;
+        bool link;   // crafted/rip/Track 2.wav: a link to the good copy
+    };
+    const Case cases[] = {
+        {"a log's path up", "Rip.log", resealed(QByteArray(log).replace("File: Track 2.wav", "File: ../../good/Track 2.wav")), false},
+        {"a log's absolute path", "Rip.log", resealed(QByteArray(log).replace("File: Track 2.wav", "File: " + elsewhere)), false},
+        {"a sheet's absolute path", "Rip.cue", QByteArray(sheet).replace("\"Track 2.wav\"", "\"" + elsewhere + "\""), false},
+        {"a link in the folder", "Rip.log", log, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(crafted).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(crafted));
+        ASSERT_TRUE(QFile::copy(good + "/Track 1.wav", crafted + "/Track 1.wav"));
+        ASSERT_TRUE(!c.link || QFile::link(good + "/Track 2.wav", crafted + "/Track 2.wav"));
+        ASSERT_TRUE(writeFile(crafted + "/" + c.listing, c.text));
+        const ToolResult r = run(tonveraCliPath(), {"verify", "--accuraterip-address", "http://127.0.0.1:9", crafted});
+        EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QByteArray("unreadable: not read: it lies outside the folder of ") + c.listing))
+            << r.out.toStdString();
+        EXPECT_TRUE(c.link || r.out.contains(elsewhere)) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains("  Track 1.wav\n")) << r.out.toStdString();
+    }
+}
+
+// A log naming more tracks than the process may open files is checked whole: one file is open at a time.
+TEST(CliSecureRip, VerifyOpensOneTrackAtATime)
+{
+    QTemporaryDir dir;
+    const QString cue = writeCueBin(dir.path(), "disc", {20}, FrameContent::Tones);
+    const QString one = dir.filePath("one"), many = dir.filePath("many");
+    ASSERT_EQ(run(tonveraCliPath(), {"rip", "--image", cue, "--format", "wav", "--mode", "burst", "--out", one,
+                                     "--no-lookup"}).exitCode, 0);
+    const QByteArray crc = lineAfter(readFile(one + "/Rip.log"), "  Copy CRC: ");
+    ASSERT_EQ(crc.size(), 8);
+    ASSERT_TRUE(QDir().mkpath(many));
+    constexpr int Tracks = 150;
+    QByteArray log = "A log of many tracks\n";
+    for (int t = 1; t <= Tracks; ++t) {
+        ASSERT_TRUE(QFile::copy(one + "/Track 1.wav", QStringLiteral("%1/t%2.wav").arg(many).arg(t)));
+        log += QStringLiteral("\nTrack %1\n  File: t%1.wav\n  Copy CRC: ").arg(t).toUtf8() + crc + "\n";
+    }
+    ASSERT_TRUE(writeFile(many + "/Rip.log", resealed(log + "end\n")));
+    const ToolResult r = run("prlimit", {"--nofile=100", tonveraCliPath(), "verify", "--accuraterip-address",
+                                         "http://127.0.0.1:9", many});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.count(" matches"), Tracks) << r.out.toStdString();
 }
 
 // rip takes audio hidden before track 1 as "Track 0" by default, into its cue sheet (track 1's INDEX 00

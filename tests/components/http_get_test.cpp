@@ -1,5 +1,6 @@
 // The HTTP GET component against the test server on 127.0.0.1: answers of any status, redirects within
-// and beyond the limit, a late answer past the timeout, a body over the size limit, nobody listening.
+// and beyond the limit, a late answer past the timeout, a body over the size limit, an answer that breaks
+// off, nobody listening.
 #include "components/net/HttpGet.h"
 #include "support/HttpTestServer.h"
 
@@ -56,6 +57,28 @@ TEST(HttpGet, AnswersRedirectsAndLimits)
     const auto notHttp = httpGet(QUrl("file:///etc/passwd"));
     EXPECT_FALSE(notHttp.answered);
     EXPECT_EQ(notHttp.error, "file:///etc/passwd is not an http or https address.");
+}
+
+// A body shorter than its Content-Length (the server closed the connection) is no answer, whatever its
+// status; a whole one of the same status is.
+TEST(HttpGet, AnAnswerThatBreaksOffIsAFailure)
+{
+    HttpTestServer server;
+    ASSERT_TRUE(server.isListening());
+    const QByteArray jpeg = QByteArray("\xFF\xD8\xFF\xE0") + QByteArray(4000, 'j');
+    server.serve("/cut", {200, jpeg.left(1500), {}, 0, jpeg.size()});
+    server.serve("/cut-error", {500, "half an err", {}, 0, 400});
+    server.serve("/whole", {200, jpeg, {}, 0, jpeg.size()});
+    for (const char* cut : {"/cut", "/cut-error"}) {
+        SCOPED_TRACE(cut);
+        const auto r = httpGet(QUrl(server.address() + cut));
+        EXPECT_FALSE(r.answered);
+        EXPECT_TRUE(r.body.isEmpty());
+        EXPECT_TRUE(r.error.startsWith("The answer from 127.0.0.1 broke off")) << r.error.toStdString();
+    }
+    const auto whole = httpGet(QUrl(server.address() + "/whole"));
+    EXPECT_TRUE(whole.ok());
+    EXPECT_EQ(whole.body, jpeg);
 }
 
 TEST(HttpGet, ACancelEndsTheWait)

@@ -120,6 +120,36 @@ TEST_F(DiscLookupTest, FailuresSayWhyAndGnudbStandsIn)
     EXPECT_EQ(fallBack.releases[0].tracks[2].title, "Three");
 }
 
+// A query answer of 2,000 matches is read as its first few entries, and late entries end the look-up
+// within its time: not one request per match, each with its own timeout.
+TEST_F(DiscLookupTest, GnudbReadsAFewEntriesWithinOneDeadline)
+{
+    settings.useGnudb = true;
+    settings.musicBrainz = QUrl("http://127.0.0.1:9");
+    const QUrl query = cddbQueryUrl(settings.gnudb, discid::cddbId(threeTracks()), {150, 30150, 60150}, 1269);
+    const auto readsAsked = [&] { return server.requestedPaths().filter("cddb+read").size(); };
+    QByteArray list = "211 Found inexact matches, list follows\r\n";
+    for (int k = 0; k < 2000; ++k)
+        list += QStringLiteral("rock %1 The Testers / Take %2\r\n").arg(k, 8, 16, QChar('0')).arg(k).toUtf8();
+    server.serve(target(query), {200, list + ".\r\n"});
+    const DiscLookup many = lookUpDisc(threeTracks(), settings);
+    EXPECT_TRUE(many.releases.isEmpty());
+    EXPECT_LE(readsAsked(), 10);
+
+    // Five entries, each answered after 0.7 s of a request's 1 s: the look-up's 2 s end it after three.
+    settings.timeoutMs = 1000;
+    QByteArray five = "211 Found inexact matches, list follows\r\n";
+    for (int k = 0; k < 5; ++k) {
+        const QString id = QStringLiteral("%1").arg(k + 1, 8, 16, QChar('0'));
+        five += "rock " + id.toUtf8() + " The Testers / Late\r\n";
+        server.serve(target(cddbReadUrl(settings.gnudb, {"rock", id, {}})), {200, "210 rock\r\nDTITLE=A / B\r\n.\r\n", {}, 700});
+    }
+    server.serve(target(query), {200, five + ".\r\n"});
+    const int before = readsAsked();
+    lookUpDisc(threeTracks(), settings);
+    EXPECT_LE(readsAsked() - before, 3);
+}
+
 TEST_F(DiscLookupTest, CoversComeWholeOrNotAtAll)
 {
     const QString id = "11111111-2222-3333-4444-555555555555";
@@ -143,6 +173,7 @@ TEST_F(DiscLookupTest, CoversComeWholeOrNotAtAll)
         {"too large", {200, QByteArray("\xFF\xD8\xFF", 3) + QByteArray(50 << 20, 'x')}, 10 << 20, "larger than"},
         {"not a picture", {200, "<html>Service Unavailable</html>"}, 1 << 20, "no JPEG or PNG"},
         {"busy", {503, ""}, 1 << 20, "HTTP status 503"},
+        {"cut short", {200, jpeg.left(1000), {}, 0, jpeg.size()}, 1 << 20, "broke off"},
     };
     for (const Case& c : cases) {
         server.serve("/files/front.jpg", c.response);

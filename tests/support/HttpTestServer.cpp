@@ -120,7 +120,7 @@ void HttpTestServer::answer(int client)
             return;
     }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason(response.status) + "\r\n"
-                    + "Content-Length: " + QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n";
+                    + "Content-Length: " + QByteArray::number(response.contentLength >= 0 ? response.contentLength : response.body.size()) + "\r\nConnection: close\r\n";
     if (!response.location.isEmpty())
         head += "Location: " + response.location + "\r\n";
     const QByteArray all = head + "\r\n" + response.body;

@@ -1,7 +1,7 @@
 // An HTTP/1.1 server on 127.0.0.1 for the tests of network look-ups: it answers GETs by path with
-// recorded or crafted responses (any status, a body, a redirect, an answer that comes late) and records
-// the paths asked. It runs on a thread of its own from construction to destruction, one connection at a
-// time; a path it was not given gets 404.
+// recorded or crafted responses (any status, a body, a redirect, an answer that comes late or breaks
+// off) and records the paths asked. It runs on a thread of its own from construction to destruction, one
+// connection at a time; a path it was not given gets 404.
 #pragma once
 #include <QByteArray>
 #include <QString>
@@ -18,14 +18,16 @@ namespace testtools {
 class HttpTestServer {
 public:
     struct Response {
-        Response(int status = 200, QByteArray body = {}, QByteArray location = {}, int delayMs = 0)
-            : status(status), body(std::move(body)), location(std::move(location)), delayMs(delayMs)
+        Response(int status = 200, QByteArray body = {}, QByteArray location = {}, int delayMs = 0, qint64 contentLength = -1)
+            : status(status), body(std::move(body)), location(std::move(location)), delayMs(delayMs),
+              contentLength(contentLength)
         {
         }
         int status;
         QByteArray body;
         QByteArray location;   // sent as Location: for a redirect
         int delayMs;           // waits this long before answering (less when the client or the server goes)
+        qint64 contentLength;  // the Content-Length sent, when not -1 (the body's size); a larger one: a cut answer
     };
 
     HttpTestServer();

@@ -8,6 +8,23 @@
 
 namespace tonvera::net {
 
+namespace {
+
+// Whether the connection failed under an answer whose status line came: it was closed or reset early, so
+// the body is not the whole answer. (Errors from the status itself, 4xx and 5xx, are answers.)
+bool transportFailed(const QNetworkReply& reply)
+{
+    const QNetworkReply::NetworkError error = reply.error();
+    return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+}
+
+QString cutShort(const QUrl& url, qint64 received, qint64 declared)
+{
+    return QStringLiteral("The answer from %1 broke off after %2 of its %3 bytes.").arg(url.host()).arg(received).arg(declared);
+}
+
+} // namespace
+
 bool isWebAddress(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
@@ -59,16 +76,27 @@ HttpResult httpGet(const QUrl& url, const HttpLimits& limits)
         loop.exec();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    result.reached = status.isValid();
     if (!abortReason.isEmpty()) {
         result.error = abortReason;
     } else if (reply->error() == QNetworkReply::TooManyRedirectsError) {
         result.error = QStringLiteral("%1 redirected more than %2 times.").arg(url.host()).arg(limits.maxRedirects);
     } else if (reply->error() == QNetworkReply::InsecureRedirectError) {
         result.error = QStringLiteral("%1 redirected to a less safe address.").arg(url.host());
-    } else if (status.isValid()) {
-        result.answered = true;
-        result.status = status.toInt();
+    } else if (status.isValid() && !transportFailed(*reply)) {
         result.body = reply->readAll();
+        const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (declared.isValid() && reply->rawHeader("Content-Encoding").isEmpty() && result.body.size() < declared.toLongLong()) {
+            result.error = cutShort(url, result.body.size(), declared.toLongLong());
+            result.body.clear();
+        } else {
+            result.answered = true;
+            result.status = status.toInt();
+        }
+    } else if (status.isValid()) {
+        const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+        result.error = declared.isValid() ? cutShort(url, reply->bytesAvailable(), declared.toLongLong())
+                                          : QStringLiteral("The answer from %1 broke off: %2").arg(url.host(), reply->errorString());
     } else {
         result.error = QStringLiteral("%1 could not be reached: %2").arg(url.host(), reply->errorString());
     }

@@ -20,6 +20,7 @@ struct HttpLimits {
 
 struct HttpResult {
     bool answered = false;   // a response came (any status); false: error says why
+    bool reached = false;    // a status line came, even when the answer then failed (too large, broken off)
     int status = 0;          // the HTTP status, e.g. 200, 404
     QByteArray body;         // the body of a complete answer
     QString error;           // empty when answered
@@ -31,7 +32,8 @@ struct HttpResult {
 bool isWebAddress(const QUrl& url);
 
 // The body at url. A status outside 2xx is answered with its body; error is set only when no complete
-// answer came: unreachable host, refused connection, timeout, too large, too many redirects, cancelled.
+// answer came: unreachable host, refused connection, a body that breaks off before its Content-Length
+// (the connection closed or reset), timeout, too large, too many redirects, cancelled.
 HttpResult httpGet(const QUrl& url, const HttpLimits& limits = {});
 
 } // namespace tonvera::net
