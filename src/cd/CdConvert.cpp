@@ -63,12 +63,9 @@ convert::NameFields trackNameFields(const TrackRow& row, int number, const cdrom
     fields.track = number;
     const metadata::ReleaseTrack* known =
         release && audioIndex >= 0 && audioIndex < release->tracks.size() ? &release->tracks[audioIndex] : nullptr;
-    // A row that shows the title as a file name ("Zwei _ Deux" for "Zwei / Deux") was named from it,
-    // not renamed: the tag keeps the title itself.
     const QString own = known ? known->title : track.title;
-    const bool renamed = row.text != QStringLiteral("Track %1").arg(number) && row.text != convert::safeFileStem(own);
     if (known) {
-        fields.title = renamed ? row.text : own;
+        fields.title = row.title.value_or(own);
         fields.artist = known->artist;
         fields.albumArtist = release->artist;
         fields.album = release->title;
@@ -76,7 +73,7 @@ convert::NameFields trackNameFields(const TrackRow& row, int number, const cdrom
         fields.disc = release->mediumCount > 1 ? release->mediumPosition : 0;
         return fields;
     }
-    fields.title = renamed ? row.text : own;
+    fields.title = row.title.value_or(own);
     fields.artist = track.performer.isEmpty() ? disc.performer : track.performer;
     fields.albumArtist = disc.performer;
     fields.album = disc.title;

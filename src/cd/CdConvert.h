@@ -50,9 +50,8 @@ ReadSettings readSettingsOf(const settings::ReadOptions& options);
 QString trackFilePath(const QString& folder, const QString& rowText, const QString& extension);
 
 // What names a ripped track: its number and the disc's CD-Text (album, album artist, the track's
-// performer or else the disc's), and as title the row's text when Rename gave it one (it is neither
-// "Track n" nor the title made a file name, as naming the row from the disc or a release makes it),
-// else the track's CD-Text title.
+// performer or else the disc's), and as title the row's title when it was given one, else the track's
+// CD-Text title.
 // With a looked-up release, its track (the audioIndex-th audio track of the disc, from 0) gives title,
 // artist, album, album artist, year and disc in place of the CD-Text.
 convert::NameFields trackNameFields(const TrackRow& row, int number, const cdrom::DiscText& disc,

@@ -5,6 +5,8 @@
 #include "support/Tools.h"
 
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <csignal>
 #include <cstring>
@@ -245,6 +247,39 @@ TEST_F(CdRun, AStopDuringTheSecondOfFourTracksEndsTheRunAndNamesTheUnfinishedFil
             EXPECT_EQ(testtools::wavData(testtools::readFile(out + "/Track 2.wav")).size(), 26 * 2352);
         }
     }
+}
+
+// Rows name the disc's tracks by their place in the list ("Track 1"...): on a disc whose first track is
+// 3 they are still the disc's own names, and the CD-Text titles name and tag the tracks. A title given to
+// a row (Rename) names the file in its file-name form and tags the track as given.
+TEST_F(CdRun, TitlesComeFromTheDiscAlsoWhenItsFirstTrackIsNotOne)
+{
+    openDisc({30, 30, 30}, FrameContent::Tones);
+    QByteArray sheet = testtools::readFile(cue);
+    sheet.replace("TRACK 03 AUDIO\n", "TRACK 05 AUDIO\n    TITLE \"Song Five\"\n");
+    sheet.replace("TRACK 02 AUDIO\n", "TRACK 04 AUDIO\n    TITLE \"Song Four\"\n");
+    sheet.replace("TRACK 01 AUDIO\n", "TRACK 03 AUDIO\n    TITLE \"Song Three\"\n");
+    ASSERT_TRUE(testtools::writeFile(cue, sheet));
+    ASSERT_TRUE(drive.open(driveIndex));
+    ASSERT_EQ(drive.tracks().front().number, 3);
+    const QString out = path("out");
+    CdRipRequest titled = request(3, {1, 2, 3}, false, out);
+    titled.rows = trackRows(drive);
+    for (TrackRow& row : titled.rows)
+        row.checked = true;
+    titled.rows[2].text = "AC_DC";
+    titled.rows[2].title = "AC/DC";
+    titled.nameTemplate = "%track% %title%";
+    const CdRunReport report = startCdConvert(titled, context);
+    ASSERT_EQ(report.complete, 3);
+    EXPECT_EQ(files(out), QStringList({"03 Song Three.wav", "04 Song Four.wav", "05 AC_DC.wav"}));
+    const auto title = [](const QString& file) {
+        return QJsonDocument::fromJson(testtools::run("/usr/bin/python3",
+                                                      {TONVERA_SOURCE_DIR "/tests/tags/mutagen_dump.py", file}).out)
+            .object()["title"].toString();
+    };
+    EXPECT_EQ(title(out + "/03 Song Three.wav"), "Song Three");
+    EXPECT_EQ(title(out + "/05 AC_DC.wav"), "AC/DC");
 }
 
 // What goes wrong is reported from the worker in the run's messages, in the order of the tracks, and
