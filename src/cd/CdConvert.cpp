@@ -293,11 +293,10 @@ CdRunReport startCdConvert(const CdRipRequest& request, JobContext& context)
     const auto firstAudio = std::find_if(tracks.begin(), tracks.end(), [](const cdrom::Track& t) { return t.isAudio; });
     DiscCrc discCrc(firstAudio == tracks.end() ? 0 : uint64_t(lastAudio->end - firstAudio->start) * 588);
     lame::Mp3EncoderConfig config = buildEncoderConfig(request.encoder);
-    if (request.qualities.mp3Vbr) {
-        // VBR from the Formats: LAME's -V quality, with the Xing tag players need for its length.
-        config.vbrQuality = *request.qualities.mp3Vbr;
-        config.infoTag = true;
-    }
+    // The LAME Info tag (Xing for VBR) gives players the track's exact length and its gapless edges.
+    config.infoTag = true;
+    if (request.qualities.mp3Vbr)
+        config.vbrQuality = *request.qualities.mp3Vbr;   // VBR from the Formats: LAME's -V quality
     const QString extension = modes::targetExtension(request.mp3 ? modes::Target::Mp3 : request.format);
     const size_t encoders = size_t(request.encoders > 0 ? request.encoders : qMax(1, QThread::idealThreadCount()));
     convert::OutputNamer namer(request.outputFolder);

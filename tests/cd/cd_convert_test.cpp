@@ -249,6 +249,29 @@ TEST_F(CdRun, AStopDuringTheSecondOfFourTracksEndsTheRunAndNamesTheUnfinishedFil
     }
 }
 
+// Ripped MP3 tracks carry LAME's Info tag (the Xing tag at a VBR quality): decoders trim the encoder's
+// delay and padding and give exactly the CD track's samples, so tracks played one after another join
+// without a gap.
+TEST_F(CdRun, Mp3TracksDecodeToExactlyTheTrackLength)
+{
+    openDisc({100, 37}, FrameContent::Tones);
+    for (const bool vbr : {false, true}) {
+        const QString out = path(vbr ? "vbr" : "cbr");
+        CdRipRequest mp3 = request(2, {1, 2}, true, out);
+        if (vbr)
+            mp3.qualities.mp3Vbr = 4;
+        const CdRunReport report = startCdConvert(mp3, context);
+        ASSERT_EQ(report.complete, 2);
+        for (const auto& [name, frames] : {std::pair{"Track 1.mp3", 100}, std::pair{"Track 2.mp3", 37}}) {
+            const QString file = out + "/" + name;
+            EXPECT_EQ(testtools::decodeWithFfmpeg(file).size(), frames * 588 * 2) << name << vbr;
+            const testtools::ToolResult mode = testtools::run("/usr/bin/python3", {"-c",
+                "import sys; from mutagen.mp3 import MP3; print(MP3(sys.argv[1]).info.bitrate_mode)", file});
+            EXPECT_EQ(mode.out.trimmed(), vbr ? "BitrateMode.VBR" : "BitrateMode.CBR") << mode.err.toStdString();
+        }
+    }
+}
+
 // Rows name the disc's tracks by their place in the list ("Track 1"...): on a disc whose first track is
 // 3 they are still the disc's own names, and the CD-Text titles name and tag the tracks. A title given to
 // a row (Rename) names the file in its file-name form and tags the track as given.
