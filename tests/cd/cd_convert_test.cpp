@@ -224,7 +224,8 @@ TEST_F(CdRun, Mp3TracksEncodedWhileTheNextAreReadComeOutWholeAndInPlace)
 }
 
 // A stop during the second of four checked tracks: the first is whole, the second ends after the block in
-// hand and is kept under its name as the report's unfinished file, the third and fourth are not begun.
+// hand and is kept, finished, as "Track 2 (incomplete)" (never under its final name) and named as the
+// report's unfinished file; the third and fourth are listed as not started.
 TEST_F(CdRun, AStopDuringTheSecondOfFourTracksEndsTheRunAndNamesTheUnfinishedFile)
 {
     openDisc({30, 600, 30, 30}, FrameContent::Tones);
@@ -236,16 +237,48 @@ TEST_F(CdRun, AStopDuringTheSecondOfFourTracksEndsTheRunAndNamesTheUnfinishedFil
         const CdRunReport report = startCdConvert(request(4, {1, 2, 3, 4}, mp3, out), stopping);
         EXPECT_TRUE(report.stopped);
         EXPECT_EQ(report.complete, 1);
-        EXPECT_EQ(report.unfinished, out + "/Track 2" + extension);
-        EXPECT_EQ(report.outputs, QStringList({out + "/Track 1" + extension, out + "/Track 2" + extension}));
-        EXPECT_EQ(report.tracks.size(), 2);
-        EXPECT_EQ(files(out), QStringList({"Track 1" + extension, "Track 2" + extension}));
-        EXPECT_NEAR(testtools::probe(out + "/Track 1" + extension).durationSec, 0.4, 0.06);
-        // The second holds its first block, as a complete file.
-        EXPECT_NEAR(testtools::probe(out + "/Track 2" + extension).durationSec, 26 / 75.0, 0.06) << mp3;
-        if (!mp3) {
-            EXPECT_EQ(testtools::wavData(testtools::readFile(out + "/Track 2.wav")).size(), 26 * 2352);
+        EXPECT_EQ(report.failed, 1);
+        const QString cut = out + "/Track 2 (incomplete)" + extension;
+        EXPECT_EQ(report.unfinished, cut);
+        EXPECT_EQ(report.outputs, QStringList({out + "/Track 1" + extension, cut}));
+        ASSERT_EQ(report.tracks.size(), 4);
+        EXPECT_EQ(report.tracks[1].result, RipResult::Stopped);
+        EXPECT_EQ(report.tracks[1].shownPath, out + "/Track 2" + extension);
+        for (int t : {2, 3}) {
+            EXPECT_EQ(report.tracks[t].result, RipResult::NotStarted) << t;
+            EXPECT_EQ(report.tracks[t].shownPath, out + QStringLiteral("/Track %1").arg(t + 1) + extension);
+            EXPECT_TRUE(report.tracks[t].output.isEmpty());
         }
+        EXPECT_EQ(files(out), QStringList({"Track 1" + extension, "Track 2 (incomplete)" + extension}));
+        EXPECT_NEAR(testtools::probe(out + "/Track 1" + extension).durationSec, 0.4, 0.06);
+        // The second holds its first block, as a complete file whose headers give its true length.
+        EXPECT_EQ(testtools::decodeWithFfmpeg(cut).size(), 26 * 588 * 2) << mp3;
+        if (!mp3) {
+            EXPECT_EQ(testtools::wavData(testtools::readFile(cut)).size(), 26 * 2352);
+        }
+    }
+}
+
+// A stop before any audio of the track was copied (in a secure rip's test read) keeps nothing of it: no
+// file of an empty stream passed off as the track.
+TEST_F(CdRun, AStopBeforeTheCopyKeepsNothingOfTheTrack)
+{
+    openDisc({30, 600}, FrameContent::Tones);
+    for (const bool mp3 : {false, true}) {
+        const QString out = path(mp3 ? "mp3" : "wav");
+        const QString extension = mp3 ? ".mp3" : ".wav";
+        RunContext stopping;
+        stopping.stopWhen = [](const tonvera::JobProgress& p) { return p.status == "track 2, test read"; };
+        CdRipRequest secure = request(2, {1, 2}, mp3, out);
+        secure.read.mode = ReadMode::Secure;
+        const CdRunReport report = startCdConvert(secure, stopping);
+        EXPECT_TRUE(report.stopped);
+        EXPECT_TRUE(report.unfinished.isEmpty());
+        ASSERT_EQ(report.tracks.size(), 2);
+        EXPECT_EQ(report.tracks[1].result, RipResult::Stopped);
+        EXPECT_TRUE(report.tracks[1].output.isEmpty());
+        EXPECT_EQ(report.outputs, QStringList{out + "/Track 1" + extension});
+        EXPECT_EQ(files(out), QStringList{"Track 1" + extension}) << mp3;
     }
 }
 
