@@ -165,16 +165,15 @@ TEST(StreamInfo, ManyFilesWithoutAThreadToSpare)
     QTemporaryDir dir;
     const QString wav = makeClip(dir.path(), {"one.wav", 44100, 2, 440, 1.0});
     const QStringList paths{wav, dir.filePath("missing.wav"), wav};
+    // The address space in use and a little more: the heap may grow, no thread's stack fits.
+    const auto readWithoutThreads = [&paths] {
+        const rlim_t limit = addressSpaceInUse() + (2 << 20);
+        const rlimit tight{limit, limit};
+        if (setrlimit(RLIMIT_AS, &tight) != 0)
+            std::_Exit(2);
+        const QVector<qint64> lengths = readDurations(paths, {}, 2);
+        std::_Exit(lengths == QVector<qint64>({1000, -1, 1000}) ? 0 : 1);
+    };
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            // The address space in use and a little more: the heap may grow, no thread's stack fits.
-            const rlim_t limit = addressSpaceInUse() + (2 << 20);
-            const rlimit tight{limit, limit};
-            if (setrlimit(RLIMIT_AS, &tight) != 0)
-                std::_Exit(2);
-            const QVector<qint64> lengths = readDurations(paths, {}, 2);
-            std::_Exit(lengths == QVector<qint64>({1000, -1, 1000}) ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(readWithoutThreads(), ::testing::ExitedWithCode(0), "");
 }
