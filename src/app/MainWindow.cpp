@@ -903,7 +903,7 @@ void MainWindow::useDiscText(const QString& why)
     for (int row = 0; row < m_tracks->rowCount() && row < int(m_drive.tracks().size()); ++row) {
         const cdrom::Track& track = m_drive.tracks()[size_t(row)];
         const QString title = m_drive.trackText(track.number).title;
-        if (!track.isAudio || title.isEmpty() || m_tracks->rows()[size_t(row)].text != tr("Track %1").arg(row + 1))
+        if (!track.isAudio || title.isEmpty() || m_tracks->rows()[size_t(row)].title)
             continue;
         setTrackName(row, title);
         named = true;

@@ -294,6 +294,7 @@ void MainWindow::setTrackName(int row, const QString& name)
     cd::TrackRow track = m_tracks->row(row);
     // The name becomes the track's output file name: it must stay one name inside the output folder.
     track.text = tonvera::convert::safeFileStem(name);
+    track.title = name.isEmpty() ? track.text : name;
     m_tracks->setRow(row, std::move(track));
 }
 

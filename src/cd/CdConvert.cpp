@@ -63,12 +63,9 @@ convert::NameFields trackNameFields(const TrackRow& row, int number, const cdrom
     fields.track = number;
     const metadata::ReleaseTrack* known =
         release && audioIndex >= 0 && audioIndex < release->tracks.size() ? &release->tracks[audioIndex] : nullptr;
-    // A row that shows the title as a file name ("Zwei _ Deux" for "Zwei / Deux") was named from it,
-    // not renamed: the tag keeps the title itself.
     const QString own = known ? known->title : track.title;
-    const bool renamed = row.text != QStringLiteral("Track %1").arg(number) && row.text != convert::safeFileStem(own);
     if (known) {
-        fields.title = renamed ? row.text : own;
+        fields.title = row.title.value_or(own);
         fields.artist = known->artist;
         fields.albumArtist = release->artist;
         fields.album = release->title;
@@ -76,7 +73,7 @@ convert::NameFields trackNameFields(const TrackRow& row, int number, const cdrom
         fields.disc = release->mediumCount > 1 ? release->mediumPosition : 0;
         return fields;
     }
-    fields.title = renamed ? row.text : own;
+    fields.title = row.title.value_or(own);
     fields.artist = track.performer.isEmpty() ? disc.performer : track.performer;
     fields.albumArtist = disc.performer;
     fields.album = disc.title;
@@ -207,6 +204,16 @@ HiddenTrack::Status holdsSound(cdrom::Drive& drive, uint32_t frames)
     return HiddenTrack::Silent;
 }
 
+// A track's name with " (incomplete)" after it, which the cut that fits a long name to the folder keeps
+// (publish leaves room for " (9999)" too).
+convert::OutputName incompleteName(convert::OutputName name, const QString& extension)
+{
+    const QString mark = QStringLiteral(" (incomplete)");
+    const int room = convert::MaxNamePartBytes - int(qstrlen(" (9999)")) - int((mark + extension).toUtf8().size());
+    name.stem = convert::cutToUtf8Bytes(name.stem, qMax(1, room)) + mark;
+    return name;
+}
+
 // A checked row on its way: from the reader, through its encoder for MP3, to its final name.
 struct TrackJob {
     TrackReport report;
@@ -296,11 +303,10 @@ CdRunReport startCdConvert(const CdRipRequest& request, JobContext& context)
     const auto firstAudio = std::find_if(tracks.begin(), tracks.end(), [](const cdrom::Track& t) { return t.isAudio; });
     DiscCrc discCrc(firstAudio == tracks.end() ? 0 : uint64_t(lastAudio->end - firstAudio->start) * 588);
     lame::Mp3EncoderConfig config = buildEncoderConfig(request.encoder);
-    if (request.qualities.mp3Vbr) {
-        // VBR from the Formats: LAME's -V quality, with the Xing tag players need for its length.
-        config.vbrQuality = *request.qualities.mp3Vbr;
-        config.infoTag = true;
-    }
+    // The LAME Info tag (Xing for VBR) gives players the track's exact length and its gapless edges.
+    config.infoTag = true;
+    if (request.qualities.mp3Vbr)
+        config.vbrQuality = *request.qualities.mp3Vbr;   // VBR from the Formats: LAME's -V quality
     const QString extension = modes::targetExtension(request.mp3 ? modes::Target::Mp3 : request.format);
     const size_t encoders = size_t(request.encoders > 0 ? request.encoders : qMax(1, QThread::idealThreadCount()));
     convert::OutputNamer namer(request.outputFolder);
@@ -336,6 +342,19 @@ CdRunReport startCdConvert(const CdRipRequest& request, JobContext& context)
         }
         context.endItem(job.report.row);
     };
+    // A track a stop cut short keeps its audio, finished, only under a name that says it is incomplete,
+    // never under its final name; one that holds no audio leaves nothing.
+    const auto endTrack = [&](TrackJob& job, TrackOutcome& outcome) {
+        if (outcome.result != RipResult::Stopped)
+            return finishTrack(job, outcome);
+        if (outcome.framesWritten == 0) {
+            QFile::remove(job.temporary);
+            context.endItem(job.report.row);
+            return;
+        }
+        job.name = incompleteName(job.name, extension);
+        finishTrack(job, outcome);
+    };
 
     // The hidden track: ripped when asked for with track 1 and it holds sound.
     HiddenTrack& hiddenTrack = report.hiddenTrack;
@@ -359,15 +378,13 @@ CdRunReport startCdConvert(const CdRipRequest& request, JobContext& context)
         job.encoder.reset();
     };
     bool stopped = false;
-    // Entry 0 is the hidden track before track 1, ripped when ripHidden; entry i the disc's track i.
-    for (size_t i = 0; i <= request.rows.size() && !stopped; ++i) {
+    // Entry 0 is the hidden track before track 1, ripped when ripHidden; entry i the disc's track i. After
+    // a stop, the checked tracks left are listed as not started, under the names they would have had.
+    for (size_t i = 0; i <= request.rows.size(); ++i) {
         const bool hidden = i == 0;
         if (hidden ? !ripHidden : !request.rows[i - 1].checked)
             continue;
-        if (context.stopRequested()) {
-            stopped = true;
-            break;
-        }
+        stopped = stopped || context.stopRequested();
         TrackJob& job = *jobs.emplace_back(std::make_unique<TrackJob>());
         job.report.row = int(i) - 1;
         if (i > tracks.size()) {
@@ -404,12 +421,17 @@ CdRunReport startCdConvert(const CdRipRequest& request, JobContext& context)
         const QString named = convert::expandNameTemplate(nameTemplate, fields);
         job.name = !named.isEmpty() ? convert::OutputName::ofPath(QString(), named)
                                     : convert::OutputName::ofFileName((hidden ? QStringLiteral("Track 0") : row.text) + extension);
+        job.report.shownPath = namer.firstName(job.name, extension);
+        if (stopped) {
+            job.outcome.result = RipResult::NotStarted;
+            continue;
+        }
         job.temporary = namer.reserveTemporary(job.name, extension, &why);
         if (job.temporary.isEmpty()) {
+            job.report.shownPath.clear();   // refused before it began: the message says why
             job.outcome.messages.append({why});
             continue;
         }
-        job.report.shownPath = namer.firstName(job.name, extension);
         job.tags = {track.number, int(tracks.size()), fields.title, fields.artist, disc.title};
         if (release) {
             job.tags.album = release->title;
@@ -432,7 +454,7 @@ CdRunReport startCdConvert(const CdRipRequest& request, JobContext& context)
                               ? ripTrackToWav(read, job.temporary, job.report.shownPath, track.frames(), *job.slot)
                               : ripTrackToFile(read, job.temporary, job.report.shownPath, track.frames(),
                                                request.format, request.qualities, *job.slot);
-            finishTrack(job, job.outcome);
+            endTrack(job, job.outcome);
             stopped = job.outcome.result == RipResult::Stopped;
             continue;
         }
@@ -447,7 +469,7 @@ CdRunReport startCdConvert(const CdRipRequest& request, JobContext& context)
         }
         job.encoder = std::make_unique<Mp3TrackEncoder>(
             job.temporary, job.report.shownPath, track.frames(), *job.slot,
-            [&finishTrack, &job](TrackOutcome& outcome) { finishTrack(job, outcome); }, request.insideEncoderCall);
+            [&endTrack, &job](TrackOutcome& outcome) { endTrack(job, outcome); }, request.insideEncoderCall);
         if (!job.encoder->start(config)) {
             collect(job);
             continue;
@@ -464,7 +486,8 @@ CdRunReport startCdConvert(const CdRipRequest& request, JobContext& context)
     for (const std::unique_ptr<TrackJob>& job : jobs) {
         job->report.result = job->outcome.result;
         report.messages += job->outcome.messages;
-        (job->outcome.result == RipResult::Complete ? report.complete : report.failed) += 1;
+        if (job->outcome.result != RipResult::NotStarted)
+            (job->outcome.result == RipResult::Complete ? report.complete : report.failed) += 1;
         if (!job->report.output.isEmpty()) {
             report.outputs << job->report.output;
             if (job->outcome.result == RipResult::Stopped)

@@ -50,9 +50,8 @@ ReadSettings readSettingsOf(const settings::ReadOptions& options);
 QString trackFilePath(const QString& folder, const QString& rowText, const QString& extension);
 
 // What names a ripped track: its number and the disc's CD-Text (album, album artist, the track's
-// performer or else the disc's), and as title the row's text when Rename gave it one (it is neither
-// "Track n" nor the title made a file name, as naming the row from the disc or a release makes it),
-// else the track's CD-Text title.
+// performer or else the disc's), and as title the row's title when it was given one, else the track's
+// CD-Text title.
 // With a looked-up release, its track (the audioIndex-th audio track of the disc, from 0) gives title,
 // artist, album, album artist, year and disc in place of the CD-Text.
 convert::NameFields trackNameFields(const TrackRow& row, int number, const cdrom::DiscText& disc,
@@ -96,7 +95,7 @@ struct CdRipRequest {
 struct TrackReport {
     int row = -1;            // in the request, from 0; -1 for the hidden track
     QString shownPath;       // the final name it was extracted under, as the user was shown it
-    QString output;          // the file kept under its final name; empty when none
+    QString output;          // the file kept (under its final name unless a stop cut it); empty when none
     RipResult result = RipResult::Failed;
     int number = 0;          // the disc's track number; 0 for the hidden track before track 1
     uint32_t pregap = 0;     // frames of INDEX 00
@@ -120,10 +119,12 @@ struct CdRunReport {
     int complete = 0;
     int failed = 0;
     bool stopped = false;              // a stop request ended the run
-    QStringList outputs;               // the files kept, under their final names, in track order
-    QString unfinished;                // of those, the one whose track a stop cut short; empty when none
+    QStringList outputs;               // the files kept, in track order
+    QString unfinished;                // of those, the one whose track a stop cut short, under a name that
+                                       // says it is incomplete; empty when none
     QVector<RipMessage> messages;      // what went wrong, in the order of the tracks
-    QVector<TrackReport> tracks;       // every checked row that was tried, in order (the hidden track first)
+    QVector<TrackReport> tracks;       // every checked row, in order (the hidden track first); those a stop
+                                       // left are NotStarted
     HiddenTrack hiddenTrack;
     ReadSettings read;                 // as the request gave it
     uint32_t discCrc = 0;              // the CUETools database's CRC of the disc's audio
@@ -153,9 +154,10 @@ uint32_t hiddenTrackFrames(const std::vector<cdrom::Track>& tracks);
 // row i (from 1) - the disc's i-th track - into MP3 files with the encoder values' configuration or into
 // WAV, FLAC, Opus or M4A files (FLAC, Opus and M4A encoded on the reading thread, EncodedTrack.h), until a stop. A data track is refused with a message. Each track is written under a
 // temporary name and gets the row's name ("Track 1.wav", or "Track 1 (2).wav" when that is taken), with
-// its tag, once it is kept; a track that fails leaves nothing. The track a stop cut short is kept the
-// same way and named in the report's unfinished: deleting it is the caller's to ask. The log, the cue
-// sheet and the cover file (when asked for) go into the tracks' folder.
+// its tag, once it is kept; a track that fails leaves nothing. The track a stop cut short is finished
+// (true headers and length) and, when it holds audio, kept as "Track 1 (incomplete).wav" and named in
+// the report's unfinished: deleting it is the caller's to ask. The log, the cue sheet and the
+// cover file (when asked for) go into the tracks' folder.
 CdRunReport startCdConvert(const CdRipRequest& request, JobContext& context);
 
 } // namespace tonvera::cd

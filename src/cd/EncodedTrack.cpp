@@ -24,6 +24,7 @@ public:
         m_observer.progress(double(m_written) / double(m_frames));
         return true;
     }
+    uint32_t written() const { return m_written; }
 
 private:
     AudioFile& m_writer;
@@ -68,6 +69,7 @@ TrackOutcome ripTrackToFile(const TrackRead& read, const QString& path, const QS
         outcome.messages.append({QStringLiteral("Could not write %1: %2").arg(shown, writer.errorString())});
         return outcome;
     }
+    outcome.framesWritten = sink.written();
     outcome.result = how == ReadEnd::Done ? RipResult::Complete : how == ReadEnd::Stopped ? RipResult::Stopped
                                                                                          : RipResult::Failed;
     return outcome;

@@ -83,6 +83,8 @@ QString trackVerdict(const TrackReport& track)
         return QStringLiteral("failed");
     if (track.result == RipResult::Stopped)
         return QStringLiteral("stopped");
+    if (track.result == RipResult::NotStarted)
+        return QStringLiteral("not ripped, the rip was stopped before it");
     if (track.checks.damaged())
         return QStringLiteral("damaged at ") + framePosition(firstDamage(track.checks));
     if (track.number == 0)
@@ -170,8 +172,13 @@ QByteArray ripLogText(const CdRipRequest& request, const cdrom::Drive& drive, co
     for (const TrackReport& track : report.tracks) {
         const TrackChecks& c = track.checks;
         lines << QString() << QStringLiteral("Track %1").arg(track.number, 2, 10, QLatin1Char('0'));
-        lines << QStringLiteral("  File: %1").arg(track.output.isEmpty() ? QStringLiteral("(none)") : pathBesideTracks(report, track.output))
-              << QStringLiteral("  Pre-gap: %1").arg(framePosition(track.pregap))
+        lines << QStringLiteral("  File: %1").arg(track.output.isEmpty() ? QStringLiteral("(none)") : pathBesideTracks(report, track.output));
+        if (track.result == RipResult::NotStarted) {
+            lines << QStringLiteral("  Result: %1").arg(trackVerdict(track));
+            ++failed;
+            continue;
+        }
+        lines << QStringLiteral("  Pre-gap: %1").arg(framePosition(track.pregap))
               << QStringLiteral("  Peak level: %1").arg(percent(c.peak))
               << QStringLiteral("  Copy CRC: %1").arg(discid::hex8(c.copyCrc));
         if (c.tested)

@@ -146,6 +146,7 @@ TrackOutcome ripTrackToWav(const TrackRead& read, const QString& path, const QSt
         sink.check(file.rewriteWavHeader(sink.writtenBytes()));
     sink.check(file.close());
     outcome.result = sink.failed() ? RipResult::Failed : resultOf(how);
+    outcome.framesWritten = sink.writtenBytes() / cdrom::FrameBytes;
     return outcome;
 }
 
@@ -290,6 +291,7 @@ void Mp3TrackEncoder::run()
         if (!guarded(encode) || !(ok = writeOutput()))
             break;
         encoded += block.frames;
+        m_outcome.framesWritten = encoded;
         m_observer.progress(double(encoded) / double(m_frames));
     }
     if (ok) {

@@ -31,6 +31,7 @@ enum class RipResult {
     Complete,   // every frame of the range is in the file
     Stopped,    // a stop ended the track: the file holds the frames read so far, as a complete file
     Failed,     // the file could not be written, a read kept failing, or an error ended the track
+    NotStarted, // a stop ended the run before the track was begun: nothing was read
 };
 
 enum class MessageKind {
@@ -46,6 +47,7 @@ struct RipMessage {
 struct TrackOutcome {
     RipResult result = RipResult::Failed;
     QVector<RipMessage> messages;   // in the order met
+    uint32_t framesWritten = 0;     // CD frames the file holds
 };
 
 // Where a track's frames go, block by block, from the reading thread.

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 #include <vector>
 
 namespace tonvera::cd {
@@ -15,6 +17,9 @@ struct TrackRow {
     QString lengthText;
     bool checked = false;
     QString result = QString();   // what the last rip made of the track: "accurate (...)", "damaged at ..."
+    // The title the track was given (Rename, the disc's CD-Text, a release), as given: its tag's title.
+    // text is its form as a file name. None while the row is the disc's own "Track n".
+    std::optional<QString> title = std::nullopt;
 };
 
 // One entry per drive, in the order of cdrom::listDrives(): the name of each.

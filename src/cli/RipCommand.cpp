@@ -274,7 +274,7 @@ int runRip(const QStringList& args)
     TerminalRip terminal;
     cd::CdRunReport report = cd::startCdConvert(request, terminal);
     terminal.finish();
-    static const char* const words[] = {"extracted", "stopped", "failed"};
+    static const char* const words[] = {"extracted", "stopped", "failed", "not ripped, the rip was stopped before it"};
     bool suspect = false;
     for (const cd::TrackReport& track : report.tracks) {
         if (track.shownPath.isEmpty())
@@ -285,8 +285,8 @@ int runRip(const QStringList& args)
         else
             std::printf("%s: %s\n", qPrintable(track.shownPath), words[int(track.result)]);
         if (!track.output.isEmpty() && track.output != track.shownPath)
-            std::printf("%s: saved as %s, the first name was taken\n", qPrintable(track.shownPath),
-                        qPrintable(track.output));
+            std::printf("%s: saved as %s, %s\n", qPrintable(track.shownPath), qPrintable(track.output),
+                        track.result == cd::RipResult::Stopped ? "as far as it was read" : "the first name was taken");
     }
     if (report.hiddenTrack.status == cd::HiddenTrack::Silent || report.hiddenTrack.status == cd::HiddenTrack::Unreadable)
         std::printf("Hidden track one audio: %s\n", qPrintable(cd::hiddenTrackText(report.hiddenTrack)));

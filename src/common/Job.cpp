@@ -1,6 +1,7 @@
 #include "common/Job.h"
 
 #include <QMetaObject>
+#include <QTimer>
 #include <algorithm>
 #include <system_error>
 #include <vector>
@@ -128,15 +129,6 @@ JobProgress JobContext::take()
 
 void JobContext::changed()
 {
-    if (m_deliveryPending.load())
-        return;
-    {
-        const std::lock_guard lock(m_mutex);
-        const auto now = std::chrono::steady_clock::now();
-        if (now - m_lastDelivery < DeliveryInterval)
-            return;
-        m_lastDelivery = now;
-    }
     if (!m_deliveryPending.exchange(true))
         m_notify();
 }
@@ -163,6 +155,7 @@ bool JobRunner::start(Body body)
         m_thread.join();
     m_token = CancelToken();
     m_last = JobProgress();
+    m_lastDelivery = {};
     // What a body posts is marked with its run, so that a late post of an earlier run changes nothing.
     const quint64 run = ++m_run;
     m_context = std::make_unique<JobContext>(m_token, [this, run] {
@@ -188,6 +181,14 @@ void JobRunner::deliver(quint64 run)
 {
     if (run != m_run || !m_context)
         return;
+    // Too soon after the last: the change waits (and gathers the ones after it) until the interval is over.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastDelivery < DeliveryInterval) {
+        QTimer::singleShot(std::chrono::ceil<std::chrono::milliseconds>(m_lastDelivery + DeliveryInterval - now), this,
+                           [this, run] { deliver(run); });
+        return;
+    }
+    m_lastDelivery = now;
     m_last = m_context->take();
     emit progressed(m_last);
 }

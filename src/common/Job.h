@@ -3,8 +3,9 @@
 // A job's body runs on a worker thread of its own and meets the rest of the program only through its
 // JobContext: it reads nothing but the request it was given (taken whole when it starts), reports
 // progress into the context, and polls the context's cancel token after every block. The JobRunner, an
-// object of the window's thread, hands the progress on as one queued signal, at most every 50 ms and
-// always once more at the end, so deliveries stay in order and a fast job cannot flood the window.
+// object of the window's thread, hands the progress on as one queued signal, at most every 50 ms, with
+// the last change always delivered (also when nothing follows it) and once more at the end, so
+// deliveries stay in order and a fast job cannot flood the window.
 // A body has no result: it fills a report that its caller owns and reads after finished().
 // Questions to the user are asked after the job, from what its report says, never from inside it.
 #pragma once
@@ -74,7 +75,8 @@ public:
 
     JobProgress snapshot() const;
     // For the one who delivers: the snapshot, after which the pieces begun start afresh and the next
-    // change may ask for a delivery again.
+    // change asks for a delivery again. notify is called once for the first change after a take(): the
+    // deliverer takes when it likes (and must take once it was asked), so no change is left behind.
     JobProgress take();
 
 private:
@@ -86,8 +88,7 @@ private:
     std::function<void()> m_notify;
     mutable std::mutex m_mutex;
     JobProgress m_progress;
-    std::atomic<bool> m_deliveryPending{false};
-    std::chrono::steady_clock::time_point m_lastDelivery{};
+    std::atomic<bool> m_deliveryPending{false};   // notified, not yet taken
 };
 
 // Runs one body at a time on a worker thread; lives on the window's thread, where its signals arrive.
@@ -125,6 +126,7 @@ private:
     std::thread m_thread;
     CancelToken m_token;
     JobProgress m_last;
+    std::chrono::steady_clock::time_point m_lastDelivery{};   // of this run's last progressed()
     QString m_error;
     bool m_running = false;
     quint64 m_run = 0;   // counts the bodies started

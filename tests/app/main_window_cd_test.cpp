@@ -178,8 +178,13 @@ TEST(MainWindowCdRun, DriveStaysDuringTheRunAndExitStopsIt)
         EXPECT_FALSE(form.cdRun());
         EXPECT_TRUE(testtools::child<QComboBox>(form, "DriveList")->isEnabled());
         EXPECT_EQ(modals, 0);
-        EXPECT_EQ(QDir(out).entryList(QDir::Files, QDir::Name), QStringList({"Rip.log", "Track 1.mp3"}));   // cut short, kept, logged
-        EXPECT_LT(probe(out + "/Track 1.mp3").durationSec, 100);
+        // Cut short (in its test read or its copy): kept as far as it was copied, as incomplete, and logged.
+        const QStringList kept = QDir(out).entryList(QDir::Files, QDir::Name);
+        EXPECT_TRUE(kept == QStringList{"Rip.log"} || kept == QStringList({"Rip.log", "Track 1 (incomplete).mp3"}))
+            << kept.join(", ").toStdString();
+        if (kept.size() == 2) {
+            EXPECT_LT(probe(out + "/Track 1 (incomplete).mp3").durationSec, 100);
+        }
     }
     tonvera::widgets::setModalHandlerForTesting({});
     qunsetenv("TONVERA_DISC_IMAGES");

@@ -5,6 +5,8 @@
 #include "support/Tools.h"
 
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <csignal>
 #include <cstring>
@@ -222,7 +224,8 @@ TEST_F(CdRun, Mp3TracksEncodedWhileTheNextAreReadComeOutWholeAndInPlace)
 }
 
 // A stop during the second of four checked tracks: the first is whole, the second ends after the block in
-// hand and is kept under its name as the report's unfinished file, the third and fourth are not begun.
+// hand and is kept, finished, as "Track 2 (incomplete)" (never under its final name) and named as the
+// report's unfinished file; the third and fourth are listed as not started.
 TEST_F(CdRun, AStopDuringTheSecondOfFourTracksEndsTheRunAndNamesTheUnfinishedFile)
 {
     openDisc({30, 600, 30, 30}, FrameContent::Tones);
@@ -234,17 +237,105 @@ TEST_F(CdRun, AStopDuringTheSecondOfFourTracksEndsTheRunAndNamesTheUnfinishedFil
         const CdRunReport report = startCdConvert(request(4, {1, 2, 3, 4}, mp3, out), stopping);
         EXPECT_TRUE(report.stopped);
         EXPECT_EQ(report.complete, 1);
-        EXPECT_EQ(report.unfinished, out + "/Track 2" + extension);
-        EXPECT_EQ(report.outputs, QStringList({out + "/Track 1" + extension, out + "/Track 2" + extension}));
-        EXPECT_EQ(report.tracks.size(), 2);
-        EXPECT_EQ(files(out), QStringList({"Track 1" + extension, "Track 2" + extension}));
+        EXPECT_EQ(report.failed, 1);
+        const QString cut = out + "/Track 2 (incomplete)" + extension;
+        EXPECT_EQ(report.unfinished, cut);
+        EXPECT_EQ(report.outputs, QStringList({out + "/Track 1" + extension, cut}));
+        ASSERT_EQ(report.tracks.size(), 4);
+        EXPECT_EQ(report.tracks[1].result, RipResult::Stopped);
+        EXPECT_EQ(report.tracks[1].shownPath, out + "/Track 2" + extension);
+        for (int t : {2, 3}) {
+            EXPECT_EQ(report.tracks[t].result, RipResult::NotStarted) << t;
+            EXPECT_EQ(report.tracks[t].shownPath, out + QStringLiteral("/Track %1").arg(t + 1) + extension);
+            EXPECT_TRUE(report.tracks[t].output.isEmpty());
+        }
+        EXPECT_EQ(files(out), QStringList({"Track 1" + extension, "Track 2 (incomplete)" + extension}));
         EXPECT_NEAR(testtools::probe(out + "/Track 1" + extension).durationSec, 0.4, 0.06);
-        // The second holds its first block, as a complete file.
-        EXPECT_NEAR(testtools::probe(out + "/Track 2" + extension).durationSec, 26 / 75.0, 0.06) << mp3;
+        // The second holds its first block, as a complete file whose headers give its true length.
+        EXPECT_EQ(testtools::decodeWithFfmpeg(cut).size(), 26 * 588 * 2) << mp3;
         if (!mp3) {
-            EXPECT_EQ(testtools::wavData(testtools::readFile(out + "/Track 2.wav")).size(), 26 * 2352);
+            EXPECT_EQ(testtools::wavData(testtools::readFile(cut)).size(), 26 * 2352);
         }
     }
+}
+
+// A stop before any audio of the track was copied (in a secure rip's test read) keeps nothing of it: no
+// file of an empty stream passed off as the track.
+TEST_F(CdRun, AStopBeforeTheCopyKeepsNothingOfTheTrack)
+{
+    openDisc({30, 600}, FrameContent::Tones);
+    for (const bool mp3 : {false, true}) {
+        const QString out = path(mp3 ? "mp3" : "wav");
+        const QString extension = mp3 ? ".mp3" : ".wav";
+        RunContext stopping;
+        stopping.stopWhen = [](const tonvera::JobProgress& p) { return p.status == "track 2, test read"; };
+        CdRipRequest secure = request(2, {1, 2}, mp3, out);
+        secure.read.mode = ReadMode::Secure;
+        const CdRunReport report = startCdConvert(secure, stopping);
+        EXPECT_TRUE(report.stopped);
+        EXPECT_TRUE(report.unfinished.isEmpty());
+        ASSERT_EQ(report.tracks.size(), 2);
+        EXPECT_EQ(report.tracks[1].result, RipResult::Stopped);
+        EXPECT_TRUE(report.tracks[1].output.isEmpty());
+        EXPECT_EQ(report.outputs, QStringList{out + "/Track 1" + extension});
+        EXPECT_EQ(files(out), QStringList{"Track 1" + extension}) << mp3;
+    }
+}
+
+// Ripped MP3 tracks carry LAME's Info tag (the Xing tag at a VBR quality): decoders trim the encoder's
+// delay and padding and give exactly the CD track's samples, so tracks played one after another join
+// without a gap.
+TEST_F(CdRun, Mp3TracksDecodeToExactlyTheTrackLength)
+{
+    openDisc({100, 37}, FrameContent::Tones);
+    for (const bool vbr : {false, true}) {
+        const QString out = path(vbr ? "vbr" : "cbr");
+        CdRipRequest mp3 = request(2, {1, 2}, true, out);
+        if (vbr)
+            mp3.qualities.mp3Vbr = 4;
+        const CdRunReport report = startCdConvert(mp3, context);
+        ASSERT_EQ(report.complete, 2);
+        for (const auto& [name, frames] : {std::pair{"Track 1.mp3", 100}, std::pair{"Track 2.mp3", 37}}) {
+            const QString file = out + "/" + name;
+            EXPECT_EQ(testtools::decodeWithFfmpeg(file).size(), frames * 588 * 2) << name << vbr;
+            const testtools::ToolResult mode = testtools::run("/usr/bin/python3", {"-c",
+                "import sys; from mutagen.mp3 import MP3; print(MP3(sys.argv[1]).info.bitrate_mode)", file});
+            EXPECT_EQ(mode.out.trimmed(), vbr ? "BitrateMode.VBR" : "BitrateMode.CBR") << mode.err.toStdString();
+        }
+    }
+}
+
+// Rows name the disc's tracks by their place in the list ("Track 1"...): on a disc whose first track is
+// 3 they are still the disc's own names, and the CD-Text titles name and tag the tracks. A title given to
+// a row (Rename) names the file in its file-name form and tags the track as given.
+TEST_F(CdRun, TitlesComeFromTheDiscAlsoWhenItsFirstTrackIsNotOne)
+{
+    openDisc({30, 30, 30}, FrameContent::Tones);
+    QByteArray sheet = testtools::readFile(cue);
+    sheet.replace("TRACK 03 AUDIO\n", "TRACK 05 AUDIO\n    TITLE \"Song Five\"\n");
+    sheet.replace("TRACK 02 AUDIO\n", "TRACK 04 AUDIO\n    TITLE \"Song Four\"\n");
+    sheet.replace("TRACK 01 AUDIO\n", "TRACK 03 AUDIO\n    TITLE \"Song Three\"\n");
+    ASSERT_TRUE(testtools::writeFile(cue, sheet));
+    ASSERT_TRUE(drive.open(driveIndex));
+    ASSERT_EQ(drive.tracks().front().number, 3);
+    const QString out = path("out");
+    CdRipRequest titled = request(3, {1, 2, 3}, false, out);
+    titled.rows = trackRows(drive);
+    for (TrackRow& row : titled.rows)
+        row.checked = true;
+    titled.rows[2].text = "AC_DC";
+    titled.rows[2].title = "AC/DC";
+    titled.nameTemplate = "%track% %title%";
+    const CdRunReport report = startCdConvert(titled, context);
+    ASSERT_EQ(report.complete, 3);
+    EXPECT_EQ(files(out), QStringList({"03 Song Three.wav", "04 Song Four.wav", "05 AC_DC.wav"}));
+    const auto title = [](const QString& file) {
+        return QJsonDocument::fromJson(testtools::run("/usr/bin/python3",
+                                                      {TONVERA_SOURCE_DIR "/tests/tags/mutagen_dump.py", file}).out)
+            .object()["title"].toString();
+    };
+    EXPECT_EQ(title(out + "/03 Song Three.wav"), "Song Three");
+    EXPECT_EQ(title(out + "/05 AC_DC.wav"), "AC/DC");
 }
 
 // What goes wrong is reported from the worker in the run's messages, in the order of the tracks, and

@@ -106,7 +106,8 @@ TEST_F(ProgressWindowRun, CancelInTheWindowAsksAfterTheRunAndActsOnTheAnswer)
     openDisc({30, 9000, 30, 30}, testtools::FrameContent::Tones);
     QWidget owner;
     const std::pair<const char*, QStringList> cases[] = {
-        {"cdtomp3", {"Track 1.mp3", "Track 2.mp3"}}, {"Label6", {"Track 1.mp3"}}, {"Image13", {"Track 1.mp3", "Track 2.mp3"}}};
+        {"cdtomp3", {"Track 1.mp3", "Track 2 (incomplete).mp3"}}, {"Label6", {"Track 1.mp3"}},
+        {"Image13", {"Track 1.mp3", "Track 2 (incomplete).mp3"}}};
     for (const auto& [answer, files] : cases) {
         const QString out = path(answer);
         CdRunWindows windows(request(4, {1, 2, 3, 4}, true, out), &owner);
@@ -134,7 +135,7 @@ TEST_F(ProgressWindowRun, CancelInTheWindowAsksAfterTheRunAndActsOnTheAnswer)
         EXPECT_FALSE(window->isVisible());
         ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 60000)) << answer;
         EXPECT_TRUE(askedAfterTheRun) << answer;
-        EXPECT_EQ(unfinishedWhenAsked, out + "/Track 2.mp3") << answer;
+        EXPECT_EQ(unfinishedWhenAsked, out + "/Track 2 (incomplete).mp3") << answer;
         EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name), files) << answer;
         EXPECT_LT(testtools::probe(out + "/Track 1.mp3").durationSec, 1.0);
         EXPECT_FALSE(windows.window());   // unloaded after the run
@@ -167,7 +168,8 @@ TEST_F(ProgressWindowRun, ErrorsAreShownInMessageBoxesAfterTheRun)
                                   QCoreApplication::applicationName() + ": Track 3 is not on the disc."}));
 }
 
-// A program that is ending stops the run and waits for it without asking: the track cut short is kept.
+// A program that is ending stops the run and waits for it without asking: the track cut short is kept,
+// under a name that says it is incomplete.
 TEST_F(ProgressWindowRun, EndingTheRunAsksNothingAndKeepsTheFile)
 {
     openDisc({9000}, testtools::FrameContent::Tones);
@@ -187,8 +189,9 @@ TEST_F(ProgressWindowRun, EndingTheRunAsksNothingAndKeepsTheFile)
     EXPECT_EQ(finished.count(), 1);
     tonvera::widgets::setModalHandlerForTesting({});
     EXPECT_EQ(modals, 0);
-    EXPECT_EQ(windows.report().unfinished, dir.filePath("Track 1.mp3"));
-    EXPECT_LT(testtools::probe(dir.filePath("Track 1.mp3")).durationSec, 100);
+    EXPECT_EQ(windows.report().unfinished, dir.filePath("Track 1 (incomplete).mp3"));
+    EXPECT_LT(testtools::probe(dir.filePath("Track 1 (incomplete).mp3")).durationSec, 100);
+    EXPECT_FALSE(QFile::exists(dir.filePath("Track 1.mp3")));
 }
 
 // A run ends with its summary beside the owner: the files written and the time taken. It stays until

@@ -103,32 +103,63 @@ TEST(CliSignals, AKilledRunLeavesNothingUnderAFinalName)
     }
 }
 
-TEST(CliSignals, TerminatedRipKeepsTheTrackWithATrueHeader)
+// A terminated rip keeps the track in hand only as far as its audio was copied: finished, with headers
+// that give its true length, and named as incomplete, never under its final name. A track stopped in a
+// secure rip's test read holds no audio and leaves nothing. The log names every track with its outcome.
+TEST(CliSignals, TerminatedRipKeepsWhatWasCopiedMarkedIncomplete)
 {
     QTemporaryDir dir;
-    const QString cue = writeCueBin(dir.path(), "disc", {75 * 600}, FrameContent::Counter);
-    const QString out = dir.filePath("out");
-    QProcess process;
-    // Burst: the copy is written as it is read (Secure writes nothing before its test read has ended).
-    startWriting(process, {"rip", "--image", cue, "--format", "wav", "--mode", "burst", "--out", out}, out);
-    signalStopped(process, SIGTERM);
-    ASSERT_TRUE(process.waitForFinished(60000));
-    EXPECT_EQ(process.exitCode(), 1);
-    ASSERT_EQ(visibleFiles(out), QStringList({"Rip.log", "Track 1.wav"}));
-    const QByteArray wav = readFile(out + "/Track 1.wav");
-    ASSERT_GT(wav.size(), 44);
-    const auto le32 = [&](int at) {
-        return quint32(uchar(wav[at])) | quint32(uchar(wav[at + 1])) << 8 | quint32(uchar(wav[at + 2])) << 16
-             | quint32(uchar(wav[at + 3])) << 24;
+    const QString cue = writeCueBin(dir.path(), "disc", {75 * 600, 75 * 10}, FrameContent::Counter);
+    const struct {
+        const char* format;
+        const char* mode;
+        const char* kept;   // empty: nothing of the track
+    } cases[] = {
+        // Burst: the copy is written as it is read.
+        {"wav", "burst", "Track 1 (incomplete).wav"},
+        {"mp3", "burst", "Track 1 (incomplete).mp3"},
+        // Secure: a signal met in the test read, before any audio was copied.
+        {"mp3", "secure", ""},
     };
-    // The header says what the file holds: the data chunk's size is the frames written, the RIFF size
-    // covers the file (with the track's tag chunk after the data).
-    const QByteArray data = wavData(wav);
-    EXPECT_EQ(le32(40), quint32(data.size()));
-    EXPECT_EQ(data.size() % 2352, 0);
-    EXPECT_GT(data.size(), 0);
-    EXPECT_LT(data.size(), 75 * 600 * 2352);
-    EXPECT_EQ(le32(4), quint32(wav.size() - 8));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " " + c.mode);
+        const QString out = dir.filePath(QStringLiteral("%1-%2").arg(c.format, c.mode));
+        QProcess process;
+        startWriting(process, {"rip", "--image", cue, "--format", c.format, "--mode", c.mode, "--out", out}, out);
+        signalStopped(process, SIGTERM);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), 1);
+        EXPECT_TRUE(hiddenFiles(out).isEmpty());
+        const QString kept = QString::fromLatin1(c.kept);
+        EXPECT_EQ(visibleFiles(out), kept.isEmpty() ? QStringList{"Rip.log"} : QStringList({"Rip.log", kept}));
+        const QByteArray log = readFile(out + "/Rip.log");
+        EXPECT_TRUE(log.contains("Track 01\n  File: " + (kept.isEmpty() ? QByteArray("(none)") : kept.toUtf8()) + "\n"))
+            << log.toStdString();
+        EXPECT_TRUE(log.contains("  Result: stopped\n"));
+        EXPECT_TRUE(log.contains("Track 02\n  File: (none)\n  Result: not ripped, the rip was stopped before it\n"));
+        if (kept.isEmpty())
+            continue;
+        // What ffmpeg decodes is exactly the CD frames written, with no error.
+        const ToolResult decoded = run("ffmpeg", {"-v", "error", "-i", out + "/" + kept, "-f", "s16le", "-"});
+        EXPECT_EQ(decoded.exitCode, 0);
+        EXPECT_TRUE(decoded.err.isEmpty()) << decoded.err.toStdString();
+        EXPECT_EQ(decoded.out.size() % 2352, 0);
+        EXPECT_GT(decoded.out.size(), 0);
+        EXPECT_LT(decoded.out.size(), 75 * 600 * 2352);
+        if (QString(c.format) != "wav")
+            continue;
+        const QByteArray wav = readFile(out + "/" + kept);
+        const auto le32 = [&](int at) {
+            return quint32(uchar(wav[at])) | quint32(uchar(wav[at + 1])) << 8 | quint32(uchar(wav[at + 2])) << 16
+                 | quint32(uchar(wav[at + 3])) << 24;
+        };
+        // The header says what the file holds: the data chunk's size is the frames written, the RIFF size
+        // covers the file (with the track's tag chunk after the data).
+        const QByteArray data = wavData(wav);
+        EXPECT_EQ(le32(40), quint32(data.size()));
+        EXPECT_TRUE(data == decoded.out);
+        EXPECT_EQ(le32(4), quint32(wav.size() - 8));
+    }
 }
 
 TEST(CliSignals, ATruncatedSourceIsConvertedWithAWarning)

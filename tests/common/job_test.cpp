@@ -97,6 +97,32 @@ TEST(JobRunner, CancelStopsTheBodyAndADestroyedRunnerWaitsForIt)
     EXPECT_EQ(finished.count(), 1) << "finished once, not again from the queued end";
 }
 
+// A change right after a delivery, with nothing after it for long (a secure test read, a look-up), still
+// reaches the window while the body runs on.
+TEST(JobRunner, TheLastChangeArrivesAlsoWhenItFollowsADeliveryClosely)
+{
+    JobRunner runner;
+    QSignalSpy finished(&runner, &JobRunner::finished);
+    std::atomic<bool> firstSeen{false}, release{false};
+    QObject::connect(&runner, &JobRunner::progressed, [&](const JobProgress& p) {
+        firstSeen = firstSeen || p.status == "first";
+    });
+    const auto waitFor = [](const std::atomic<bool>& flag, JobContext& context) {
+        while (!flag && !context.stopRequested())
+            std::this_thread::yield();
+    };
+    ASSERT_TRUE(runner.start([&](JobContext& context) {
+        context.status(QStringLiteral("first"));
+        waitFor(firstSeen, context);   // delivered: the next change comes within the interval
+        context.status(QStringLiteral("last"));
+        waitFor(release, context);
+    }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return runner.progress().status == "last"; }, 5000));
+    EXPECT_TRUE(runner.isRunning()) << "delivered while the body runs, not only at its end";
+    release = true;
+    ASSERT_TRUE(finished.wait(10000));
+}
+
 TEST(JobContext, ItemsFromSeveralThreadsAddUpToTheWholeJob)
 {
     std::atomic<int> notified{0};

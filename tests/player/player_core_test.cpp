@@ -1,8 +1,13 @@
 // The player core against the real sound server: what reaches the null sink is recorded and measured.
 #include "PlayerTestSupport.h"
+#include "components/audiooutput/AudioOutput.h"
 #include "tools/player/Player.h"
 
 #include <QTest>
+
+#include <cmath>
+#include <functional>
+#include <utility>
 
 using namespace playertest;
 using tonvera::player::Player;
@@ -202,4 +207,78 @@ TEST(PlayerCore, NoPictureWithinTheLastFramesOfAFile)
     EXPECT_TRUE(player.pictureSamples(44100 - 1023).isEmpty());
     player.stop();
     EXPECT_TRUE(player.pictureSamples(0).isEmpty());
+}
+
+namespace {
+
+using tonvera::audiooutput::AudioOutput;
+using tonvera::audiooutput::SampleSource;
+using tonvera::audiooutput::SourceBlock;
+using tonvera::audiooutput::SourceError;
+
+// A source whose every read fails, and one of endless quiet tone.
+struct FailingSource : SampleSource {
+    qint64 seek(qint64 position, SourceError&) override { return position; }
+    bool read(qint64, SourceBlock&, SourceError& error) override
+    {
+        error = {-1, QStringLiteral("damaged")};
+        return false;
+    }
+};
+struct ToneSource : SampleSource {
+    qint64 next = 0;
+    qint64 seek(qint64 position, SourceError&) override { return next = position; }
+    bool read(qint64 maxFrames, SourceBlock& block, SourceError&) override
+    {
+        block.position = next;
+        block.samples.resize(maxFrames * 2);
+        for (qint64 i = 0; i < maxFrames; ++i)
+            block.samples[2 * i] = block.samples[2 * i + 1] = qint16(1000 * std::sin(0.06 * double(next + i)));
+        next += maxFrames;
+        return true;
+    }
+};
+
+// Does `act` once, on the owner's thread, when the first queued call reaches the output: after the
+// reading thread posted it and before the output handles it.
+struct BeforeQueuedCall : QObject {
+    std::function<void()> act;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MetaCall && act)
+            std::exchange(act, {})();
+        return false;
+    }
+};
+
+} // namespace
+
+// A source's failure that is on its way while the output is closed, or opened on another source, stops
+// nothing and touches nothing of the closed reader.
+TEST(AudioOutputCore, AFailurePostedBeforeACloseIsDroppedAlsoWhenTheNextSourcePlays)
+{
+    REQUIRE_SOUND_SERVER();
+    FailingSource failing;
+    ToneSource tone;
+    for (const bool reopen : {false, true}) {
+        SCOPED_TRACE(reopen ? "opened again" : "closed");
+        AudioOutput output;
+        QSignalSpy failed(&output, &AudioOutput::sourceFailed);
+        BeforeQueuedCall filter;
+        filter.act = [&] {
+            output.close();
+            if (reopen) {
+                ASSERT_TRUE(output.open(44100, 2, &tone));
+                ASSERT_TRUE(output.play(0));
+            }
+        };
+        output.installEventFilter(&filter);
+        ASSERT_TRUE(output.open(44100, 2, &failing)) << output.errorString().toStdString();
+        ASSERT_TRUE(output.play(0));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !filter.act; }, 10000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(failed.count(), 0);
+        EXPECT_EQ(output.isPlaying(), reopen) << "the next source plays on";
+        output.removeEventFilter(&filter);
+    }
 }

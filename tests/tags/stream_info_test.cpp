@@ -5,11 +5,15 @@
 #include "components/audiofile/AudioFile.h"
 #include "components/audioinfo/StreamInfo.h"
 #include "support/Clips.h"
+#include "support/Limits.h"
 #include "support/Tools.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/resource.h>
 
 using namespace testtools;
 using tonvera::AudioFile;
@@ -134,4 +138,42 @@ TEST(StreamInfo, ManyFilesAtOnceWithProgress)
             EXPECT_NEAR(double(lengths[i]), 2000, 30) << i;
         }
     EXPECT_TRUE(readDurations({}).isEmpty());
+}
+
+namespace {
+
+// Bytes of address space the process holds now (VmSize).
+rlim_t addressSpaceInUse()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmSize:"))
+            return rlim_t(line.mid(7).trimmed().split(' ').value(0).toULongLong()) * 1024;
+    return 0;
+}
+
+} // namespace
+
+// Where the system gives no thread (here: no address space for a thread's stack), the lengths are read
+// on the calling thread rather than the program ending.
+TEST(StreamInfo, ManyFilesWithoutAThreadToSpare)
+{
+    if (!memoryLimitsApply())
+        GTEST_SKIP() << "a sanitizer build's address space cannot be limited";
+    QTemporaryDir dir;
+    const QString wav = makeClip(dir.path(), {"one.wav", 44100, 2, 440, 1.0});
+    const QStringList paths{wav, dir.filePath("missing.wav"), wav};
+    // The address space in use and a little more: the heap may grow, no thread's stack fits.
+    const auto readWithoutThreads = [&paths] {
+        const rlim_t limit = addressSpaceInUse() + (2 << 20);
+        const rlimit tight{limit, limit};
+        if (setrlimit(RLIMIT_AS, &tight) != 0)
+            std::_Exit(2);
+        const QVector<qint64> lengths = readDurations(paths, {}, 2);
+        std::_Exit(lengths == QVector<qint64>({1000, -1, 1000}) ? 0 : 1);
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(readWithoutThreads(), ::testing::ExitedWithCode(0), "");
 }

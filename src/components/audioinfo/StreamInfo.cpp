@@ -21,6 +21,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace tonvera::audioinfo {
@@ -544,8 +545,15 @@ QVector<qint64> readDurations(const QStringList& paths, const std::function<void
         }
     };
     std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t)
-        workers.emplace_back(work);
+    for (int t = 0; t < threads; ++t) {
+        try {
+            workers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;   // the system gives no more threads: those it gave read every file
+        }
+    }
+    if (workers.empty())
+        work();   // not one: the calling thread reads them all
     {
         std::unique_lock<std::mutex> lock(mutex);
         while (done < total) {

@@ -57,7 +57,8 @@ private:
 // Playing times in milliseconds of many files, read on `threads` worker threads (0: one per core);
 // -1 for a file that cannot be read. progress(done, total) is called on the calling thread about every
 // 50 ms while the work goes on and once at the end, so a window can update a bar and let events run
-// there; the call returns when every file is read.
+// there; the call returns when every file is read. When the system refuses threads, the ones it gave
+// read every file (none: the calling thread does, with progress at the end only).
 QVector<qint64> readDurations(const QStringList& paths, const std::function<void(int done, int total)>& progress = {},
                               int threads = 0);
 

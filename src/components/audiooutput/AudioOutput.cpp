@@ -330,6 +330,7 @@ bool AudioOutput::open(int rate, int channels, SampleSource* source)
     m_channels = channels;
 
     m_reader = std::make_unique<Reader>();
+    m_reader->generation = m_lastGeneration;   // counts on: a post of an earlier reader matches none of this one's
     m_reader->source = source;
     m_reader->channels = channels;
     m_reader->blockFrames = framesForTime(BlockMs);
@@ -370,6 +371,7 @@ void AudioOutput::close()
         }
         m_reader->wake.notify_one();
         m_reader->thread.join();
+        m_lastGeneration = m_reader->generation;
     }
     m_sink.reset();
     m_queue.reset();
@@ -421,9 +423,12 @@ void AudioOutput::stop()
 
 void AudioOutput::onReaderFailed(quint64 generation, const SourceError& error)
 {
+    // Posted before a close() or by a reader of an earlier open(): not this run's failure.
+    if (!m_playing || !m_reader)
+        return;
     {
         std::lock_guard lock(m_reader->mutex);
-        if (!m_playing || generation != m_reader->generation)
+        if (generation != m_reader->generation)
             return;
     }
     stop();

@@ -140,6 +140,7 @@ private:
 
     std::unique_ptr<SoundSink> m_sink;
     std::unique_ptr<Reader> m_reader;
+    quint64 m_lastGeneration = 0;  // of the last reader closed: the next one counts on from it
     std::unique_ptr<SampleQueue> m_queue;
     QTimer m_ticker;
     QElapsedTimer m_sincePlay;
