@@ -227,7 +227,8 @@ TEST(CliInfo, ChannelsAndLengthsAreWhatTheDecoderDelivers)
 }
 
 // A file in a folder the user may not enter is "permission denied" to every command that opens a file,
-// not "no such file". Root enters every folder: the commands then run as the user nobody.
+// not "no such file". Root enters every folder: the commands then run as the user nobody. (play opens
+// its file as loudness and convert do, but as nobody it cannot reach root's sound server.)
 TEST(CliInfo, AFolderThatCannotBeEnteredIsPermissionDenied)
 {
     QTemporaryDir dir;

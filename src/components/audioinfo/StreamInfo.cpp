@@ -520,7 +520,9 @@ bool readWithTagLib(const FileBytes& bytes, const QString& path, Container conta
             error = QStringLiteral("damaged M4A file: its codec configuration claims %1 channels").arg(exact.codecChannels);
             return false;
         }
-        if (exact.codecChannels > 0)
+        // Beyond two: the sample entry says two by rule. Up to two it is right, and AAC's configuration
+        // may understate what a decoder gives (mono HE-AAC with parametric stereo decodes as stereo).
+        if (exact.codecChannels > 2)
             info.channels = exact.codecChannels;
         const auto codec = static_cast<const TagLib::MP4::Properties*>(props)->codec();
         if (codec != TagLib::MP4::Properties::Unknown)
