@@ -179,6 +179,8 @@ int runConvert(const QStringList& args)
         std::fprintf(stderr, "tonvera-cli: %s: %s\n", qPrintable(f.source), qPrintable(f.reason));
     for (const FileFailure& f : report.warnings)
         std::fprintf(stderr, "tonvera-cli: %s: %s; kept\n", qPrintable(f.source), qPrintable(f.reason));
+    for (const FileFailure& f : report.notices)
+        std::fprintf(stderr, "tonvera-cli: %s: %s\n", qPrintable(f.source), qPrintable(f.reason));
     if (interrupted()) {
         if (!report.keptPartial.isEmpty())
             std::fprintf(stderr, "tonvera-cli: interrupted; kept as far as written: %s\n",

@@ -28,7 +28,7 @@ QJsonObject describe(const QString& path)
         error = tagFile.errorString();
         if (stream.container == audioinfo::Container::Unknown) {
             AudioFile decoder;
-            decoder.openRead(path);
+            decoder.openRead(path, AudioFile::MaxChannels);
             if (decoder.lastResult() >= 0) {
                 error.clear();
                 stream.formatName = decoder.formatName();

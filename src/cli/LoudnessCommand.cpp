@@ -24,6 +24,7 @@ using namespace tonvera::convert;
 struct FileLoudness {
     std::shared_ptr<const loudness::Meter> meter;
     QString error;
+    QString damage;   // a damaged file, measured as far as it could be read
 };
 
 // Every file measured, several at once; in the order given.
@@ -33,7 +34,7 @@ std::vector<FileLoudness> measureAll(const QStringList& files)
     std::atomic<int> next{0};
     const auto work = [&] {
         for (int i = next++; i < files.size(); i = next++)
-            results[size_t(i)].meter = measureFile(files[i], &results[size_t(i)].error);
+            results[size_t(i)].meter = measureFile(files[i], &results[size_t(i)].error, &results[size_t(i)].damage);
     };
     runOnThreads(qBound(1, QThread::idealThreadCount(), int(files.size())), work);
     return results;
@@ -101,10 +102,18 @@ int runLoudness(const QStringList& args)
             o.insert("path", path);
             if (write && !writeReplayGain(path, replayGainFields(path, track, &album), false, &error))
                 error = QStringLiteral("cannot write the ReplayGain tags: %1").arg(error);
+            else if (write && !std::isfinite(track.integrated))
+                error = QStringLiteral("no track gain written: the file is silence, which has no loudness");
             else
                 error.clear();
             if (!json)
                 std::printf("%s: %s\n", qPrintable(terminalSafe(path)), qPrintable(text(track)));
+            if (!results[i].damage.isEmpty()) {
+                someFailed = true;
+                o.insert("damage", results[i].damage);
+                std::fprintf(stderr, "tonvera-cli loudness: %s: %s; measured as far as it could be read\n",
+                             qPrintable(terminalSafe(path)), qPrintable(terminalSafe(results[i].damage)));
+            }
         }
         if (!error.isEmpty()) {
             someFailed = true;

@@ -70,9 +70,24 @@ WriterSetup passSetup(const modes::FileMode& mode, const TargetQualities& qualit
     return setup;
 }
 
+int channelsKept(modes::Target target)
+{
+    switch (target) {
+    case modes::Target::Wav: return AudioFile::MaxChannels;
+    case modes::Target::Flac:
+    case modes::Target::Opus:
+    case modes::Target::M4a: return 8;
+    case modes::Target::Vox: return 1;
+    case modes::Target::Mp3:
+    case modes::Target::Ogg:
+    case modes::Target::Wma: break;
+    }
+    return 2;
+}
+
 namespace {
 
-FileOutcome failed(QString reason) { return {FileOutcome::Failed, QString(), std::move(reason), QString(), nullptr}; }
+FileOutcome failed(QString reason) { return {FileOutcome::Failed, QString(), std::move(reason), QString(), nullptr, QString()}; }
 
 // The writer settings of the pass and of the target's own step.
 void setUpWriter(AudioFile& writer, const WriterSetup& setup, modes::Target target)
@@ -97,6 +112,23 @@ void setUpWriter(AudioFile& writer, const WriterSetup& setup, modes::Target targ
 
 } // namespace
 
+QString damageOf(const AudioFile& reader, qint64 position, const QString& readError)
+{
+    const int rate = qMax(1, reader.sampleRate());
+    const qint64 promised = qMax(reader.length(), reader.promisedLength());
+    QStringList found;
+    if (!readError.isEmpty())
+        found << QStringLiteral("%1 after %2 s").arg(readError).arg(double(position) / rate, 0, 'f', 1);
+    // A length read from a header may be an estimate: only a clear shortfall is named.
+    const qint64 missing = promised - position;
+    if (missing > promised / 20 && missing > rate / 2)
+        found << QStringLiteral("its header promises %1 s, %2 s could be read")
+                     .arg(double(promised) / rate, 0, 'f', 1).arg(double(position) / rate, 0, 'f', 1);
+    if (!reader.damage().isEmpty())
+        found << reader.damage();
+    return found.isEmpty() ? QString() : QStringLiteral("damaged or truncated: %1").arg(found.join(QStringLiteral("; ")));
+}
+
 FileOutcome copyAudio(AudioFile& reader, AudioFile& writer, const QString& output, ConversionObserver& observer,
                       bool keepPartial, loudness::MeterThread* meter)
 {
@@ -113,7 +145,9 @@ FileOutcome copyAudio(AudioFile& reader, AudioFile& writer, const QString& outpu
     const int blockFrames = reader.channels() * reader.sampleRate();
     const qint64 length = reader.length();
     qint64 position = 0;
+    qint64 framesRead = 0;   // the same, not clamped to the length
     bool stopped = false;
+    QString readError;   // a decoding error part-way, which ends the data
     QVector<qint16> block;
     QVector<qint32> wideBlock;
     for (;;) {
@@ -122,10 +156,8 @@ FileOutcome copyAudio(AudioFile& reader, AudioFile& writer, const QString& outpu
         else
             block = reader.readSamples(blockFrames);
         if (reader.lastResult() < 0) {
-            const QString why = reader.errorString();
-            writer.discard();
-            reader.close();
-            return failed(QStringLiteral("read error: %1").arg(why));
+            readError = reader.errorString();
+            break;
         }
         const qint64 frames = (wide ? wideBlock.size() : block.size()) / reader.channels();
         if (frames == 0)
@@ -140,10 +172,17 @@ FileOutcome copyAudio(AudioFile& reader, AudioFile& writer, const QString& outpu
             reader.close();
             return failed(QStringLiteral("write error: %1").arg(why));
         }
-        if (meter)
+        if (meter && wide) {
+            QVector<qint16> narrowed(wideBlock.size());
+            for (qsizetype i = 0; i < wideBlock.size(); ++i)
+                narrowed[i] = qint16(wideBlock[i] >> 8);
+            meter->add(narrowed);
+        } else if (meter) {
             meter->add(block);
+        }
         // Frames count per channel; an estimated Length may be passed, so the position is clamped.
         position = qMin(position + frames, length);
+        framesRead += frames;
         observer.progress(length > 0 ? double(position) / double(length) : 0.0);
         if (observer.stopRequested()) {
             stopped = true;
@@ -152,15 +191,18 @@ FileOutcome copyAudio(AudioFile& reader, AudioFile& writer, const QString& outpu
     }
     const int rate = reader.sampleRate();
     const qint64 promised = qMax(length, reader.promisedLength());
+    const QString damage = damageOf(reader, framesRead, readError);
     if (stopped && !keepPartial) {
         writer.discard();
         reader.close();
-        return {FileOutcome::Cancelled, QString(), QString(), QString(), nullptr};
+        return {FileOutcome::Cancelled, QString(), QString(), QString(), nullptr, QString()};
     }
-    if (position == 0 && promised > 0) {
+    if (framesRead == 0 && (promised > 0 || !readError.isEmpty())) {
         // A damaged source of which nothing could be read: an empty output would pass for a conversion.
         writer.discard();
         reader.close();
+        if (!readError.isEmpty())
+            return failed(QStringLiteral("damaged or truncated: %1").arg(readError));
         return failed(QStringLiteral("nothing could be read: its header promises %1 s of audio")
                           .arg(rate > 0 ? double(promised) / rate : 0.0, 0, 'f', 1));
     }
@@ -170,12 +212,9 @@ FileOutcome copyAudio(AudioFile& reader, AudioFile& writer, const QString& outpu
     if (writer.lastResult() < 0) {
         return failed(QStringLiteral("write error: %1").arg(writer.errorString()));
     }
-    FileOutcome outcome{stopped ? FileOutcome::Cancelled : FileOutcome::Converted, output, QString(), QString(), nullptr};
-    // A length read from a header may be an estimate: only a clear shortfall is named.
-    const qint64 missing = promised - position;
-    if (!stopped && rate > 0 && missing > promised / 20 && missing > rate / 2)
-        outcome.warning = QStringLiteral("damaged or truncated: its header promises %1 s, %2 s could be read")
-                              .arg(double(promised) / rate, 0, 'f', 1).arg(double(position) / rate, 0, 'f', 1);
+    FileOutcome outcome{stopped ? FileOutcome::Cancelled : FileOutcome::Converted, output, QString(), QString(), nullptr, QString()};
+    if (!stopped)
+        outcome.warning = damage;
     return outcome;
 }
 
@@ -193,8 +232,9 @@ FileOutcome convertFile(const modes::FileMode& mode, const WriterSetup& setup, c
     AudioFile reader;
     AudioFile writer;
     setUpWriter(writer, setup, mode.target);
+    const int kept = channelsKept(mode.target);
     const auto openSource = [&] {
-        reader.openRead(source);
+        reader.openRead(source, kept);
         return reader.lastResult() >= 0;
     };
     // The WMA pipeline probes the source before it shows the file in the status line.
@@ -212,7 +252,14 @@ FileOutcome convertFile(const modes::FileMode& mode, const WriterSetup& setup, c
     std::optional<loudness::MeterThread> measuring;
     if (measureLoudness)
         measuring.emplace(reader.sampleRate(), reader.channels(), false);   // ReplayGain needs no range
+    const int sourceChannels = reader.fileChannels();
     FileOutcome outcome = copyAudio(reader, writer, temporary, observer, keepPartial, measuring ? &*measuring : nullptr);
+    if (sourceChannels > qMax(kept, 2))
+        outcome.notice = QStringLiteral("its %1 channels were mixed down to %2: %3 output keeps at most %4")
+                             .arg(sourceChannels)
+                             .arg(kept == 1 ? QStringLiteral("mono") : QStringLiteral("stereo"))
+                             .arg(extension.mid(1).toUpper())
+                             .arg(kept);
     const std::shared_ptr<loudness::Meter> meter = measuring ? measuring->finish() : nullptr;
     if (outcome.output.isEmpty()) {
         QFile::remove(temporary);
@@ -271,6 +318,8 @@ void addToReport(JobReport& report, const QString& source, const FileOutcome& ou
         report.removed.append(source);
     if (!outcome.warning.isEmpty())
         report.warnings.append({source, outcome.warning});
+    if (!outcome.notice.isEmpty() && !outcome.output.isEmpty())
+        report.notices.append({source, outcome.notice});
 }
 
 // The part of source's folder below root ("" for root itself); nullopt when source lies outside root.
@@ -431,6 +480,11 @@ QString failureMessage(const JobReport& report)
     if (!report.warnings.isEmpty()) {
         text += QStringLiteral("Converted as far as it could be read:\n");
         for (const FileFailure& f : report.warnings)
+            text += QStringLiteral("%1: %2\n").arg(f.source, f.reason);
+    }
+    if (!report.notices.isEmpty()) {
+        text += QStringLiteral("Converted with a change:\n");
+        for (const FileFailure& f : report.notices)
             text += QStringLiteral("%1: %2\n").arg(f.source, f.reason);
     }
     if (!report.removed.isEmpty()) {

@@ -10,10 +10,12 @@
 //
 // One file (convertFile): opens the source, writes it under a temporary name with the mode's writer
 // settings, closes both, and gives the finished file its final name (OutputNaming.h: never an existing
-// file). A file that fails (source unreadable or with nothing readable, output not creatable, read or
-// write error part-way) is reported in the outcome with a reason and leaves no output behind. A source
-// that ends well before the length its header promises is converted as far as it can be read, with a
-// warning. Safe to run on several threads at once with separate observers.
+// file). A file that fails (source unreadable or with nothing readable, output not creatable, write
+// error part-way) is reported in the outcome with a reason and leaves no output behind. A damaged source
+// (one that ends well before the length its header promises, a decoding error part-way, damage its
+// decoder passed over) is converted as far as it can be read, with a warning "damaged or truncated".
+// The output keeps the source's channels where its format holds them (channelsKept), else they are
+// mixed down with a notice. Safe to run on several threads at once with separate observers.
 //
 // Progress (ConversionObserver): per file, status("Converting <path>", or "Converting File <path>" for
 // WAV), then after every block of Channels x SampleRate frames progress(fraction of Length) and
@@ -65,7 +67,11 @@ struct FileOutcome {
     QString reason;    // why it failed
     QString warning;   // what was wrong with a source that was converted as far as it could be read
     std::shared_ptr<const loudness::Meter> loudness;   // what was converted, when its loudness was measured
+    QString notice;    // what the conversion changed that the user did not choose (channels mixed down)
 };
+
+// The channels an output of target keeps; a source of more is mixed down (to stereo, or mono for VOX).
+int channelsKept(modes::Target target);
 
 // Converts source (whose file name, without folder, names the output) into the namer's folder.
 // keepPartial: a stopped file keeps what was written (with true headers) and takes its final name.
@@ -80,11 +86,15 @@ FileOutcome convertFile(const modes::FileMode& mode, const WriterSetup& setup, c
 
 // The copy loop: reader open on the source; opens output on writer (already set up), copies block by
 // block with progress, closes both. On failure the output is deleted, and so is a stopped one unless
-// keepPartial. A source that delivers less than its length promises gets a warning in the outcome; one
-// of which nothing can be read though its header promises audio fails. meter, when given, is fed every
-// block copied.
+// keepPartial. A damaged source (less than its length promises, a decoding error part-way, damage the
+// decoder reports) gets a warning in the outcome; one of which nothing can be read though its header
+// promises audio fails. meter, when given, is fed every block copied (wide samples as 16-bit ones).
 FileOutcome copyAudio(AudioFile& reader, AudioFile& writer, const QString& output, ConversionObserver& observer,
                       bool keepPartial = false, loudness::MeterThread* meter = nullptr);
+
+// What damage a source showed, read up to position frames (where its data ended, or the error readError
+// ended it): "damaged or truncated: " and the findings; empty when it showed none. Before reader closes.
+QString damageOf(const AudioFile& reader, qint64 position, const QString& readError = {});
 
 // One row of a file list as a run takes it.
 struct ListItem {
@@ -131,6 +141,7 @@ struct JobReport {
     QStringList removed;              // sources whose unfinished output a stop removed
     QVector<FileFailure> failures;    // files that could not be converted, in the order met
     QVector<FileFailure> warnings;    // damaged or truncated sources, converted as far as they could be read
+    QVector<FileFailure> notices;     // converted sources the conversion changed (channels mixed down)
     bool cancelled = false;
 };
 

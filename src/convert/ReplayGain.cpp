@@ -2,6 +2,7 @@
 
 #include "components/audiofile/AudioFile.h"
 #include "components/audioinfo/TagFile.h"
+#include "convert/ConversionJob.h"
 
 #include <QFileInfo>
 
@@ -72,25 +73,34 @@ bool writeReplayGain(const QString& path, const QMap<QString, QString>& fields, 
     return false;
 }
 
-std::shared_ptr<const loudness::Meter> measureFile(const QString& path, QString* why)
+std::shared_ptr<const loudness::Meter> measureFile(const QString& path, QString* why, QString* damage)
 {
     AudioFile reader;
-    reader.openRead(path);
+    reader.openRead(path, AudioFile::MaxChannels);
     if (reader.lastResult() < 0) {
         *why = reader.errorString();
         return nullptr;
     }
     loudness::MeterThread meter(reader.sampleRate(), reader.channels());
+    qint64 framesRead = 0;
+    QString readError;
     for (;;) {
         const QVector<qint16> block = reader.readSamples(reader.sampleRate());
         if (reader.lastResult() < 0) {
-            *why = QStringLiteral("read error: %1").arg(reader.errorString());
-            return nullptr;
+            readError = reader.errorString();
+            break;
         }
         if (block.isEmpty())
             break;
+        framesRead += block.size() / reader.channels();
         meter.add(block);
     }
+    if (framesRead == 0 && !readError.isEmpty()) {
+        *why = QStringLiteral("damaged or truncated: %1").arg(readError);
+        return nullptr;
+    }
+    if (damage)
+        *damage = damageOf(reader, framesRead, readError);
     return meter.finish();
 }
 

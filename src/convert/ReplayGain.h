@@ -32,8 +32,9 @@ QMap<QString, QString> replayGainFields(const QString& path, const loudness::Mea
 // A file type without tags (VOX) is passed over; false, with why set, when the tag cannot be written.
 bool writeReplayGain(const QString& path, const QMap<QString, QString>& fields, bool fresh, QString* why);
 
-// Decodes path and measures it; null, with why set, when it cannot be read.
-std::shared_ptr<const loudness::Meter> measureFile(const QString& path, QString* why);
+// Decodes path, every channel, and measures it; null, with why set, when nothing of it can be read. A
+// damaged file is measured as far as it can be read, with damage set ("damaged or truncated: ...").
+std::shared_ptr<const loudness::Meter> measureFile(const QString& path, QString* why, QString* damage = nullptr);
 
 // One measured output of an album.
 struct MeasuredOutput {

@@ -169,3 +169,145 @@ TEST(CliConvert, Mp3VbrQuality)
     EXPECT_EQ(bad.exitCode, 2);
     EXPECT_TRUE(bad.err.contains("--mp3-vbr takes 0 to 9"));
 }
+
+namespace {
+
+// A copy of path with count bytes from the middle on changed, as damage on a disk leaves them.
+QString damagedCopy(const QString& path, const QString& copy, int count)
+{
+    QByteArray bytes = readFile(path);
+    for (int i = 0; i < count; ++i)
+        bytes[bytes.size() / 2 + i] = char(bytes[bytes.size() / 2 + i] ^ 0x5a);
+    EXPECT_TRUE(writeFile(copy, bytes));
+    return copy;
+}
+
+// The first half of path's bytes, as an interrupted copy leaves it.
+QString cutCopy(const QString& path, const QString& copy)
+{
+    EXPECT_TRUE(writeFile(copy, readFile(path).left(QFileInfo(path).size() / 2)));
+    return copy;
+}
+
+// Channel c of interleaved samples.
+QVector<qint16> channelOf(const QVector<qint16>& samples, int channels, int c)
+{
+    QVector<qint16> one;
+    for (qsizetype i = c; i < samples.size(); i += channels)
+        one.append(samples[i]);
+    return one;
+}
+
+// The tones of the eight channels of a 7.1 test source (the LFE's low enough for lossy codecs to keep).
+constexpr int EightTones[8] = {300, 500, 700, 80, 1100, 1300, 1500, 1700};
+
+// An eight-channel WAV at 48000 Hz, each channel a tone of its own (EightTones), made by sox.
+QString eightChannelWav(const QString& path)
+{
+    QStringList args{"-n", "-r", "48000", "-b", "16", "-c", "8", path, "synth", "1.0"};
+    for (int tone : EightTones)
+        args << "sine" << QString::number(tone);
+    args << "vol" << "0.5";
+    EXPECT_TRUE(runOk("sox", args));
+    return path;
+}
+
+} // namespace
+
+// Damage a decoder passes over is reported as a truncation is, whatever the format: "damaged or
+// truncated" with the source named, the output kept as far as it could be read, exit 1. The fixtures'
+// damage is confirmed by the reference tools (flac -t) where they check it.
+TEST(CliConvert, DamagedSourcesAreNamedWhateverTheirFormat)
+{
+    QTemporaryDir dir;
+    const QString flac = makeClip(dir.path(), {"tone.flac", 44100, 2, 440, 3.0});
+    const QString badFrame = damagedCopy(flac, dir.filePath("bad-frame.flac"), 40);
+    EXPECT_NE(run("flac", {"-t", "-s", badFrame}).exitCode, 0);
+    // STREAMINFO's MD5 signature (after "fLaC", the block header and 18 bytes) changed by one bit.
+    QByteArray signedOtherwise = readFile(flac);
+    signedOtherwise[26] = char(signedOtherwise[26] ^ 0x01);
+    const QString badSignature = dir.filePath("bad-signature.flac");
+    ASSERT_TRUE(writeFile(badSignature, signedOtherwise));
+    const ToolResult flacTest = run("flac", {"-t", badSignature});
+    EXPECT_NE(flacTest.exitCode, 0);
+    EXPECT_TRUE(flacTest.err.contains("MD5 signature mismatch")) << flacTest.err.toStdString();
+    const QString cutOpus = cutCopy(makeClip(dir.path(), {"tone.opus", 48000, 2, 440, 3.0}), dir.filePath("cut.opus"));
+    // M4A with its index last (ffmpeg's rule: the cut loses it) and first (the cut loses audio).
+    const QString cutM4a = cutCopy(makeClip(dir.path(), {"tone.m4a", 44100, 2, 440, 3.0}), dir.filePath("cut.m4a"));
+    const QString indexFirst = dir.filePath("index-first.m4a");
+    ASSERT_TRUE(runOk("ffmpeg", {"-v", "error", "-i", dir.filePath("tone.m4a"), "-c", "copy", "-movflags", "+faststart", indexFirst}));
+    const QString cutIndexFirst = cutCopy(indexFirst, dir.filePath("cut-index-first.m4a"));
+
+    const struct {
+        QString source;
+        const char* mode;
+        const char* finding;
+        int kept;   // outputs: what could be read, or none when nothing could
+    } cases[] = {
+        {badFrame, "FLACTOWAV", "damaged FLAC frame", 1},
+        {badSignature, "FLACTOWAV", "MD5 signature", 1},
+        {cutOpus, "OPUSTOWAV", "cut short", 1},
+        {cutM4a, "M4ATOWAV", "no readable index", 0},
+        {cutIndexFirst, "M4ATOWAV", "could be read", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source.toStdString());
+        QTemporaryDir out;
+        const ToolResult r = run(tonveraCliPath(), {"convert", "--mode", c.mode, "--out", out.path(), c.source});
+        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.source.toUtf8() + ": damaged or truncated")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.finding)) << r.err.toStdString();
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files).size(), c.kept);
+    }
+    // The undamaged files convert without a word.
+    for (const auto& [good, mode] : {std::pair{flac, "FLACTOWAV"}, std::pair{dir.filePath("tone.opus"), "OPUSTOWAV"}}) {
+        QTemporaryDir out;
+        const ToolResult r = run(tonveraCliPath(), {"convert", "--mode", mode, "--out", out.path(), good});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("damaged")) << r.err.toStdString();
+    }
+}
+
+// Targets that hold the source's channels keep them, each in its place (WAV, FLAC, Opus, M4A); the
+// others are mixed down to stereo with a notice, and the conversion succeeds.
+TEST(CliConvert, ChannelsAreKeptWhereTheTargetHoldsThem)
+{
+    QTemporaryDir dir;
+    const QString wav = eightChannelWav(dir.filePath("eight.wav"));
+    const QString aac = dir.filePath("eight-aac.m4a");
+    ASSERT_TRUE(runOk("ffmpeg", {"-v", "error", "-i", wav, "-c:a", "aac", "-b:a", "512k", aac}));
+    ASSERT_EQ(probe(aac).channels, 8);
+
+    const struct {
+        QString source;
+        QStringList mode;
+        const char* output;
+        int channels;
+    } cases[] = {
+        {wav, {"WAVTOFLAC"}, "eight.flac", 8},
+        {wav, {"WAVTOOPUS"}, "eight.opus", 8},
+        {wav, {"WAVTOM4A"}, "eight.m4a", 8},
+        {wav, {"WAVTOM4A", "--m4a", "alac"}, "eight.m4a", 8},
+        {aac, {"M4ATOWAV"}, "eight-aac.wav", 8},
+        {wav, {"WAVTOMP3"}, "eight.mp3", 2},
+        {wav, {"WAVTOOGG"}, "eight.ogg", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode.join(' ').toStdString());
+        QTemporaryDir out;
+        const ToolResult r = run(tonveraCliPath(), QStringList{"convert", "--mode"} + c.mode + QStringList{"--out", out.path(), c.source});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QString output = out.filePath(c.output);
+        const ProbeInfo info = probe(output);
+        EXPECT_EQ(info.channels, c.channels);
+        if (c.channels == 2) {
+            EXPECT_TRUE(r.err.contains("its 8 channels were mixed down to stereo")) << r.err.toStdString();
+            continue;
+        }
+        EXPECT_FALSE(r.err.contains("mixed down")) << r.err.toStdString();
+        const QVector<qint16> decoded = decodeWithFfmpeg(output);
+        for (int channel = 0; channel < 8; ++channel)
+            EXPECT_NEAR(dominantFrequency(channelOf(decoded, 8, channel), 1, info.sampleRate), EightTones[channel], 10)
+                << "channel " << channel;
+    }
+}

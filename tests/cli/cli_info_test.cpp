@@ -2,12 +2,15 @@
 #include "support/Tools.h"
 #include "components/audiofile/AudioFile.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <unistd.h>
 
 using namespace testtools;
 
@@ -133,4 +136,124 @@ TEST(CliInfo, FlacOpusAndM4aLengthsAreExactSampleCounts)
             decoded += block.size() / decoder.channels();
         EXPECT_EQ(decoded, frames);
     }
+}
+
+namespace {
+
+// info --json of one file: its object, and the exit code.
+QJsonObject infoOf(const QString& path, int* exitCode)
+{
+    const ToolResult r = run(tonveraCliPath(), {"info", "--json", path});
+    *exitCode = r.exitCode;
+    return QJsonDocument::fromJson(r.out).array().at(0).toObject();
+}
+
+// What the decoder delivers of path when it keeps up to eight channels: channels and frames read.
+std::pair<int, qint64> decoded(const QString& path)
+{
+    tonvera::AudioFile decoder;
+    decoder.openRead(path, 8);
+    qint64 frames = 0;
+    for (QVector<qint16> block; !(block = decoder.readSamples(65536)).isEmpty();)
+        frames += block.size() / decoder.channels();
+    return {decoder.channels(), frames};
+}
+
+} // namespace
+
+// Where a file's headers say one thing and its audio holds another, info, the decoder and convert
+// agree on what the audio holds: an AAC M4A of eight channels (whose sample entry says two), two Opus
+// streams chained in one file, a FLAC whose STREAMINFO claims eight channels over frames of two. An
+// ALAC whose configuration claims 200 channels, which FFmpeg refuses to decode, is reported damaged.
+TEST(CliInfo, ChannelsAndLengthsAreWhatTheDecoderDelivers)
+{
+    QTemporaryDir dir;
+    int exitCode = -1;
+
+    const QString eightWav = dir.filePath("eight.wav"), eightAac = dir.filePath("eight.m4a");
+    ASSERT_TRUE(runOk("sox", {"-n", "-r", "48000", "-b", "16", "-c", "8", eightWav, "synth", "1.0", "sine", "440"}));
+    ASSERT_TRUE(runOk("ffmpeg", {"-v", "error", "-i", eightWav, "-c:a", "aac", eightAac}));
+    ASSERT_EQ(probe(eightAac).channels, 8);
+    EXPECT_EQ(infoOf(eightAac, &exitCode)["channels"].toInt(), 8);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(decoded(eightAac).first, 8);
+
+    // 3 s and 2 s at 48000 Hz, one stream after the other.
+    QByteArray chain;
+    for (const double seconds : {3.0, 2.0}) {
+        const QString wav = dir.filePath(QString("part%1.wav").arg(seconds)), opus = wav + ".opus";
+        ASSERT_TRUE(makeTone(wav, seconds, 48000, 2, 440, {"-b", "16"}));
+        ASSERT_TRUE(runOk("opusenc", {"--quiet", wav, opus}));
+        chain += readFile(opus);
+    }
+    const QString chained = dir.filePath("chained.opus");
+    ASSERT_TRUE(writeFile(chained, chain));
+    const QJsonObject chainInfo = infoOf(chained, &exitCode);
+    EXPECT_EQ(chainInfo["frames"].toInteger(), 5 * 48000);
+    EXPECT_EQ(chainInfo["durationMs"].toInteger(), 5000);
+    EXPECT_EQ(decoded(chained).second, 5 * 48000);
+    const ToolResult converted = run(tonveraCliPath(), {"convert", "--mode", "OPUSTOWAV", "--out", dir.filePath("out"), chained});
+    ASSERT_EQ(converted.exitCode, 0) << converted.err.toStdString();
+    EXPECT_EQ(run("soxi", {"-s", dir.filePath("out/chained.wav")}).out.trimmed().toLongLong(), 5 * 48000);
+
+    // STREAMINFO's channel bits (three bits of the 13th byte of its data) made to say eight.
+    const QString stereoWav = dir.filePath("stereo.wav"), stereoFlac = dir.filePath("stereo.flac");
+    ASSERT_TRUE(makeTone(stereoWav, 1.0, 44100, 2, 440, {"-b", "16"}));
+    ASSERT_TRUE(runOk("flac", {"-s", "-o", stereoFlac, stereoWav}));
+    QByteArray claim = readFile(stereoFlac);
+    claim[8 + 12] = char((uchar(claim[8 + 12]) & 0xf1) | 7 << 1);
+    const QString claimsEight = dir.filePath("claims-eight.flac");
+    ASSERT_TRUE(writeFile(claimsEight, claim));
+    EXPECT_EQ(infoOf(claimsEight, &exitCode)["channels"].toInt(), 2);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(decoded(claimsEight), (std::pair<int, qint64>{2, 44100}));
+
+    // The channel count of ALAC's configuration ("alac" box in the "alac" sample entry) made 200.
+    const QString alac = dir.filePath("alac.m4a");
+    ASSERT_TRUE(runOk("ffmpeg", {"-v", "error", "-i", stereoWav, "-c:a", "alac", alac}));
+    QByteArray cookie = readFile(alac);
+    const qsizetype entry = cookie.indexOf("alac", cookie.indexOf("stsd"));
+    const qsizetype config = cookie.indexOf("alac", entry + 4);
+    ASSERT_GT(config, entry);
+    cookie[config + 4 + 4 + 9] = char(200);
+    const QString badCookie = dir.filePath("bad-cookie.m4a");
+    ASSERT_TRUE(writeFile(badCookie, cookie));
+    const QJsonObject badInfo = infoOf(badCookie, &exitCode);
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_TRUE(badInfo["error"].toString().contains("200 channels")) << badInfo["error"].toString().toStdString();
+    tonvera::AudioFile decoder;
+    decoder.openRead(badCookie);
+    EXPECT_LT(decoder.lastResult(), 0);
+}
+
+// A file in a folder the user may not enter is "permission denied" to every command that opens a file,
+// not "no such file". Root enters every folder: the commands then run as the user nobody. (play opens
+// its file as loudness and convert do, but as nobody it cannot reach root's sound server.)
+TEST(CliInfo, AFolderThatCannotBeEnteredIsPermissionDenied)
+{
+    QTemporaryDir dir;
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                          | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    QDir(dir.path()).mkdir("closed");
+    const QString wav = makeClip(dir.filePath("closed"), {"tone.wav"});
+    QFile::setPermissions(dir.filePath("closed"), QFileDevice::Permissions());
+    QDir(dir.path()).mkdir("out");
+    QFile::setPermissions(dir.filePath("out"), QFileDevice::Permissions(0x7777));
+    QStringList prefix;
+    if (geteuid() == 0)
+        prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+    prefix << tonveraCliPath();
+    const QStringList commands[] = {{"info", wav},
+                                    {"tag", wav},
+                                    {"loudness", wav},
+                                    {"convert", "--mode", "WAVTOMP3", "--out", dir.filePath("out"), wav}};
+    for (const QStringList& command : commands) {
+        SCOPED_TRACE(command.first().toStdString());
+        QStringList args = prefix + command;
+        const ToolResult r = run(args.takeFirst(), args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.contains("permission denied") || r.out.contains("permission denied")) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("no such file") || r.out.contains("no such file")) << r.out.toStdString();
+    }
+    QFile::setPermissions(dir.filePath("closed"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }

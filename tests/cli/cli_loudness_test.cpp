@@ -129,6 +129,56 @@ TEST(CliLoudness, ConvertMeasuresWhileConvertingAndNamesFromTags)
     EXPECT_EQ(run(tonveraCliPath(), {"convert", "--mode", "WAVTOMP3", "--keep-tree", dir.filePath("nowhere"), "x.wav"}).exitCode, 2);
 }
 
+// A source of more than 16 bits (24-bit or floating-point WAV) is measured as it is copied and gets its
+// ReplayGain as a 16-bit one does, whether the target keeps its bits (FLAC) or not (MP3).
+TEST(CliLoudness, WideSourcesGetTheirReplayGain)
+{
+    QTemporaryDir dir;
+    const QString deep = dir.filePath("deep.wav"), floating = dir.filePath("floating.wav");
+    ASSERT_TRUE(runOk("sox", {"-n", "-r", "44100", "-c", "2", "-b", "24", deep, "synth", "4", "sine", "1000", "vol", "-20dB"}));
+    ASSERT_TRUE(runOk("sox", {"-n", "-r", "44100", "-c", "2", "-e", "floating-point", "-b", "32", floating, "synth", "4",
+                              "sine", "1000", "vol", "-20dB"}));
+    for (const auto& [mode, tag] : {std::pair{"WAVTOFLAC", "REPLAYGAIN_TRACK_GAIN"}, std::pair{"WAVTOMP3", "TXXX:REPLAYGAIN_TRACK_GAIN"}}) {
+        SCOPED_TRACE(mode);
+        const QString out = dir.filePath(mode);
+        const ToolResult r = run(tonveraCliPath(), {"convert", "--mode", mode, "--out", out, "--replaygain", "track", deep, floating});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        for (const QString& name : QDir(out).entryList(QDir::Files)) {
+            const QJsonObject tags = mutagenTags(out + "/" + name);
+            EXPECT_NEAR(decibels(tags[tag].toString()), 2.0, 0.2) << name.toStdString() << QJsonDocument(tags).toJson().toStdString();
+        }
+        EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 2);
+    }
+}
+
+// loudness says what it could not do: a damaged file is measured as far as it can be read with a
+// warning, and --write on digital silence (which has no loudness) says that no gain was written.
+TEST(CliLoudness, DamagedFilesAndSilenceAreNamed)
+{
+    QTemporaryDir dir;
+    const QString wav = dir.filePath("tone.wav"), flac = dir.filePath("tone.flac");
+    ASSERT_TRUE(runOk("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "4", "sine", "1000", "vol", "-20dB"}));
+    ASSERT_TRUE(runOk("flac", {"-s", "-o", flac, wav}));
+    QByteArray bytes = readFile(flac);
+    for (int i = 0; i < 40; ++i)
+        bytes[bytes.size() / 2 + i] = char(bytes[bytes.size() / 2 + i] ^ 0x5a);
+    const QString damaged = dir.filePath("damaged.flac");
+    ASSERT_TRUE(writeFile(damaged, bytes));
+    const ToolResult measured = run(tonveraCliPath(), {"loudness", damaged});
+    EXPECT_EQ(measured.exitCode, 1);
+    EXPECT_TRUE(measured.out.contains("damaged.flac: integrated")) << measured.out.toStdString();
+    EXPECT_TRUE(measured.err.contains("damaged.flac: damaged or truncated")) << measured.err.toStdString();
+
+    const QString silentWav = dir.filePath("silent.wav"), silent = dir.filePath("silent.flac");
+    ASSERT_TRUE(runOk("sox", {"-D", "-n", "-r", "44100", "-c", "2", "-b", "16", silentWav, "trim", "0", "3"}));
+    ASSERT_TRUE(runOk("flac", {"-s", "-o", silent, silentWav}));
+    const ToolResult written = run(tonveraCliPath(), {"loudness", "--write", silent});
+    EXPECT_EQ(written.exitCode, 1);
+    EXPECT_TRUE(written.err.contains("silent.flac: no track gain written: the file is silence"))
+        << written.err.toStdString();
+    EXPECT_FALSE(mutagenTags(silent).contains("REPLAYGAIN_TRACK_GAIN"));
+}
+
 TEST(CliLoudness, RipNamesTracksFromTheDiscAndMeasuresThem)
 {
     QTemporaryDir dir;

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -141,4 +142,80 @@ TEST(AudioFileDamaged, FloatSamplesBeyondFullScaleAreClipped)
     EXPECT_EQ(samples[3], -32768);
     EXPECT_EQ(samples[4], 0);
     EXPECT_EQ(samples[5], 16384);
+}
+
+namespace {
+
+// What damage() says once path has been read to its end, after a seek to seekFirst when it is set.
+QString damageAfterReading(const QString& path, qint64 seekFirst = -1)
+{
+    AudioFile file;
+    file.openRead(path);
+    EXPECT_GE(file.lastResult(), 0) << path.toStdString() << ": " << file.errorString().toStdString();
+    if (seekFirst >= 0)
+        file.seekFrame(seekFirst);
+    while (!file.readSamplesWide(4096).isEmpty()) {
+    }
+    return file.damage();
+}
+
+} // namespace
+
+// Damage a decoder passes over is named by damage() once the data is read, where the reference tools
+// (flac -t) find it: a FLAC frame with bad bytes, a STREAMINFO MD5 signature the audio does not match
+// (checked only when the file is decoded whole from its start, as flac -d does; unchecked when the file
+// records none), an Opus or Ogg Vorbis stream cut short. Sound files say nothing.
+TEST(AudioFileDamaged, DamageADecoderPassesOverIsNamed)
+{
+    QTemporaryDir dir;
+    const QString wav = makeClip(dir.path(), {"tone.wav", 44100, 2, 440, 3.0, {"-b", "24"}});
+    const QString flac = dir.filePath("tone.flac"), unsignedFlac = dir.filePath("unsigned.flac");
+    ASSERT_TRUE(runOk("flac", {"-s", "-o", flac, wav}));
+    ASSERT_TRUE(runOk("flac", {"-s", "--no-md5-sum", "-o", unsignedFlac, wav}));
+    const QByteArray bytes = readFile(flac);
+    QByteArray frame = bytes;
+    for (int i = 0; i < 40; ++i)
+        frame[bytes.size() / 2 + i] = char(frame[bytes.size() / 2 + i] ^ 0x5a);
+    QByteArray signature = bytes;
+    signature[26] = char(signature[26] ^ 0x01);   // the first byte of STREAMINFO's MD5 signature
+    const QString badFrame = writeBytes(dir.filePath("bad-frame.flac"), frame);
+    const QString badSignature = writeBytes(dir.filePath("bad-signature.flac"), signature);
+    QByteArray otherwise = readFile(unsignedFlac);
+    otherwise[otherwise.size() / 2] = char(otherwise[otherwise.size() / 2] ^ 0x5a);
+    const QString unsignedBadFrame = writeBytes(dir.filePath("unsigned-bad-frame.flac"), otherwise);
+    const QString opus = makeClip(dir.path(), {"tone.opus", 48000, 2, 440, 3.0});
+    const QString cutOpus = writeBytes(dir.filePath("cut.opus"), readFile(opus).left(int(QFileInfo(opus).size() / 2)));
+    const QString ogg = makeClip(dir.path(), {"tone.ogg", 44100, 2, 440, 3.0});
+    const QString cutOgg = writeBytes(dir.filePath("cut.ogg"), readFile(ogg).left(int(QFileInfo(ogg).size() / 2)));
+
+    const struct {
+        QString path;
+        bool flacTestPasses;
+        const char* finding;   // empty: no damage
+    } cases[] = {
+        {flac, true, ""},
+        {unsignedFlac, true, ""},
+        {badFrame, false, "damaged FLAC frame"},
+        {unsignedBadFrame, false, "damaged FLAC frame"},
+        {badSignature, false, "MD5 signature"},
+        {opus, true, ""},
+        {cutOpus, true, "cut short"},
+        {ogg, true, ""},
+        {cutOgg, true, "cut short"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        if (c.path.endsWith(".flac")) {
+            EXPECT_EQ(run("flac", {"-t", "-s", c.path}).exitCode == 0, c.flacTestPasses);
+        }
+        const QString damage = damageAfterReading(c.path);
+        if (*c.finding)
+            EXPECT_TRUE(damage.contains(c.finding)) << damage.toStdString();
+        else
+            EXPECT_TRUE(damage.isEmpty()) << damage.toStdString();
+    }
+    // A decode that does not start at the start cannot be held against the signature; one that goes back
+    // to the start is.
+    EXPECT_TRUE(damageAfterReading(badSignature, 1000).isEmpty());
+    EXPECT_TRUE(damageAfterReading(badSignature, 0).contains("MD5 signature"));
 }

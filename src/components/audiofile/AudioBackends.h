@@ -38,10 +38,14 @@ struct OpenOutcome {
 class AudioReader {
 public:
     virtual ~AudioReader() = default;
+    // Before open: a file of at most this many channels is delivered with all of them (in WAV order:
+    // front left, front right, centre, LFE, back left, back right, side left, side right); one of more
+    // is mixed down to stereo.
+    void setKeepChannels(int channels) { m_keepChannels = channels; }
     virtual OpenOutcome open(const QString& path) = 0;
     virtual QString formatName() const = 0;
     virtual StreamFormat fileFormat() const = 0;   // as stored
-    virtual int channels() const = 0;              // delivered: 1 or 2
+    virtual int channels() const = 0;              // delivered: the file's, or 2 when mixed down
     virtual qint64 length() const = 0;             // frames; see AudioFile.h for exactness
     // The frames the file's header promises, which a damaged or truncated file does not hold.
     virtual qint64 promisedLength() const { return length(); }
@@ -51,6 +55,10 @@ public:
     // Moves to frame (clamped to the data); returns the frame reached.
     virtual qint64 seek(qint64 frame) = 0;
     virtual QString error() const { return {}; }
+    // Damage met that did not end the data (frames dropped or replaced by silence, a stream cut short, a
+    // checksum that does not match what was decoded); empty while none is known. Some of it is known
+    // only once the data has been read to its end.
+    virtual QString damage() const { return {}; }
     // The bits a sample holds as stored: 16 for 16-bit and narrower PCM and for lossy codecs, 24 for
     // 24-bit and wider PCM (32-bit and floating-point data come out of readWide at 24 bits).
     virtual int sampleBits() const { return 16; }
@@ -63,6 +71,9 @@ public:
             out[i] = widen(narrowed[size_t(i)]);
         return got;
     }
+
+protected:
+    int m_keepChannels = 2;
 };
 
 // Hands out up to frames frames of decoded, interleaved samples held in pending from offset on, calling
@@ -133,6 +144,15 @@ private:
     QString m_error;
 };
 
+// Opus and Vorbis order the channels of 3 to 8 otherwise than WAV: for a stream of channels channels,
+// the WAV position of each channel in the stream's order (null for 1, 2 and more than 8, which need
+// no reordering or have no common order).
+const int* vorbisToWavOrder(int channels);
+
+// False when the Ogg file at path is cut short: its last page is incomplete or is not the end of a
+// stream. A file that cannot be read counts as complete (its reader reports why).
+bool oggEndsCleanly(const QString& path);
+
 using MakeReader = std::unique_ptr<AudioReader> (*)();
 // The makers of the readers that may open a file, the ones registered for its extension first,
 // FFmpeg last. A reader is made only when the one before it answered NotMine, so FFmpeg's module
@@ -156,13 +176,20 @@ std::unique_ptr<AudioReader> makeOpusReader();
 std::unique_ptr<AudioWriter> makeOpusWriter();
 std::unique_ptr<AudioWriter> makeM4aWriter();
 
-// Converts interleaved 16-bit input of one rate and channel count (1 or 2) to another, streaming.
+// Converts interleaved 16-bit input of one rate and channel count to another, streaming: any count to
+// mono, mono to stereo, or the count kept.
 class SampleConverter {
 public:
     SampleConverter(StreamFormat from, StreamFormat to);
     ~SampleConverter();
-    // False when the rate converter could not be made (nothing would come out).
-    bool ok() const { return m_from.rate == m_to.rate || m_soxr; }
+    // False when the channels cannot be mapped or the rate converter could not be made (nothing would
+    // come out).
+    bool ok() const
+    {
+        const bool mapped = m_from.channels == m_to.channels || m_to.channels == 1
+                            || (m_from.channels == 1 && m_to.channels == 2);
+        return mapped && (m_from.rate == m_to.rate || m_soxr);
+    }
     // Appends the converted frames of input to out (cleared first).
     void convert(const qint16* input, qint64 frames, std::vector<qint16>& out);
     // Appends what the resampler still holds at the end of the data.

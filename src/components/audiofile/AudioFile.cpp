@@ -1,6 +1,7 @@
 #include "components/audiofile/AudioFile.h"
 
 #include "components/audiofile/AudioBackends.h"
+#include "components/audioinfo/FileAccess.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +9,7 @@
 namespace tonvera {
 
 using namespace audiofile;
+
 
 AudioFile::AudioFile(QObject* parent) : QObject(parent) {}
 
@@ -20,12 +22,14 @@ void AudioFile::fail(ResultCode code, const QString& why)
     emit fileError(code);
 }
 
-void AudioFile::openRead(const QString& fileName)
+void AudioFile::openRead(const QString& fileName, int keepChannels)
 {
     close();
     const QFileInfo info(fileName);
     if (!info.exists() || !info.isFile() || !info.isReadable()) {
-        fail(ErrorNotFound, info.exists() ? QStringLiteral("not a readable file") : QStringLiteral("no such file"));
+        fail(ErrorNotFound, !info.exists()                        ? audioinfo::missingFileText(fileName)
+                            : info.isFile() && !info.isReadable() ? QStringLiteral("permission denied")
+                                                                  : QStringLiteral("not a readable file"));
         return;
     }
     if (info.size() == 0) {
@@ -42,6 +46,7 @@ void AudioFile::openRead(const QString& fileName)
     }
     for (MakeReader makeReader : readersFor(fileName)) {
         std::unique_ptr<AudioReader> reader = makeReader();
+        reader->setKeepChannels(qBound(2, keepChannels, int(MaxChannels)));
         const OpenOutcome outcome = reader->open(fileName);
         if (outcome.kind == OpenOutcome::Opened) {
             // The callers' blocks grow with the rate and the channels: a header claiming what no real
@@ -106,8 +111,9 @@ qint64 AudioFile::seekFrame(qint64 frame)
 
 void AudioFile::setInputFormat(int rate, int channels, int bits)
 {
-    if (rate <= 0 || channels < 1 || channels > 2 || (bits != 16 && bits != 24))
-        return fail(ErrorSettings, QStringLiteral("input must be 1 or 2 channels of 16 or 24 bits at a positive rate"));
+    if (rate <= 0 || channels < 1 || channels > MaxChannels || (bits != 16 && bits != 24))
+        return fail(ErrorSettings, QStringLiteral("input must be 1 to %1 channels of 16 or 24 bits at a positive rate")
+                                       .arg(MaxChannels));
     m_inputRate = rate;
     m_inputChannels = channels;
     m_inputBits = bits;
@@ -210,7 +216,8 @@ void AudioFile::openWrite(const QString& fileName)
     if (target.rate != m_inputRate || target.channels != m_inputChannels) {
         m_converter = std::make_unique<SampleConverter>(StreamFormat{m_inputRate, m_inputChannels}, target);
         if (!m_converter->ok())
-            return refuse(QStringLiteral("cannot convert %1 Hz to %2 Hz").arg(m_inputRate).arg(target.rate));
+            return refuse(QStringLiteral("cannot convert %1 Hz, %2 channels to %3 Hz, %4 channels")
+                              .arg(m_inputRate).arg(m_inputChannels).arg(target.rate).arg(target.channels));
     }
     m_writer = std::move(writer);
     m_writePath = fileName;
@@ -297,6 +304,8 @@ int AudioFile::fileSampleRate() const { return m_reader ? m_reader->fileFormat()
 int AudioFile::fileChannels() const { return m_reader ? m_reader->fileFormat().channels : 0; }
 int AudioFile::sampleRate() const { return fileSampleRate(); }
 int AudioFile::channels() const { return m_reader ? m_reader->channels() : 0; }
+QString AudioFile::damage() const { return m_reader ? m_reader->damage() : QString(); }
+int AudioFile::outputChannels() const { return m_writer ? m_writer->format().channels : 0; }
 int AudioFile::sampleBits() const { return m_reader ? m_reader->sampleBits() : 0; }
 QString AudioFile::formatName() const { return m_reader ? m_reader->formatName() : QString(); }
 

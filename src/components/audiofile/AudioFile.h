@@ -9,14 +9,18 @@
 // Units: a "frame" is one sample per channel; lengths and positions count frames. Sample arrays are
 // signed 16-bit, channels interleaved, so an array of n values holds n / channels() frames.
 //
-// Reading: delivers the file's own rate; files with more than two channels are mixed down to stereo
-// (channels() 2, fileChannels() the file's count). length() is exact for WAV, VOX, Ogg Vorbis and MP3
+// Reading: delivers the file's own rate; files with more than the channels openRead is asked to keep
+// (two unless told) are mixed down to stereo (channels() 2, fileChannels() the file's count); kept
+// channels come in WAV order (front left, front right, centre, LFE, back left, back right, side left,
+// side right). length() is exact for WAV, VOX, Ogg Vorbis and MP3
 // with a Xing/LAME info tag; for other MP3 and for WMA it is the container's estimate of the playing
 // time, and ReadSamples simply delivers what the file holds. SeekFrame is exact in every format:
 // WAV, VOX and Ogg seek directly, MP3 passes over whole frames undecoded (a jump across a 20-minute
 // file takes milliseconds), WMA and the other FFmpeg formats decode forward (from the start for a
 // backward jump).
-// A decoding error part-way ends the data cleanly (an empty array) and raises FileError.
+// A decoding error part-way ends the data cleanly (an empty array) and raises FileError. Damage a
+// decoder passes over (a FLAC frame with a bad CRC, lost sync, an Ogg stream cut short, a FLAC whose
+// decoded audio does not match its MD5 signature) does not end the data: damage() names it.
 //
 // Writing: the setters choose the format's parameters before OpenWrite; SetInputFormat tells the layout
 // of the arrays given to WriteSamples (44100 Hz stereo until it is called), and the writer converts
@@ -65,13 +69,14 @@ public:
     ~AudioFile() override;
 
     // Reading.
-    void openRead(const QString& fileName);
+    void openRead(const QString& fileName, int keepChannels = 2);
     QVector<qint16> readSamples(int frames);       // at most frames frames; empty at the end of the data
     QVector<qint32> readSamplesWide(int frames);   // the same as 24-bit values (a 16-bit sample s is s << 8)
     qint64 seekFrame(qint64 frame);               // returns the frame reached (clamped to the data)
 
     // Writing. Setters apply to the next OpenWrite.
     void setInputFormat(int rate, int channels, int bits = 16);  // bits: 16, or 24 for wide samples
+    int outputChannels() const;   // of the file being written, after OpenWrite
     void setPcmFormat(int rate, int channels, int bits);
     void setOggFormat(int rate, int channels, int bitRateKbps);
     void setWmaFormat(int profile);
@@ -98,7 +103,10 @@ public:
     int fileSampleRate() const;
     int fileChannels() const;
     int sampleRate() const;         // of the samples delivered (the file's own rate)
-    int channels() const;           // of the samples delivered (1 or 2)
+    int channels() const;           // of the samples delivered
+    // Damage met so far that did not end the data (see above); empty for none. Complete once the data
+    // has been read to its end.
+    QString damage() const;
     int sampleBits() const;         // 16, or 24 for a source that holds more than 16 bits
     QString formatName() const;     // "WAV", "MP3", "Ogg Vorbis", "WMA", "VOX"...; empty when nothing is read
     int lastResult() const { return m_lastResult; }

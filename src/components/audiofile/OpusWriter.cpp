@@ -1,7 +1,8 @@
 // Opus in Ogg through libopusenc, at a bit rate of 6-256 kbit/s. Opus codes 48000 Hz only: format()
 // asks for 48000 Hz, so AudioFile resamples the input with libsoxr. libopusenc writes the encoder's
 // pre-skip into the header and the exact last granule position, so a decoder trims the padding at both
-// ends and gives back exactly the frames written (at 48000 Hz).
+// ends and gives back exactly the frames written (at 48000 Hz). Up to eight channels (WAV order in,
+// Vorbis order in the stream, as its channel mapping family 1 wants).
 #include "components/audiofile/AudioBackends.h"
 
 #include <opusenc.h>
@@ -24,6 +25,7 @@ public:
             return false;
         }
         m_format = {OpusRate, input.channels};
+        m_order = vorbisToWavOrder(m_format.channels);
         if (!m_out.open(path)) {
             *why = QStringLiteral("cannot create the file: %1").arg(m_out.errorString());
             return false;
@@ -32,7 +34,7 @@ public:
         static const OpusEncCallbacks callbacks{&OpusWriter::onWrite, &OpusWriter::onClose};
         int error = 0;
         m_encoder = m_comments ? ope_encoder_create_callbacks(&callbacks, this, m_comments, OpusRate,
-                                                              m_format.channels, 0, &error)
+                                                              m_format.channels, m_format.channels > 2 ? 1 : 0, &error)
                                : nullptr;
         if (!m_encoder || ope_encoder_ctl(m_encoder, OPUS_SET_BITRATE(bitRate * 1000)) != OPE_OK) {
             *why = QStringLiteral("cannot start the Opus encoder: %1")
@@ -49,7 +51,8 @@ public:
         // ope_encoder_write takes an int count: large blocks go in parts.
         while (frames > 0) {
             const int part = int(qMin<qint64>(frames, 1 << 20));
-            if (ope_encoder_write(m_encoder, samples, part) != OPE_OK || m_failed)
+            const qint16* given = m_order ? inStreamOrder(samples, part) : samples;
+            if (ope_encoder_write(m_encoder, given, part) != OPE_OK || m_failed)
                 return fail(why);
             samples += qint64(part) * m_format.channels;
             frames -= part;
@@ -82,6 +85,17 @@ private:
     }
     static int onClose(void*) { return 0; }  // the file is closed by finish()
 
+    const qint16* inStreamOrder(const qint16* samples, int frames)
+    {
+        const int channels = m_format.channels;
+        m_reordered.resize(size_t(frames) * size_t(channels));
+        qint16* to = m_reordered.data();
+        for (int i = 0; i < frames; ++i, samples += channels, to += channels)
+            for (int c = 0; c < channels; ++c)
+                to[c] = samples[m_order[c]];
+        return m_reordered.data();
+    }
+
     bool fail(QString* why) const
     {
         *why = QStringLiteral("cannot write the file: %1")
@@ -103,6 +117,8 @@ private:
     OggOpusComments* m_comments = nullptr;
     OggOpusEnc* m_encoder = nullptr;
     StreamFormat m_format;
+    const int* m_order = nullptr;        // for 3 to 8 channels
+    std::vector<qint16> m_reordered;
     bool m_failed = false;
 };
 

@@ -1,4 +1,4 @@
-// Channel mapping (mono <-> stereo) and rate conversion through libsoxr.
+// Channel mapping (any count to mono, mono to stereo) and rate conversion through libsoxr.
 #include "components/audiofile/AudioBackends.h"
 
 #include <soxr.h>
@@ -35,8 +35,13 @@ void SampleConverter::convert(const qint16* input, qint64 frames, std::vector<qi
     std::vector<qint16>& mixed = resampling ? m_mixed : out;
     mixed.resize(size_t(frames * m_to.channels));
     if (m_to.channels == 1) {
-        for (qint64 i = 0; i < frames; ++i)
-            mixed[size_t(i)] = qint16((int(input[2 * i]) + int(input[2 * i + 1])) / 2);
+        const int from = m_from.channels;
+        for (qint64 i = 0; i < frames; ++i) {
+            int sum = 0;
+            for (int c = 0; c < from; ++c)
+                sum += input[i * from + c];
+            mixed[size_t(i)] = qint16(sum / from);
+        }
     } else {
         for (qint64 i = 0; i < frames; ++i)
             mixed[size_t(2 * i)] = mixed[size_t(2 * i + 1)] = input[i];

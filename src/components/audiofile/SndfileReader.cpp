@@ -77,7 +77,7 @@ public:
                 return OpenOutcome::notMine();
             return OpenOutcome::failed(AudioFile::ErrorCorrupt, QString::fromUtf8(sf_error_number(error)));
         }
-        if (info.channels > 2 && !m_vox) {
+        if (info.channels > m_keepChannels && !m_vox) {
             // Mixing more channels down to stereo is left to the FFmpeg reader.
             sf_close(m_file);
             m_file = nullptr;

@@ -1,4 +1,5 @@
-// Ogg Vorbis reading through libvorbisfile: exact length (from the last granule) and exact seeking.
+// Ogg Vorbis reading through libvorbisfile: exact length (from the last granule) and exact seeking. A
+// file whose last stream does not end is damaged (cut short).
 #include "components/audiofile/AudioBackends.h"
 #include "components/audiofile/AudioFile.h"
 
@@ -41,6 +42,8 @@ public:
         }
         m_format = {int(info->rate), info->channels};
         m_length = qMax<qint64>(0, ov_pcm_total(&m_vf, -1));
+        if (!oggEndsCleanly(path))
+            m_damage = QStringLiteral("the Ogg Vorbis stream is cut short");
         return OpenOutcome::opened();
     }
 
@@ -81,6 +84,7 @@ public:
     }
 
     QString error() const override { return m_error; }
+    QString damage() const override { return m_damage; }
 
 private:
     FILE* m_stdio = nullptr;
@@ -89,6 +93,7 @@ private:
     StreamFormat m_format;
     qint64 m_length = 0;
     QString m_error;
+    QString m_damage;
 };
 
 } // namespace

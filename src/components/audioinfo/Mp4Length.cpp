@@ -78,6 +78,78 @@ bool scaleAndDuration(const Reader& read, const Box& box, quint64* scale, quint6
     return *scale > 0;
 }
 
+// The length of an MPEG-4 descriptor at at (after its tag), advancing at past the length's bytes.
+qint64 descriptorLength(const QByteArray& b, int& at)
+{
+    qint64 length = 0;
+    for (int i = 0; i < 4 && at < b.size(); ++i) {
+        const uchar byte = uchar(b[at++]);
+        length = length << 7 | (byte & 0x7f);
+        if (!(byte & 0x80))
+            return length;
+    }
+    return -1;
+}
+
+// The channel configuration of an esds box's AudioSpecificConfig; 0 when it names none (a program
+// config element) or cannot be read.
+int aacChannels(const QByteArray& esds)
+{
+    int at = 4;   // version and flags
+    if (at >= esds.size() || uchar(esds[at++]) != 0x03 || descriptorLength(esds, at) < 0 || at + 3 > esds.size())
+        return 0;
+    const uchar flags = uchar(esds[at + 2]);
+    at += 3;
+    if (flags & 0x80)
+        at += 2;
+    if ((flags & 0x40) && at < esds.size())
+        at += 1 + uchar(esds[at]);
+    if (flags & 0x20)
+        at += 2;
+    if (at >= esds.size() || uchar(esds[at++]) != 0x04 || descriptorLength(esds, at) < 0)
+        return 0;
+    at += 13;
+    if (at >= esds.size() || uchar(esds[at++]) != 0x05 || descriptorLength(esds, at) < 0 || at + 4 > esds.size())
+        return 0;
+    // 5 bits of object type (31: 6 more), 4 of rate index (15: 24 bits of rate), 4 of channels.
+    const quint32 bits = quint32(be(esds, at, 4));
+    int used = 5;
+    if ((bits >> 27) == 31)
+        used += 6;
+    const int rateIndex = int(bits >> (28 - used)) & 0x0f;
+    used += 4 + (rateIndex == 15 ? 24 : 0);
+    const quint64 wide = be(esds + QByteArray(8, 0), at, 8);
+    const int configuration = int(wide >> (60 - used)) & 0x0f;
+    static constexpr int channels[] = {0, 1, 2, 3, 4, 5, 6, 8, 0, 0, 0, 7, 8, 0, 8, 0};
+    return channels[configuration];
+}
+
+// The channels the first sample entry's codec configuration of the track holds (see Mp4Length).
+int codecChannelsOf(const Reader& read, const Box& trak)
+{
+    const Box stsd = findPath(read, trak, {"mdia", "minf", "stbl", "stsd"});
+    if (stsd.type.isEmpty())
+        return 0;
+    const qint64 entryAt = stsd.body + 8;   // version, flags and the entry count before it
+    const QByteArray entry = read(entryAt, 16 + 2);
+    if (entry.size() < 18)
+        return 0;
+    const qint64 entryEnd = qMin(stsd.end, entryAt + qint64(be(entry, 0, 4)));
+    // The sound entry's fields: 28 bytes, 16 more in a QuickTime version 1 entry, 36 in version 2.
+    const int version = int(be(entry, 16, 2));
+    const qint64 children = entryAt + 8 + 28 + (version == 1 ? 16 : version == 2 ? 36 : 0);
+    if (entry.mid(4, 4) == "alac") {
+        const Box cookie = findBox(read, children, entryEnd, "alac");
+        const QByteArray config = cookie.type.isEmpty() ? QByteArray() : read(cookie.body, 14);
+        return config.size() >= 14 ? uchar(config[13]) : 0;
+    }
+    if (entry.mid(4, 4) == "mp4a") {
+        const Box esds = findBox(read, children, entryEnd, "esds");
+        return esds.type.isEmpty() ? 0 : aacChannels(read(esds.body, qMin<qint64>(esds.end - esds.body, 256)));
+    }
+    return 0;
+}
+
 } // namespace
 
 qint64 Mp4Length::framesAt(int rate) const
@@ -131,6 +203,7 @@ Mp4Length readMp4Length(const Reader& read, qint64 fileSize)
         }
         length.frames = frames;
         length.timeScale = qint64(mediaScale);
+        length.codecChannels = codecChannelsOf(read, trak);
         return length;
     }
 }

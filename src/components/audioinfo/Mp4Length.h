@@ -7,6 +7,7 @@
 // the media less the delay when that agrees with the edit within one tick of the movie's scale;
 // otherwise (media padded at the end, as iTunes writes it, or an edit that cuts) the edit's length,
 // and never more than the media holds. Without an edit list, the media's duration.
+// The same track's first sample entry gives the channels its codec configuration holds.
 #pragma once
 #include <QByteArray>
 #include <QtGlobal>
@@ -17,6 +18,9 @@ namespace tonvera::audioinfo {
 struct Mp4Length {
     qint64 frames = -1;     // in the media's time scale; -1 when the file's boxes do not tell it
     qint64 timeScale = 0;   // the media's units per second (its sample rate, as a rule)
+    // The channels the codec's own configuration gives (AAC's AudioSpecificConfig, ALAC's cookie),
+    // which the sample entry's count (2 by rule in MP4) does not tell; 0 when it tells none.
+    int codecChannels = 0;
     // frames at rate Hz (the decoded stream's rate), rounded to the nearest.
     qint64 framesAt(int rate) const;
 };

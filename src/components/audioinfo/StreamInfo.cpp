@@ -1,9 +1,11 @@
 #include "components/audioinfo/StreamInfo.h"
 
 #include "components/audioinfo/DescriptorStream.h"
+#include "components/audioinfo/FileAccess.h"
 #include "components/audioinfo/Mp4Length.h"
 
 #include <QFile>
+#include <QHash>
 #include <QFileInfo>
 #include <QThread>
 #include <taglib/asffile.h>
@@ -339,6 +341,35 @@ bool readWav(const FileBytes& file, StreamInfo& info, QString& error)
 
 // ---- Ogg Vorbis and Opus ----
 
+// Chained streams, one after another in the file: the frames of them all (each its last granule less
+// its pre-skip), from a walk over every page header. -1 when the pages cannot be followed to the end.
+qint64 chainedOggFrames(const FileBytes& file, bool opus)
+{
+    QHash<quint32, qint64> preSkips, granules;
+    for (qint64 at = 0; at < file.size();) {
+        // The page header, its segment table, and the start of a first packet (OpusHead's pre-skip).
+        const QByteArray page = file.read(at, 27 + 255 + 12);
+        const auto* p = reinterpret_cast<const uchar*>(page.constData());
+        if (page.size() < 27 || !page.startsWith("OggS") || page.size() < 27 + p[26])
+            return -1;
+        const int segments = p[26];
+        qint64 body = 0;
+        for (int i = 0; i < segments; ++i)
+            body += p[27 + i];
+        const quint32 serial = le32(p + 14);
+        if ((p[5] & 0x02) && opus && page.size() >= 27 + segments + 12 && page.mid(27 + segments, 8) == "OpusHead")
+            preSkips.insert(serial, le16(p + 27 + segments + 10));
+        const qint64 granule = qint64(le32(p + 6)) | qint64(le32(p + 10)) << 32;
+        if (granule >= 0)
+            granules.insert(serial, granule);
+        at += 27 + segments + body;
+    }
+    qint64 frames = 0;
+    for (auto it = granules.cbegin(); it != granules.cend(); ++it)
+        frames += qMax<qint64>(0, it.value() - preSkips.value(it.key()));
+    return frames;
+}
+
 bool readOgg(const FileBytes& file, StreamInfo& info, QString& error)
 {
     const QByteArray head = file.read(0, 4096);
@@ -365,6 +396,7 @@ bool readOgg(const FileBytes& file, StreamInfo& info, QString& error)
     // whatever follows the last page.
     constexpr qint64 Block = 256 * 1024, Header = 27;
     qint64 granule = -1;
+    quint32 lastSerial = serial;
     for (qint64 end = file.size(); granule < 0 && end > 0;) {
         const qint64 from = qMax<qint64>(0, end - Block);
         const QByteArray tail = file.read(from, qMin(end + Header, file.size()) - from);
@@ -374,9 +406,11 @@ bool readOgg(const FileBytes& file, StreamInfo& info, QString& error)
             if (!o)
                 break;
             i = static_cast<const uchar*>(o) - t;
-            if (memcmp(t + i, "OggS", 4) == 0 && le32(t + i + 14) == serial) {
+            if (memcmp(t + i, "OggS", 4) == 0) {
                 const qint64 g = qint64(le32(t + i + 6)) | qint64(le32(t + i + 10)) << 32;
-                if (g >= 0) {
+                if (g >= 0 && lastSerial == serial && le32(t + i + 14) != serial)
+                    lastSerial = le32(t + i + 14);   // the file ends in another stream: a chain
+                if (g >= 0 && le32(t + i + 14) == serial) {
                     granule = g;
                     break;
                 }
@@ -391,6 +425,11 @@ bool readOgg(const FileBytes& file, StreamInfo& info, QString& error)
         return false;
     }
     info.frames = qMax<qint64>(0, granule - preSkip);
+    if (lastSerial != serial) {
+        const qint64 chained = chainedOggFrames(file, opus);
+        if (chained >= 0)
+            info.frames = chained;
+    }
     info.bitRateKbps = nominal > 0 ? nominal / 1000
                        : opus && info.frames > 0 ? int(file.size() * 8 * 48 / info.frames)  // 48 frames a ms
                                                  : 0;
@@ -423,6 +462,25 @@ bool readFlac(const FileBytes& file, StreamInfo& info, QString& error)
     if (info.sampleRate <= 0) {
         error = QStringLiteral("damaged FLAC file");
         return false;
+    }
+    // The channels the frames hold, which decoders follow, from the first frame's header after the
+    // metadata blocks (each a flag for the last, 7 bits of type and 24 of length).
+    for (qint64 at = start + 4;;) {
+        const QByteArray block = file.read(at, 4);
+        if (block.size() < 4)
+            break;
+        const auto* b = reinterpret_cast<const uchar*>(block.constData());
+        at += 4 + (qint64(b[1]) << 16 | qint64(b[2]) << 8 | b[3]);
+        if (!(b[0] & 0x80))
+            continue;
+        const QByteArray frame = file.read(at, 4);
+        const auto* f = reinterpret_cast<const uchar*>(frame.constData());
+        if (frame.size() < 4)
+            break;
+        const int assignment = f[3] >> 4;
+        if (f[0] == 0xff && (f[1] & 0xfe) == 0xf8 && assignment <= 10)
+            info.channels = assignment < 8 ? assignment + 1 : 2;
+        break;
     }
     info.bitRateKbps = info.frames > 0 ? int(file.size() * 8 * info.sampleRate / info.frames / 1000) : 0;
     info.formatName = QStringLiteral("FLAC");
@@ -458,6 +516,15 @@ bool readWithTagLib(const FileBytes& bytes, const QString& path, Container conta
         const Mp4Length exact = readMp4Length([&](qint64 offset, qint64 n) { return bytes.read(offset, n); }, bytes.size());
         if (exact.framesAt(info.sampleRate) >= 0)
             info.frames = exact.framesAt(info.sampleRate);
+        if (exact.codecChannels > 8) {
+            // Beyond what AAC and ALAC code: decoders refuse the stream.
+            error = QStringLiteral("damaged M4A file: its codec configuration claims %1 channels").arg(exact.codecChannels);
+            return false;
+        }
+        // Beyond two: the sample entry says two by rule. Up to two it is right, and AAC's configuration
+        // may understate what a decoder gives (mono HE-AAC with parametric stereo decodes as stereo).
+        if (exact.codecChannels > 2)
+            info.channels = exact.codecChannels;
         const auto codec = static_cast<const TagLib::MP4::Properties*>(props)->codec();
         if (codec != TagLib::MP4::Properties::Unknown)
             info.formatName += codec == TagLib::MP4::Properties::ALAC ? QStringLiteral(" (ALAC)") : QStringLiteral(" (AAC)");
@@ -474,7 +541,7 @@ bool StreamInfoReader::read(const QString& path, StreamInfo& info)
     // Not blocking: a FIFO or device under an audio file's name is refused, not waited on.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        m_error = errno == ENOENT ? QStringLiteral("no such file") : QString::fromLocal8Bit(std::strerror(errno));
+        m_error = openFailureText(errno);
         return false;
     }
     const bool ok = read(fd, path, info);

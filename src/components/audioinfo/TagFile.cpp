@@ -2,6 +2,7 @@
 
 #include "components/audiofile/AudioFile.h"
 #include "components/audioinfo/DescriptorStream.h"
+#include "components/audioinfo/FileAccess.h"
 #include "components/audioinfo/StreamInfo.h"
 
 #include <QFile>
@@ -710,7 +711,8 @@ bool openFile(const QString& path, int flags, bool lock, Descriptor& file, struc
     for (int attempt = 0; attempt < 100; ++attempt) {
         file.reset(::open(name.constData(), flags | O_CLOEXEC | O_NONBLOCK));
         if (file.fd() < 0) {
-            error = errno == ENOENT ? QStringLiteral("no such file") : QStringLiteral("cannot open the file: %1").arg(systemError());
+            error = errno == ENOENT || errno == EACCES ? openFailureText(errno)
+                                                       : QStringLiteral("cannot open the file: %1").arg(systemError());
             return false;
         }
         if (::fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -1042,7 +1044,7 @@ bool TagFile::update(const QString& path, const std::function<void(TagSet&)>& ch
     m_error.clear();
     const QFileInfo fi(path);
     if (path.isEmpty() || !fi.exists()) {
-        m_error = QStringLiteral("no such file");
+        m_error = missingFileText(path);
         return false;
     }
     if (!fi.isFile()) {

@@ -60,6 +60,15 @@ public:
             m_codec->bits_per_raw_sample = 24;
         m_codec->sample_rate = m_format.rate;
         av_channel_layout_default(&m_codec->ch_layout, m_format.channels);
+        // An encoder that lists its layouts takes one of them: the one of as many channels (ALAC's 7.1 is
+        // the wide one, its 5.1 the one with back speakers) when the default layout is not among them.
+        if (codec->ch_layouts && !supportsLayout(codec, m_codec->ch_layout)) {
+            for (const AVChannelLayout* layout = codec->ch_layouts; layout->nb_channels; ++layout)
+                if (layout->nb_channels == m_format.channels) {
+                    av_channel_layout_copy(&m_codec->ch_layout, layout);
+                    break;
+                }
+        }
         m_codec->bit_rate = int64_t(choice.bitRateKbps) * 1000;
         m_codec->time_base = AVRational{1, m_format.rate};
         if (m_container->oformat->flags & AVFMT_GLOBALHEADER)
@@ -143,6 +152,14 @@ private:
                 if (*f == w)
                     return w;
         return AV_SAMPLE_FMT_NONE;
+    }
+
+    static bool supportsLayout(const AVCodec* codec, const AVChannelLayout& wanted)
+    {
+        for (const AVChannelLayout* layout = codec->ch_layouts; layout->nb_channels; ++layout)
+            if (av_channel_layout_compare(layout, &wanted) == 0)
+                return true;
+        return false;
     }
 
     // Moves interleaved samples (16-bit or wide) into the frame's planes, encoding each full frame.

@@ -1,6 +1,6 @@
 // Reading through FFmpeg: MP3, WMA and whatever else libavformat knows; the fallback of every file.
-// Samples are delivered as interleaved 16-bit at the stream's own rate; more than two channels are
-// mixed down to stereo by libswresample. A lossless stream of more than 16 bits (ALAC, 24-bit PCM) is
+// Samples are delivered as interleaved 16-bit at the stream's own rate; more than the channels to keep
+// are mixed down to stereo by libswresample, kept ones come in FFmpeg's order (WAV's). A lossless stream of more than 16 bits (ALAC, 24-bit PCM) is
 // decoded to 32-bit and can be read as wide samples as well.
 #include "components/audiofile/AudioBackends.h"
 #include "components/audiofile/AudioFile.h"
@@ -121,6 +121,13 @@ bool startsWithMpegFrames(const QString& path)
             return true;
     }
     return false;
+}
+
+// True when the file begins with an MP4 file type box.
+bool startsAsMp4(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(8).mid(4) == "ftyp";
 }
 
 QString nameOfFormat(const AVFormatContext* format, AVCodecID codec)
@@ -305,10 +312,13 @@ private:
         const QByteArray file = QFile::encodeName(m_path);
         int result = avformat_open_input(&m_format, file.constData(), nullptr, nullptr);
         if (result < 0) {
-            return OpenOutcome::failed(result == AVERROR(ENOENT) || result == AVERROR(EACCES)
-                                           ? AudioFile::ErrorNotFound
-                                           : AudioFile::ErrorUnsupported,
-                                       QStringLiteral("not a readable audio file"));
+            if (result == AVERROR(ENOENT) || result == AVERROR(EACCES))
+                return OpenOutcome::failed(AudioFile::ErrorNotFound, QStringLiteral("not a readable audio file"));
+            // An MP4 file is written with its index (moov) last as a rule: one cut short has none.
+            if (startsAsMp4(m_path))
+                return OpenOutcome::failed(AudioFile::ErrorCorrupt,
+                                           QStringLiteral("damaged or truncated: the M4A file has no readable index"));
+            return OpenOutcome::failed(AudioFile::ErrorUnsupported, QStringLiteral("not a readable audio file"));
         }
         if (avformat_find_stream_info(m_format, nullptr) < 0)
             return OpenOutcome::failed(AudioFile::ErrorCorrupt, QStringLiteral("damaged file"));
@@ -325,7 +335,7 @@ private:
         if (m_codec->sample_rate < 1 || fileChannels < 1)
             return OpenOutcome::failed(AudioFile::ErrorCorrupt, QStringLiteral("no sample rate or channels"));
         m_fileFormat = {m_codec->sample_rate, fileChannels};
-        m_channels = qMin(fileChannels, 2);
+        m_channels = fileChannels <= m_keepChannels ? fileChannels : 2;
         m_formatName = nameOfFormat(m_format, m_codec->codec_id);
         const AVCodecDescriptor* descriptor = avcodec_descriptor_get(m_codec->codec_id);
         m_wide = descriptor && (descriptor->props & AV_CODEC_PROP_LOSSLESS) && !(descriptor->props & AV_CODEC_PROP_LOSSY)
@@ -371,7 +381,10 @@ private:
         else
             av_channel_layout_copy(&in, &frame->ch_layout);
         AVChannelLayout out{};
-        av_channel_layout_default(&out, m_channels);
+        if (in.nb_channels == m_channels)
+            av_channel_layout_copy(&out, &in);
+        else
+            av_channel_layout_default(&out, m_channels);
         const int result = swr_alloc_set_opts2(&m_swr, &out, m_wide ? AV_SAMPLE_FMT_S32 : AV_SAMPLE_FMT_S16,
                                                frame->sample_rate, &in,
                                                AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
