@@ -57,9 +57,10 @@ int usage(const char* problem)
                          "  --flac-level N  FLAC compression level 0-8 (default 5)\n"
                          "  --opus-bitrate N  Opus kbit/s 6-256 (default 128)\n"
                          "  --aac-bitrate N   AAC kbit/s 32-320 (default 192)\n"
-                         "  --name          output names from the source's tags (default \"%%track%% %%title%%\";\n"
+                         "  --name          output names from the source's tags (\"%%track%% %%title%%\";\n"
                          "                  \"%%albumartist%%/%%album%%/%%track%% %%title%%\" makes folders; also %%artist%%,\n"
-                         "                  %%year%%, %%genre%%); a source without a title keeps its file name; \"\" always does\n"
+                         "                  %%year%%, %%genre%%); a source without a title keeps its file name, as every\n"
+                         "                  source does without --name\n"
                          "  --keep-tree     keep the folders below ROOT that hold the sources under the output folder\n"
                          "  --replaygain    write ReplayGain 2.0 tags measured while converting: per track, or per\n"
                          "                  track and album (the files that go into one folder)\n"
@@ -85,7 +86,7 @@ int runConvert(const QStringList& args)
         const int value = text.toInt(&ok);
         return ok && value >= low && value <= high ? std::optional<int>(value) : std::nullopt;
     };
-    QString nameTemplate = defaultNameTemplate(), treeRoot;
+    QString nameTemplate, treeRoot;   // no template: the outputs keep their sources' names
     ReplayGainMode replayGain = ReplayGainMode::Off;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];

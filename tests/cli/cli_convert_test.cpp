@@ -1,4 +1,5 @@
 // tonvera-cli convert: every mode with its writer settings, failures and exit codes, parallel jobs.
+#include "components/audioinfo/TagFile.h"
 #include "support/Clips.h"
 #include "support/Tools.h"
 
@@ -168,4 +169,26 @@ TEST(CliConvert, Mp3VbrQuality)
     const ToolResult bad = run(tonveraCliPath(), {"convert", "--mode", "WAVTOMP3", "--mp3-vbr", "10", wav});
     EXPECT_EQ(bad.exitCode, 2);
     EXPECT_TRUE(bad.err.contains("--mp3-vbr takes 0 to 9"));
+}
+
+// A converted file keeps its source's name, tags or not; the name template applies only when one is
+// chosen.
+TEST(CliConvert, FilesKeepTheirNamesUnlessATemplateIsChosen)
+{
+    QTemporaryDir dir;
+    const QString source = makeClip(dir.path(), {"vbr-tagged.mp3"});
+    tonvera::audioinfo::TagSet tags;
+    tags.title = "Chord Title";
+    tags.track = 1;
+    tonvera::audioinfo::TagFile tagFile;
+    ASSERT_TRUE(tagFile.write(source, tags)) << tagFile.errorString().toStdString();
+
+    ToolResult r = run(tonveraCliPath(), {"convert", "--mode", "MP3TOWAV", "--out", dir.filePath("own"), source});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(QDir(dir.filePath("own")).entryList(QDir::Files), QStringList{"vbr-tagged.wav"});
+
+    r = run(tonveraCliPath(), {"convert", "--mode", "MP3TOWAV", "--name", "%track% %title%", "--out",
+                               dir.filePath("named"), source});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(QDir(dir.filePath("named")).entryList(QDir::Files), QStringList{"01 Chord Title.wav"});
 }
