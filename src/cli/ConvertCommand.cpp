@@ -3,6 +3,7 @@
 // line: the same modes, writer settings, output naming and per-file conversion.
 #include "cli/CliCommand.h"
 #include "cli/TerminalProgress.h"
+#include "cli/TerminalText.h"
 #include "settings/OutputFolder.h"
 #include "convert/ConversionJob.h"
 #include "convert/NameTemplate.h"
@@ -158,7 +159,7 @@ int runConvert(const QStringList& args)
 
     QString why;
     if (!createOutputFolder(outDir, &why)) {
-        std::fprintf(stderr, "tonvera-cli: %s\n", qPrintable(why));
+        std::fprintf(stderr, "tonvera-cli: %s\n", qPrintable(terminalSafe(why)));
         return ExitSomeFailed;
     }
 
@@ -177,16 +178,16 @@ int runConvert(const QStringList& args)
     const JobReport report = convertFiles(request, run);
     run.finish();
     for (const FileFailure& f : report.failures)
-        std::fprintf(stderr, "tonvera-cli: %s: %s\n", qPrintable(f.source), qPrintable(f.reason));
+        std::fprintf(stderr, "tonvera-cli: %s: %s\n", qPrintable(terminalSafe(f.source)), qPrintable(terminalSafe(f.reason)));
     for (const FileFailure& f : report.warnings)
-        std::fprintf(stderr, "tonvera-cli: %s: %s; kept\n", qPrintable(f.source), qPrintable(f.reason));
+        std::fprintf(stderr, "tonvera-cli: %s: %s; kept\n", qPrintable(terminalSafe(f.source)), qPrintable(terminalSafe(f.reason)));
     if (interrupted()) {
         if (!report.keptPartial.isEmpty())
             std::fprintf(stderr, "tonvera-cli: interrupted; kept as far as written: %s\n",
-                         qPrintable(report.keptPartial.join(QStringLiteral(", "))));
+                         qPrintable(terminalSafe(report.keptPartial.join(QStringLiteral(", ")))));
         if (!report.removed.isEmpty())
             std::fprintf(stderr, "tonvera-cli: interrupted; unfinished output removed for: %s\n",
-                         qPrintable(report.removed.join(QStringLiteral(", "))));
+                         qPrintable(terminalSafe(report.removed.join(QStringLiteral(", ")))));
         if (report.keptPartial.isEmpty() && report.removed.isEmpty())
             std::fprintf(stderr, "tonvera-cli: interrupted; no unfinished output was in hand\n");
         return ExitSomeFailed;

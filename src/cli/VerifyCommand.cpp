@@ -2,6 +2,7 @@
 // again, looked up, and held against the CRCs of their log.
 #include "cd/VerifyRip.h"
 #include "cli/CliCommand.h"
+#include "cli/TerminalText.h"
 
 #include <QFileInfo>
 
@@ -35,21 +36,21 @@ int runVerify(const QStringList& args)
     cd::VerifyReport report;
     QString why;
     if (!cd::verifyRip(target, source, &report, &why)) {
-        std::fprintf(stderr, "tonvera-cli verify: %s\n", qPrintable(why));
+        std::fprintf(stderr, "tonvera-cli verify: %s\n", qPrintable(terminalSafe(why)));
         return ExitSomeFailed;
     }
     bool failed = false, suspect = false;
     if (report.fromLog) {
         static const char* const checks[] = {"intact", "EDITED since it was written: its CRCs prove nothing",
                                              "without its checksum line"};
-        std::printf("Rip log: %s (%s)\n", qPrintable(report.source), checks[int(report.logCheck)]);
+        std::printf("Rip log: %s (%s)\n", qPrintable(terminalSafe(report.source)), checks[int(report.logCheck)]);
         suspect = report.logCheck != cd::LogCheck::Intact;
     } else {
-        std::printf("Cue sheet: %s\n", qPrintable(report.source));
+        std::printf("Cue sheet: %s\n", qPrintable(terminalSafe(report.source)));
     }
     std::printf("AccurateRip disc ID: %s\n", qPrintable(report.ids.path()));
     if (report.lookup.outcome == cd::AccurateRipLookup::Unavailable)
-        std::printf("AccurateRip: not checked, %s\n", qPrintable(report.lookup.why));
+        std::printf("AccurateRip: not checked, %s\n", qPrintable(terminalSafe(report.lookup.why)));
     std::printf("Track  CRC       AR v1     AR v2     Result                        %sFile\n",
                 report.fromLog ? "Log CRC               " : "");
     for (const cd::VerifiedTrack& t : report.tracks) {
@@ -61,8 +62,8 @@ int runVerify(const QStringList& args)
                              : discid::hex8(*t.loggedCrc) + (t.differsFromLog() ? QStringLiteral(" DIFFERS") : QStringLiteral(" matches"));
         std::printf("%5d  %s  %s  %s  %-28s  %s%s\n", t.number, qPrintable(discid::hex8(t.crc)),
                     qPrintable(discid::hex8(t.accurateRipV1)), qPrintable(discid::hex8(t.accurateRipV2)),
-                    qPrintable(result), report.fromLog ? qPrintable(logged.leftJustified(22)) : "",
-                    qPrintable(QFileInfo(t.file).fileName()));
+                    qPrintable(terminalSafe(result)), report.fromLog ? qPrintable(logged.leftJustified(22)) : "",
+                    qPrintable(terminalSafe(QFileInfo(t.file).fileName())));
         failed = failed || !t.read;
         suspect = suspect || t.match.status == cd::AccurateRipMatch::NotAccurate || t.differsFromLog();
     }

@@ -192,3 +192,26 @@ TEST(CliConvert, FilesKeepTheirNamesUnlessATemplateIsChosen)
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(QDir(dir.filePath("named")).entryList(QDir::Files), QStringList{"01 Chord Title.wav"});
 }
+
+// A file's name reaches the terminal with its control characters escaped, in every command that names it.
+TEST(CliConvert, NamesArePrintedWithTheirControlCharactersEscaped)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QString("bad") + QChar(0x1b) + "]0;owned" + QChar(7) + "\r.wav");
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("this is not a WAV file\n");
+    file.close();
+    const QStringList commands[] = {
+        {"convert", "--mode", "WAVTOMP3", "--out", dir.filePath("out"), name},
+        {"loudness", name},
+        {"transform", "--effect", "lowpass", "--freq", "500", "--out", dir.filePath("out"), name},
+        {"play", name},
+    };
+    for (const QStringList& command : commands) {
+        const ToolResult r = run(tonveraCliPath(), command);
+        EXPECT_NE(r.exitCode, 0) << command.first().toStdString();
+        EXPECT_TRUE(r.err.contains("bad\\x1b]0;owned\\x07\\x0d.wav")) << command.first().toStdString() << ": " << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains('\x1b') || r.err.contains('\r')) << command.first().toStdString();
+    }
+}
