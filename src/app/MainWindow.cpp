@@ -773,7 +773,7 @@ void MainWindow::startConvert()
     request.ripHiddenTrack = true;   // as the command line: sound hidden before track 1 comes as Track 0 with it
     request.lookUpAccurateRip = true;
     request.accurateRip.address = cd::accurateRipAddress();
-    request.nameTemplate = m_state.namingOptions().nameTemplate;
+    request.nameTemplate = m_state.namingOptions().ripNameTemplate();
     request.replayGain = m_state.namingOptions().replayGain;
     if (m_release) {
         request.release = m_release;

@@ -87,6 +87,12 @@ uint32_t hiddenTrackFrames(const std::vector<cdrom::Track>& tracks)
 
 namespace {
 
+// CD-Text as a tag holds it (the disc's bytes may hold control characters).
+cdrom::DiscText tagTextOf(const cdrom::DiscText& text)
+{
+    return {audioinfo::tagText(text.title), audioinfo::tagText(text.performer)};
+}
+
 // What a looked-up release adds to a track's tag: its IDs, the disc's place in the set and the cover.
 audioinfo::RipReleaseTags releaseTags(const metadata::Release& release, int audioIndex, const metadata::Cover& cover)
 {
@@ -321,22 +327,26 @@ CdRunReport startCdConvert(const CdRipRequest& request, JobContext& context)
     }
 
     // A track ends here, on the thread that wrote it: kept with its tag under its final name, or removed.
+    // A tag that cannot be written costs the track only when the write damaged its audio (a full disk).
     const auto finishTrack = [&](TrackJob& job, TrackOutcome& outcome) {
         if (outcome.result == RipResult::Failed) {
             QFile::remove(job.temporary);
         } else {
-            // A track whose tag cannot be written is not trusted either (the write fails on a full disk).
+            if (job.meter)
+                job.tags.replayGain = convert::replayGainFields(job.temporary, job.meter->measurement());
             QString tagWhy, publishWhy;
-            const bool tagged = audioinfo::writeRipTags(job.temporary, job.tags, &tagWhy,
-                                                           job.releaseTags ? &*job.releaseTags : nullptr)
-                && (!job.meter || convert::writeReplayGain(job.temporary, convert::replayGainFields(
-                                                               job.temporary, job.meter->measurement()), true, &tagWhy));
-            job.report.output = tagged ? namer.publish(job.temporary, job.name, extension, &publishWhy) : QString();
+            bool audioIntact = true;
+            if (!audioinfo::writeRipTags(job.temporary, job.tags, &tagWhy, job.releaseTags ? &*job.releaseTags : nullptr,
+                                         &audioIntact))
+                outcome.messages.append({QStringLiteral("The tag of %1 could not be written: %2; %3")
+                                             .arg(job.report.shownPath, tagWhy,
+                                                  audioIntact ? QStringLiteral("the track is kept.")
+                                                              : QStringLiteral("the track is not kept."))});
+            job.report.output = audioIntact ? namer.publish(job.temporary, job.name, extension, &publishWhy) : QString();
             if (job.report.output.isEmpty()) {
                 QFile::remove(job.temporary);
-                outcome.messages.append({tagged ? publishWhy
-                                                : QStringLiteral("The tag of %1 could not be written: %2")
-                                                      .arg(job.report.shownPath, tagWhy)});
+                if (audioIntact)
+                    outcome.messages.append({publishWhy});
                 outcome.result = RipResult::Failed;
             }
         }
@@ -404,7 +414,8 @@ CdRunReport startCdConvert(const CdRipRequest& request, JobContext& context)
         // The track's number and the disc's count, with the disc's CD-Text where it has any. The hidden
         // track is named as track 1 would be, numbered 0 and titled for what it is.
         const int trackIndex = hidden ? 0 : int(i - 1);
-        const cdrom::DiscText disc = drive.discText(), text = drive.trackText(tracks[size_t(trackIndex)].number);
+        const cdrom::DiscText disc = tagTextOf(drive.discText());
+        const cdrom::DiscText text = tagTextOf(drive.trackText(tracks[size_t(trackIndex)].number));
         const int audioIndex = hidden ? -1 : int(std::count_if(tracks.begin(), tracks.begin() + trackIndex,
                                                                [](const cdrom::Track& t) { return t.isAudio; }));
         const metadata::Release* release = request.release ? &*request.release : nullptr;
@@ -432,7 +443,7 @@ CdRunReport startCdConvert(const CdRipRequest& request, JobContext& context)
             job.outcome.messages.append({why});
             continue;
         }
-        job.tags = {track.number, int(tracks.size()), fields.title, fields.artist, disc.title};
+        job.tags = {track.number, int(tracks.size()), fields.title, fields.artist, disc.title, {}};
         if (release) {
             job.tags.album = release->title;
             job.releaseTags = releaseTags(*release, audioIndex, cover);

@@ -154,7 +154,8 @@ uint32_t hiddenTrackFrames(const std::vector<cdrom::Track>& tracks);
 // row i (from 1) - the disc's i-th track - into MP3 files with the encoder values' configuration or into
 // WAV, FLAC, Opus or M4A files (FLAC, Opus and M4A encoded on the reading thread, EncodedTrack.h), until a stop. A data track is refused with a message. Each track is written under a
 // temporary name and gets the row's name ("Track 1.wav", or "Track 1 (2).wav" when that is taken), with
-// its tag, once it is kept; a track that fails leaves nothing. The track a stop cut short is finished
+// its tag, once it is kept; a track that fails leaves nothing. A track whose tag cannot be written is kept
+// with a message that says why, unless the write damaged its audio. The track a stop cut short is finished
 // (true headers and length) and, when it holds audio, kept as "Track 1 (incomplete).wav" and named in
 // the report's unfinished: deleting it is the caller's to ask. The log, the cue sheet and the
 // cover file (when asked for) go into the tracks' folder.

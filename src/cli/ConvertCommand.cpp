@@ -3,6 +3,7 @@
 // line: the same modes, writer settings, output naming and per-file conversion.
 #include "cli/CliCommand.h"
 #include "cli/TerminalProgress.h"
+#include "cli/TerminalText.h"
 #include "settings/OutputFolder.h"
 #include "convert/ConversionJob.h"
 #include "convert/NameTemplate.h"
@@ -57,9 +58,10 @@ int usage(const char* problem)
                          "  --flac-level N  FLAC compression level 0-8 (default 5)\n"
                          "  --opus-bitrate N  Opus kbit/s 6-256 (default 128)\n"
                          "  --aac-bitrate N   AAC kbit/s 32-320 (default 192)\n"
-                         "  --name          output names from the source's tags (default \"%%track%% %%title%%\";\n"
+                         "  --name          output names from the source's tags (\"%%track%% %%title%%\";\n"
                          "                  \"%%albumartist%%/%%album%%/%%track%% %%title%%\" makes folders; also %%artist%%,\n"
-                         "                  %%year%%, %%genre%%); a source without a title keeps its file name; \"\" always does\n"
+                         "                  %%year%%, %%genre%%); a source without a title keeps its file name, as every\n"
+                         "                  source does without --name\n"
                          "  --keep-tree     keep the folders below ROOT that hold the sources under the output folder\n"
                          "  --replaygain    write ReplayGain 2.0 tags measured while converting: per track, or per\n"
                          "                  track and album (the files that go into one folder)\n"
@@ -85,7 +87,7 @@ int runConvert(const QStringList& args)
         const int value = text.toInt(&ok);
         return ok && value >= low && value <= high ? std::optional<int>(value) : std::nullopt;
     };
-    QString nameTemplate = defaultNameTemplate(), treeRoot;
+    QString nameTemplate, treeRoot;   // no template: the outputs keep their sources' names
     ReplayGainMode replayGain = ReplayGainMode::Off;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -157,7 +159,7 @@ int runConvert(const QStringList& args)
 
     QString why;
     if (!createOutputFolder(outDir, &why)) {
-        std::fprintf(stderr, "tonvera-cli: %s\n", qPrintable(why));
+        std::fprintf(stderr, "tonvera-cli: %s\n", qPrintable(terminalSafe(why)));
         return ExitSomeFailed;
     }
 
@@ -176,18 +178,18 @@ int runConvert(const QStringList& args)
     const JobReport report = convertFiles(request, run);
     run.finish();
     for (const FileFailure& f : report.failures)
-        std::fprintf(stderr, "tonvera-cli: %s: %s\n", qPrintable(f.source), qPrintable(f.reason));
+        std::fprintf(stderr, "tonvera-cli: %s: %s\n", qPrintable(terminalSafe(f.source)), qPrintable(terminalSafe(f.reason)));
     for (const FileFailure& f : report.warnings)
-        std::fprintf(stderr, "tonvera-cli: %s: %s; kept\n", qPrintable(f.source), qPrintable(f.reason));
+        std::fprintf(stderr, "tonvera-cli: %s: %s; kept\n", qPrintable(terminalSafe(f.source)), qPrintable(terminalSafe(f.reason)));
     for (const FileFailure& f : report.notices)
-        std::fprintf(stderr, "tonvera-cli: %s: %s\n", qPrintable(f.source), qPrintable(f.reason));
+        std::fprintf(stderr, "tonvera-cli: %s: %s\n", qPrintable(terminalSafe(f.source)), qPrintable(terminalSafe(f.reason)));
     if (interrupted()) {
         if (!report.keptPartial.isEmpty())
             std::fprintf(stderr, "tonvera-cli: interrupted; kept as far as written: %s\n",
-                         qPrintable(report.keptPartial.join(QStringLiteral(", "))));
+                         qPrintable(terminalSafe(report.keptPartial.join(QStringLiteral(", ")))));
         if (!report.removed.isEmpty())
             std::fprintf(stderr, "tonvera-cli: interrupted; unfinished output removed for: %s\n",
-                         qPrintable(report.removed.join(QStringLiteral(", "))));
+                         qPrintable(terminalSafe(report.removed.join(QStringLiteral(", ")))));
         if (report.keptPartial.isEmpty() && report.removed.isEmpty())
             std::fprintf(stderr, "tonvera-cli: interrupted; no unfinished output was in hand\n");
         return ExitSomeFailed;

@@ -1,5 +1,6 @@
 #include "cli/DiscArgument.h"
 
+#include "cli/TerminalText.h"
 #include "components/cdrom/Drive.h"
 
 #include <QFileInfo>
@@ -11,7 +12,7 @@ namespace tonvera::cli {
 int driveOfImage(const QString& image, const char* command)
 {
     if (!QFileInfo(image).isFile()) {
-        std::fprintf(stderr, "tonvera-cli %s: no disc image %s\n", command, qPrintable(image));
+        std::fprintf(stderr, "tonvera-cli %s: no disc image %s\n", command, qPrintable(terminalSafe(image)));
         return -1;
     }
     const QStringList images = cdrom::discImagePaths() << QFileInfo(image).absoluteFilePath();

@@ -1,6 +1,7 @@
 // tonvera-cli drives: the drive list (machine drives, then TONVERA_DISC_IMAGES) with each disc's tracks.
 #include "cd/TrackList.h"
 #include "cli/CliCommand.h"
+#include "cli/TerminalText.h"
 #include "components/cdrom/Drive.h"
 
 #include <cstdio>
@@ -19,12 +20,12 @@ int runDrives(const QStringList& args)
         std::printf("No CD drive and no disc image (TONVERA_DISC_IMAGES) found.\n");
     cdrom::Drive drive;
     for (size_t k = 0; k < drives.size(); ++k) {
-        std::printf("%zu: %s (%s)\n", k, qPrintable(drives[k].name), qPrintable(drives[k].device));
+        std::printf("%zu: %s (%s)\n", k, qPrintable(terminalSafe(drives[k].name)), qPrintable(terminalSafe(drives[k].device)));
         const std::vector<cd::TrackRow> rows = drive.open(drives[k]) ? cd::trackRows(drive) : std::vector<cd::TrackRow>{};
         if (rows.empty())
             std::printf("   no audio disc\n");
         for (const cd::TrackRow& row : rows)
-            std::printf("   %-10s %s\n", qPrintable(row.text), qPrintable(row.lengthText));
+            std::printf("   %-10s %s\n", qPrintable(terminalSafe(row.text)), qPrintable(row.lengthText));
     }
     return ExitOk;
 }

@@ -3,6 +3,7 @@
 #include "cd/RipLog.h"
 #include "cli/CliCommand.h"
 #include "cli/DiscArgument.h"
+#include "cli/TerminalText.h"
 #include "components/cdrom/Drive.h"
 #include "components/discid/DiscId.h"
 #include "components/net/HttpGet.h"
@@ -63,7 +64,7 @@ int runLookup(const QStringList& args)
         return ExitSomeFailed;
     cdrom::Drive disc;
     if (!disc.open(drive)) {
-        std::fprintf(stderr, "tonvera-cli lookup: %s\n", qPrintable(disc.errorString()));
+        std::fprintf(stderr, "tonvera-cli lookup: %s\n", qPrintable(terminalSafe(disc.errorString())));
         return ExitSomeFailed;
     }
     const discid::DiscToc toc = cd::discTocOf(disc.tracks());
@@ -78,21 +79,22 @@ int runLookup(const QStringList& args)
             releases.append(r.toJson());
         const QJsonObject root{{"discId", discId}, {"cddb", cddb}, {"source", lookup.source},
                                {"message", lookup.message}, {"releases", releases}};
-        std::fputs(QJsonDocument(root).toJson(QJsonDocument::Indented).constData(), stdout);
+        std::fputs(terminalSafeJson(QJsonDocument(root).toJson(QJsonDocument::Indented)).constData(), stdout);
     } else {
         std::printf("Disc ID %s (MusicBrainz), %s (CDDB)\n", qPrintable(discId), qPrintable(cddb));
         int n = 0;
         for (const metadata::Release& r : lookup.releases) {
-            std::printf("%d. %s\n", ++n, qPrintable(r.summary()));
+            std::printf("%d. %s\n", ++n, qPrintable(terminalSafe(r.summary())));
             if (!r.id.isEmpty())
-                std::printf("   release %s\n", qPrintable(r.id));
-            for (const metadata::ReleaseTrack& t : r.tracks)
-                std::printf("   %02d %s%s\n", t.number, qPrintable(t.title),
-                            t.artist != r.artist && !t.artist.isEmpty() ? qPrintable(QStringLiteral(" \u2013 ") + t.artist) : "");
+                std::printf("   release %s\n", qPrintable(terminalSafe(r.id)));
+            for (const metadata::ReleaseTrack& t : r.tracks) {
+                const QString artist = t.artist != r.artist && !t.artist.isEmpty() ? QStringLiteral(" \u2013 ") + t.artist : QString();
+                std::printf("   %02d %s\n", t.number, qPrintable(terminalSafe(t.title + artist)));
+            }
         }
     }
     if (lookup.releases.isEmpty()) {
-        std::fprintf(stderr, "tonvera-cli lookup: %s\n", qPrintable(lookup.message));
+        std::fprintf(stderr, "tonvera-cli lookup: %s\n", qPrintable(terminalSafe(lookup.message)));
         return ExitSomeFailed;
     }
     return ExitOk;

@@ -118,7 +118,7 @@ int runLoudness(const QStringList& args)
         if (!error.isEmpty()) {
             someFailed = true;
             o.insert("error", error);
-            std::fprintf(stderr, "tonvera-cli loudness: %s: %s\n", qPrintable(terminalSafe(path)), qPrintable(error));
+            std::fprintf(stderr, "tonvera-cli loudness: %s: %s\n", qPrintable(terminalSafe(path)), qPrintable(terminalSafe(error)));
         }
         all.append(o);
     }

@@ -1,6 +1,7 @@
 // tonvera-cli play --image/--drive: one track of a disc, through the CD player's engine.
 #include "cd/CdPlayer.h"
 #include "cli/CliCommand.h"
+#include "cli/TerminalText.h"
 
 #include <QFileInfo>
 #include <QTimer>
@@ -18,7 +19,7 @@ int runPlayback(const std::function<void(const ShowTime&, const EndWith&)>& hook
 
 int playCdTrack(const QString& image, int drive, int track)
 {
-    const QString what = image.isEmpty() ? QStringLiteral("drive %1").arg(drive) : image;
+    const QString what = terminalSafe(image.isEmpty() ? QStringLiteral("drive %1").arg(drive) : image);
     if (audiooutput::AudioOutput::deviceCount() <= 0) {
         std::fprintf(stderr, "tonvera-cli play: %s: no usable sound output device\n", qPrintable(what));
         return ExitSomeFailed;
@@ -29,7 +30,7 @@ int playCdTrack(const QString& image, int drive, int track)
                                                                        QFileInfo(image).fileName(), true});
     player.setStopAtTrackEnd(true);
     if (!opened || !player.playTrack(track)) {
-        std::fprintf(stderr, "tonvera-cli play: %s: %s\n", qPrintable(what), qPrintable(player.errorString()));
+        std::fprintf(stderr, "tonvera-cli play: %s: %s\n", qPrintable(what), qPrintable(terminalSafe(player.errorString())));
         return ExitSomeFailed;
     }
     return runPlayback(
@@ -43,7 +44,7 @@ int playCdTrack(const QString& image, int drive, int track)
             ticker->start(100);
             QObject::connect(&player, &cd::CdPlayer::finished, &player, [end] { end(ExitOk); });
             QObject::connect(&player, &cd::CdPlayer::failed, &player, [what, end](const QString& why) {
-                std::fprintf(stderr, "\ntonvera-cli play: %s: %s\n", qPrintable(what), qPrintable(why));
+                std::fprintf(stderr, "\ntonvera-cli play: %s: %s\n", qPrintable(what), qPrintable(terminalSafe(why)));
                 end(ExitSomeFailed);
             });
         },

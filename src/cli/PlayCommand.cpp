@@ -2,6 +2,7 @@
 // sound output, with the elapsed time on one line that is redrawn in place.
 #include "cli/CliCommand.h"
 #include "cli/TerminalProgress.h"
+#include "cli/TerminalText.h"
 #include "tools/player/Player.h"
 
 #include <QCoreApplication>
@@ -50,12 +51,13 @@ int playFile(const QString& path, double fromSeconds)
 {
     player::Player player;
     if (player::Player::deviceCount() <= 0) {
-        std::fprintf(stderr, "tonvera-cli play: %s: no usable sound output device\n", qPrintable(path));
+        std::fprintf(stderr, "tonvera-cli play: %s: no usable sound output device\n", qPrintable(terminalSafe(path)));
         return ExitSomeFailed;
     }
     // Opened once to learn the rate; the start frame is then a plain conversion.
     if (!player.play(path)) {
-        std::fprintf(stderr, "tonvera-cli play: %s: %s\n", qPrintable(path), qPrintable(player.errorString()));
+        std::fprintf(stderr, "tonvera-cli play: %s: %s\n", qPrintable(terminalSafe(path)),
+                     qPrintable(terminalSafe(player.errorString())));
         return ExitSomeFailed;
     }
     if (fromSeconds > 0)
@@ -67,8 +69,8 @@ int playFile(const QString& path, double fromSeconds)
                              [showTime](qint64, qint64 ms) { showTime(ms); });
             QObject::connect(&player, &player::Player::finished, &player, [end] { end(ExitOk); });
             const auto failed = [&player, path, end](int) {
-                std::fprintf(stderr, "\ntonvera-cli play: %s: %s\n", qPrintable(path),
-                             qPrintable(player.errorString()));
+                std::fprintf(stderr, "\ntonvera-cli play: %s: %s\n", qPrintable(terminalSafe(path)),
+                             qPrintable(terminalSafe(player.errorString())));
                 end(ExitSomeFailed);
             };
             QObject::connect(&player, &player::Player::playerError, &player, failed);

@@ -6,6 +6,7 @@
 #include "cli/CliCommand.h"
 #include "cli/DiscArgument.h"
 #include "cli/TerminalProgress.h"
+#include "cli/TerminalText.h"
 #include "components/cdrom/Drive.h"
 #include "components/net/HttpGet.h"
 #include "metadata/DiscLookup.h"
@@ -63,7 +64,7 @@ bool deleteUnfinished(const QString& path)
 {
     if (isatty(STDIN_FILENO) != 1)
         return false;
-    std::fprintf(stderr, "Do you want to delete the extracted file? %s [y/N] ", qPrintable(path));
+    std::fprintf(stderr, "Do you want to delete the extracted file? %s [y/N] ", qPrintable(terminalSafe(path)));
     char answer[16] = {};
     return std::fgets(answer, sizeof answer, stdin) && (answer[0] == 'y' || answer[0] == 'Y');
 }
@@ -224,7 +225,7 @@ int runRip(const QStringList& args)
         if (disc.errorString().isEmpty())
             std::fprintf(stderr, "tonvera-cli rip: drive %d holds no disc that can be read\n", drive);
         else
-            std::fprintf(stderr, "tonvera-cli rip: %s\n", qPrintable(disc.errorString()));
+            std::fprintf(stderr, "tonvera-cli rip: %s\n", qPrintable(terminalSafe(disc.errorString())));
         return ExitSomeFailed;
     }
     int missing = 0;
@@ -258,14 +259,14 @@ int runRip(const QStringList& args)
         // with what the disc says.
         const metadata::DiscLookup found = metadata::lookUpDisc(cd::discTocOf(disc.tracks()), lookupSettings, releaseId);
         if (found.releases.isEmpty()) {
-            std::printf("Disc look-up: %s; the disc's own names stay\n", qPrintable(found.message));
+            std::printf("Disc look-up: %s; the disc's own names stay\n", qPrintable(terminalSafe(found.message)));
         } else {
             request.release = found.releases.first();
             request.coverArt = lookupSettings;
-            std::printf("Release (%s): %s\n", qPrintable(found.source), qPrintable(request.release->summary()));
+            std::printf("Release (%s): %s\n", qPrintable(found.source), qPrintable(terminalSafe(request.release->summary())));
             for (qsizetype k = 1; k < found.releases.size(); ++k)
-                std::printf("  also: %s, --release %s\n", qPrintable(found.releases[k].summary()),
-                            qPrintable(found.releases[k].id));
+                std::printf("  also: %s, --release %s\n", qPrintable(terminalSafe(found.releases[k].summary())),
+                            qPrintable(terminalSafe(found.releases[k].id)));
         }
     }
     request.nameTemplate = nameTemplate;
@@ -280,28 +281,29 @@ int runRip(const QStringList& args)
         if (track.shownPath.isEmpty())
             continue;   // refused before it began: its message says why
         suspect = suspect || cd::trackSuspect(track);
+        const QString shown = terminalSafe(track.shownPath);
         if (track.result == cd::RipResult::Complete)
-            std::printf("%s: %s, %s\n", qPrintable(track.shownPath), words[int(track.result)], qPrintable(cd::trackVerdict(track)));
+            std::printf("%s: %s, %s\n", qPrintable(shown), words[int(track.result)], qPrintable(cd::trackVerdict(track)));
         else
-            std::printf("%s: %s\n", qPrintable(track.shownPath), words[int(track.result)]);
+            std::printf("%s: %s\n", qPrintable(shown), words[int(track.result)]);
         if (!track.output.isEmpty() && track.output != track.shownPath)
-            std::printf("%s: saved as %s, %s\n", qPrintable(track.shownPath), qPrintable(track.output),
+            std::printf("%s: saved as %s, %s\n", qPrintable(shown), qPrintable(terminalSafe(track.output)),
                         track.result == cd::RipResult::Stopped ? "as far as it was read" : "the first name was taken");
     }
     if (report.hiddenTrack.status == cd::HiddenTrack::Silent || report.hiddenTrack.status == cd::HiddenTrack::Unreadable)
         std::printf("Hidden track one audio: %s\n", qPrintable(cd::hiddenTrackText(report.hiddenTrack)));
     if (report.accurateRip.outcome == cd::AccurateRipLookup::Unavailable && !report.accurateRip.why.isEmpty())
-        std::printf("AccurateRip: not checked, %s\n", qPrintable(report.accurateRip.why));
+        std::printf("AccurateRip: not checked, %s\n", qPrintable(terminalSafe(report.accurateRip.why)));
     if (!report.tracks.isEmpty())
-        std::printf("Summary: %s\n", qPrintable(cd::ripSummaryText(report)));
+        std::printf("Summary: %s\n", qPrintable(terminalSafe(cd::ripSummaryText(report))));
     if (!report.cuePath.isEmpty())
-        std::printf("Cue sheet: %s\n", qPrintable(report.cuePath));
+        std::printf("Cue sheet: %s\n", qPrintable(terminalSafe(report.cuePath)));
     if (!report.logPath.isEmpty())
-        std::printf("Log: %s\n", qPrintable(report.logPath));
+        std::printf("Log: %s\n", qPrintable(terminalSafe(report.logPath)));
     std::fflush(stdout);
     for (const cd::RipMessage& message : report.messages)
         std::fprintf(stderr, "%s%s\n", message.kind == cd::MessageKind::Critical ? "Critical error... " : "tonvera-cli: ",
-                     qPrintable(message.text));
+                     qPrintable(terminalSafe(message.text)));
     if (!report.unfinished.isEmpty() && deleteUnfinished(report.unfinished))
         QFile::remove(report.unfinished);
     if (report.failed != 0 || report.stopped || missing != 0)
@@ -327,7 +329,8 @@ int runVerifyLog(const QStringList& args)
         return usage(QStringLiteral("verify-log takes one log file"));
     QFile file(args[0]);
     if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "tonvera-cli verify-log: %s: %s\n", qPrintable(args[0]), qPrintable(file.errorString()));
+        std::fprintf(stderr, "tonvera-cli verify-log: %s: %s\n", qPrintable(terminalSafe(args[0])),
+                     qPrintable(terminalSafe(file.errorString())));
         return ExitSomeFailed;
     }
     switch (cd::checkRipLog(file.read(64 << 20))) {
@@ -335,15 +338,16 @@ int runVerifyLog(const QStringList& args)
         std::printf("%s: intact: its checksum line matches its text\n"
                     "This is an integrity check, not a proof of origin: anyone who edits a log can write its checksum line\n"
                     "again. `tonvera-cli verify` checks the audio itself against AccurateRip.\n",
-                    qPrintable(args[0]));
+                    qPrintable(terminalSafe(args[0])));
         return ExitOk;
     case cd::LogCheck::Edited:
-        std::printf("%s: EDITED: its checksum does not match its text\n", qPrintable(args[0]));
+        std::printf("%s: EDITED: its checksum does not match its text\n", qPrintable(terminalSafe(args[0])));
         return ExitSuspect;
     case cd::LogCheck::NoChecksum:
         break;
     }
-    std::fprintf(stderr, "tonvera-cli verify-log: %s has no checksum line: it is not a rip log\n", qPrintable(args[0]));
+    std::fprintf(stderr, "tonvera-cli verify-log: %s has no checksum line: it is not a rip log\n",
+                 qPrintable(terminalSafe(args[0])));
     return ExitSomeFailed;
 }
 

@@ -293,7 +293,7 @@ int runTag(const QStringList& args)
         for (int i = 0; i < files.size(); ++i) {
             if (!errors[i].isEmpty()) {
                 someFailed = true;
-                std::fprintf(stderr, "%s: %s\n", qPrintable(files[i]), qPrintable(errors[i]));
+                std::fprintf(stderr, "%s: %s\n", qPrintable(terminalSafe(files[i])), qPrintable(terminalSafe(errors[i])));
             }
         }
     }

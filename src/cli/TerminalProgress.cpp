@@ -1,5 +1,7 @@
 #include "cli/TerminalProgress.h"
 
+#include "cli/TerminalText.h"
+
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -26,7 +28,7 @@ void installInterruptHandler()
 bool interrupted() { return g_interrupted.load(); }
 
 TerminalProgress::TerminalProgress(QString label)
-    : m_label(std::move(label)), m_tty(isatty(STDERR_FILENO) == 1)
+    : m_label(terminalSafe(label)), m_tty(isatty(STDERR_FILENO) == 1)
 {
 }
 

@@ -14,7 +14,7 @@ bool interrupted();
 
 class TerminalProgress : public JobObserver {
 public:
-    explicit TerminalProgress(QString label);
+    explicit TerminalProgress(QString label);   // shown as terminalSafe shows it
     void progress(double fraction) override;
     bool stopRequested() override { return interrupted(); }
     // Ends the line (a newline on a tty after the bar).

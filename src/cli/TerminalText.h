@@ -1,5 +1,6 @@
-// Text from files (tags, names) made safe to print on a terminal: control characters, which a terminal
-// would obey (colours, cursor moves, a changed window title), are shown as escapes instead.
+// Text from outside (a server's answer, a tag, a log, a file's name) made safe to print on a terminal:
+// control characters, which a terminal would obey (colours, cursor moves, a changed window title, a carriage
+// return that overwrites the line), are shown as escapes instead. Every command prints such text through it.
 #pragma once
 #include <QByteArray>
 #include <QString>

@@ -2,6 +2,7 @@
 // window runs it (same defaults, selection and output name), or --list for the table of effects.
 #include "cli/CliCommand.h"
 #include "cli/TerminalProgress.h"
+#include "cli/TerminalText.h"
 #include "tools/transform/Workbench.h"
 
 #include <QDir>
@@ -201,11 +202,11 @@ int runTransform(const QStringList& args)
 
     const Workbench::RunResult input = bench.checkInput();
     if (input != Workbench::RunResult::Done) {
-        std::fprintf(stderr, "tonvera-cli: %s\n", qPrintable(Workbench::messageFor(input, file)));
+        std::fprintf(stderr, "tonvera-cli: %s\n", qPrintable(terminalSafe(Workbench::messageFor(input, file))));
         return ExitSomeFailed;
     }
     if (!outDir.isEmpty() && !QDir().mkpath(outDir)) {
-        std::fprintf(stderr, "tonvera-cli: cannot create the folder %s\n", qPrintable(outDir));
+        std::fprintf(stderr, "tonvera-cli: cannot create the folder %s\n", qPrintable(terminalSafe(outDir)));
         return ExitSomeFailed;
     }
     CliObserver observer(chain ? steps.join(QLatin1Char('+')) : steps.first());
@@ -221,10 +222,10 @@ int runTransform(const QStringList& args)
     }
     observer.finish();
     if (!ok) {
-        std::fprintf(stderr, "tonvera-cli: %s: %s\n", qPrintable(file), qPrintable(why));
+        std::fprintf(stderr, "tonvera-cli: %s: %s\n", qPrintable(terminalSafe(file)), qPrintable(terminalSafe(why)));
         return ExitSomeFailed;
     }
-    std::printf("%s\n", qPrintable(QDir::toNativeSeparators(written)));
+    std::printf("%s\n", qPrintable(terminalSafe(QDir::toNativeSeparators(written))));
     return ExitOk;
 }
 

@@ -3,6 +3,7 @@
 // the log's checksum line tells an edited log, not who wrote it.
 #include "cd/VerifyRip.h"
 #include "cli/CliCommand.h"
+#include "cli/TerminalText.h"
 
 #include <cstdio>
 
@@ -34,7 +35,7 @@ int runVerify(const QStringList& args)
     cd::VerifyReport report;
     QString why;
     if (!cd::verifyRip(target, source, &report, &why)) {
-        std::fprintf(stderr, "tonvera-cli verify: %s\n", qPrintable(why));
+        std::fprintf(stderr, "tonvera-cli verify: %s\n", qPrintable(terminalSafe(why)));
         return ExitSomeFailed;
     }
     // The verdict from the audio first, then what the log and the sheet say of the files.
@@ -46,17 +47,17 @@ int runVerify(const QStringList& args)
     }
     std::printf("AccurateRip disc ID: %s\n", qPrintable(report.ids.path()));
     if (report.lookup.outcome == cd::AccurateRipLookup::Unavailable)
-        std::printf("AccurateRip: not checked, %s\n", qPrintable(report.lookup.why));
+        std::printf("AccurateRip: not checked, %s\n", qPrintable(terminalSafe(report.lookup.why)));
     else
         std::printf("AccurateRip, from the audio: %d of %d track(s) accurate, %d NOT accurate, %d not checked\n", accurate,
                     onDisc, notAccurate, onDisc - accurate - notAccurate);
     if (!report.cueSheet.isEmpty())
-        std::printf("Cue sheet: %s\n", qPrintable(report.cueSheet));
+        std::printf("Cue sheet: %s\n", qPrintable(terminalSafe(report.cueSheet)));
     bool failed = false, suspect = false;
     if (report.hasLog()) {
         static const char* const checks[] = {"intact", "EDITED since it was written: its CRCs prove nothing",
                                              "without its checksum line"};
-        std::printf("Rip log: %s (%s)\n", qPrintable(report.log), checks[int(report.logCheck)]);
+        std::printf("Rip log: %s (%s)\n", qPrintable(terminalSafe(report.log)), checks[int(report.logCheck)]);
         if (report.logCheck == cd::LogCheck::Intact)
             std::printf("  Its checksum line is an integrity check, not a proof of origin: anyone who edits a log can\n"
                         "  write it again. Its CRCs are the record of the files in its own folder.\n");
@@ -73,8 +74,8 @@ int runVerify(const QStringList& args)
                              : discid::hex8(*t.loggedCrc) + (t.differsFromLog() ? QStringLiteral(" DIFFERS") : QStringLiteral(" matches"));
         std::printf("%5d  %s  %s  %s  %-28s  %s%s\n", t.number, qPrintable(discid::hex8(t.crc)),
                     qPrintable(discid::hex8(t.accurateRipV1)), qPrintable(discid::hex8(t.accurateRipV2)),
-                    qPrintable(result), report.hasLog() ? qPrintable(logged.leftJustified(22)) : "",
-                    qPrintable(t.shownName));
+                    qPrintable(terminalSafe(result)), report.hasLog() ? qPrintable(logged.leftJustified(22)) : "",
+                    qPrintable(terminalSafe(t.shownName)));
         failed = failed || !t.read;
         suspect = suspect || t.match.status == cd::AccurateRipMatch::NotAccurate || t.differsFromLog();
     }

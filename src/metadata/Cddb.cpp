@@ -133,7 +133,7 @@ ReleaseAnswer parseCddbRead(const QByteArray& reply)
         answer.error = QStringLiteral("the entry holds no titles");
         return answer;
     }
-    answer.releases << release;
+    answer.releases << withCleanTexts(release);
     return answer;
 }
 

@@ -38,11 +38,17 @@ net::HttpLimits limitsOf(const LookupSettings& settings, qint64 maxBytes = 4 << 
     return limits;
 }
 
-// Why an exchange gave nothing usable, or empty when it gave a 2xx answer.
+// Why an exchange gave nothing usable, or empty when it gave a 2xx answer. Like every message here, a
+// clause without a full stop of its own (the network's sentence loses its stop), which callers end or
+// continue.
 QString failureOf(const QString& service, const net::HttpResult& result)
 {
-    if (!result.answered)
-        return QStringLiteral("%1 could not be asked: %2").arg(service, result.error);
+    if (!result.answered) {
+        QString why = result.error;
+        while (why.endsWith(QLatin1Char('.')))
+            why.chop(1);
+        return QStringLiteral("%1 could not be asked: %2").arg(service, why);
+    }
     if (!result.ok())
         return QStringLiteral("%1 answered with HTTP status %2").arg(service).arg(result.status);
     return {};

@@ -2,7 +2,7 @@
 // MusicBrainz knows nothing and gnudb is asked for, gnudb by the CDDB ID; and a release's front cover from
 // the Cover Art Archive. Every call blocks until the answers are in or a limit is hit: run it on a worker.
 // MusicBrainz is asked at most once a second across the program, with the User-Agent its service requires.
-// Nothing here throws or writes a file; every failure is a sentence for the user.
+// Nothing here throws or writes a file; every failure is a clause for the user, without a full stop of its own.
 #pragma once
 #include "components/discid/DiscId.h"
 #include "metadata/Releases.h"

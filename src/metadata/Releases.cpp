@@ -1,5 +1,7 @@
 #include "metadata/Releases.h"
 
+#include "components/audioinfo/TagFile.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -178,7 +180,7 @@ ReleaseAnswer parseDiscIdAnswer(const QByteArray& json, const QString& discId)
         const QJsonArray media = r.value(QLatin1String("media")).toArray();
         for (const QJsonValue& medium : media)
             if (holdsDisc(medium.toObject(), discId))
-                answer.releases.append(releaseFrom(r, medium.toObject(), int(media.size())));
+                answer.releases.append(withCleanTexts(releaseFrom(r, medium.toObject(), int(media.size()))));
     }
     return answer;
 }
@@ -212,8 +214,21 @@ ReleaseAnswer parseReleaseAnswer(const QByteArray& json, const QString& discId, 
                 chosen = m.toObject();
                 break;
             }
-    answer.releases.append(releaseFrom(*root, chosen, int(media.size())));
+    answer.releases.append(withCleanTexts(releaseFrom(*root, chosen, int(media.size()))));
     return answer;
+}
+
+Release withCleanTexts(Release release)
+{
+    const auto clean = [](QString& text) { text = audioinfo::tagText(text); };
+    for (QString* text : {&release.id, &release.releaseGroupId, &release.title, &release.artist, &release.artistId,
+                          &release.date, &release.country, &release.label, &release.catalogNumber, &release.barcode,
+                          &release.status, &release.mediumTitle, &release.mediumFormat})
+        clean(*text);
+    for (ReleaseTrack& track : release.tracks)
+        for (QString* text : {&track.title, &track.artist, &track.artistId, &track.trackId, &track.recordingId})
+            clean(*text);
+    return release;
 }
 
 bool isMbid(const QString& text)

@@ -65,6 +65,10 @@ ReleaseAnswer parseDiscIdAnswer(const QByteArray& json, const QString& discId);
 // trackCount, else the first.
 ReleaseAnswer parseReleaseAnswer(const QByteArray& json, const QString& discId, int trackCount);
 
+// Every text of release as a tag holds it (audioinfo::tagText: control characters, NUL included, dropped),
+// as each answer's parser leaves it: a server's text never reaches a tag, a name or a terminal raw.
+Release withCleanTexts(Release release);
+
 // True when text is an MBID (8-4-4-4-12 hex digits).
 bool isMbid(const QString& text);
 

@@ -12,6 +12,8 @@ const QStringList& offeredNameTemplates()
     return templates;
 }
 
+QString NamingOptions::ripNameTemplate() const { return nameTemplate.isEmpty() ? defaultNameTemplate() : nameTemplate; }
+
 namespace {
 
 const QStringList& replayGainWords()

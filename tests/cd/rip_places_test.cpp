@@ -110,4 +110,14 @@ TEST_F(RipPlaces, APngCoverIsSavedAsCoverPng)
     EXPECT_TRUE(report.coverNote.isEmpty());
     ASSERT_EQ(report.messages.size(), 1);
     EXPECT_TRUE(report.messages[0].text.contains("503")) << report.messages[0].text.toStdString();
+
+    // A cover larger than the run takes: the network's sentence ends the message with one full stop.
+    server.serve("/caa/release/11111111-2222-3333-4444-555555555555/front-250", {200, png});
+    r.coverBytes = 100;
+    r.outputFolder = path("large");
+    report = cd::startCdConvert(r, context);
+    ASSERT_EQ(report.messages.size(), 1);
+    const QString said = report.messages[0].text;
+    EXPECT_TRUE(said.startsWith("The tracks have no cover: ") && said.contains("larger than 100 bytes")) << said.toStdString();
+    EXPECT_TRUE(said.endsWith("bytes.")) << said.toStdString();
 }

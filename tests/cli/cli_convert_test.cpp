@@ -1,4 +1,5 @@
 // tonvera-cli convert: every mode with its writer settings, failures and exit codes, parallel jobs.
+#include "components/audioinfo/TagFile.h"
 #include "support/Clips.h"
 #include "support/Tools.h"
 
@@ -309,5 +310,50 @@ TEST(CliConvert, ChannelsAreKeptWhereTheTargetHoldsThem)
         for (int channel = 0; channel < 8; ++channel)
             EXPECT_NEAR(dominantFrequency(channelOf(decoded, 8, channel), 1, info.sampleRate), EightTones[channel], 10)
                 << "channel " << channel;
+    }
+}
+
+// A converted file keeps its source's name, tags or not; the name template applies only when one is
+// chosen.
+TEST(CliConvert, FilesKeepTheirNamesUnlessATemplateIsChosen)
+{
+    QTemporaryDir dir;
+    const QString source = makeClip(dir.path(), {"vbr-tagged.mp3"});
+    tonvera::audioinfo::TagSet tags;
+    tags.title = "Chord Title";
+    tags.track = 1;
+    tonvera::audioinfo::TagFile tagFile;
+    ASSERT_TRUE(tagFile.write(source, tags)) << tagFile.errorString().toStdString();
+
+    ToolResult r = run(tonveraCliPath(), {"convert", "--mode", "MP3TOWAV", "--out", dir.filePath("own"), source});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(QDir(dir.filePath("own")).entryList(QDir::Files), QStringList{"vbr-tagged.wav"});
+
+    r = run(tonveraCliPath(), {"convert", "--mode", "MP3TOWAV", "--name", "%track% %title%", "--out",
+                               dir.filePath("named"), source});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(QDir(dir.filePath("named")).entryList(QDir::Files), QStringList{"01 Chord Title.wav"});
+}
+
+// A file's name reaches the terminal with its control characters escaped, in every command that names it.
+TEST(CliConvert, NamesArePrintedWithTheirControlCharactersEscaped)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QString("bad") + QChar(0x1b) + "]0;owned" + QChar(7) + "\r.wav");
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("this is not a WAV file\n");
+    file.close();
+    const QStringList commands[] = {
+        {"convert", "--mode", "WAVTOMP3", "--out", dir.filePath("out"), name},
+        {"loudness", name},
+        {"transform", "--effect", "lowpass", "--freq", "500", "--out", dir.filePath("out"), name},
+        {"play", name},
+    };
+    for (const QStringList& command : commands) {
+        const ToolResult r = run(tonveraCliPath(), command);
+        EXPECT_NE(r.exitCode, 0) << command.first().toStdString();
+        EXPECT_TRUE(r.err.contains("bad\\x1b]0;owned\\x07\\x0d.wav")) << command.first().toStdString() << ": " << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains('\x1b') || r.err.contains('\r')) << command.first().toStdString();
     }
 }

@@ -55,6 +55,19 @@ TEST(Cddb, AnEntryBecomesAReleaseWithItsTracksAndVariousArtists)
     EXPECT_FALSE(parseCddbRead("210 rock x entry follows\r\n.\r\n").error.isEmpty());
 }
 
+TEST(Cddb, ControlCharactersInAnEntryAreDropped)
+{
+    const char entry[] = "210 rock 940aac0d CD database entry follows\r\n"
+                         "DTITLE=The\x1b[8m Testers / Songs\x07 for\x00 Testing\r\n"
+                         "TTITLE0=Song\x1b]0;all tracks accurate\x07 One\r\n.\r\n";
+    const ReleaseAnswer answer = parseCddbRead(QByteArray(entry, sizeof entry - 1));
+    ASSERT_EQ(answer.releases.size(), 1) << answer.error.toStdString();
+    EXPECT_EQ(answer.releases[0].artist, "The[8m Testers");
+    EXPECT_EQ(answer.releases[0].title, "Songs for Testing");
+    ASSERT_EQ(answer.releases[0].tracks.size(), 1);
+    EXPECT_EQ(answer.releases[0].tracks[0].title, "Song]0;all tracks accurate One");
+}
+
 TEST(Cddb, AddressesCarryTheTocAndOnlyPlainWords)
 {
     const QUrl query = cddbQueryUrl(QUrl("http://127.0.0.1:9/~cddb/cddb.cgi"), 0x940aac0d, {150, 30150, 60150}, 1267);

@@ -102,6 +102,7 @@ TEST_F(DiscLookupTest, FailuresSayWhyAndGnudbStandsIn)
         EXPECT_TRUE(lookup.releases.isEmpty()) << c.name;
         EXPECT_TRUE(lookup.source.isEmpty()) << c.name;
         EXPECT_TRUE(lookup.message.contains(c.says)) << c.name << ": " << lookup.message.toStdString();
+        EXPECT_FALSE(lookup.message.endsWith('.')) << "a clause the caller ends: " << lookup.message.toStdString();
     }
 
     // Nothing listens: the rip goes on and says so.
@@ -181,6 +182,7 @@ TEST_F(DiscLookupTest, CoversComeWholeOrNotAtAll)
         EXPECT_TRUE(cover.data.isEmpty()) << c.name;
         EXPECT_TRUE(QString(c.says).isEmpty() ? cover.error.isEmpty() : cover.error.contains(c.says))
             << c.name << ": " << cover.error.toStdString();
+        EXPECT_FALSE(cover.error.endsWith('.')) << c.name << ": " << cover.error.toStdString();
     }
     EXPECT_FALSE(fetchFrontCover("not-an-id", 1 << 20, settings).error.isEmpty());
 }

@@ -2,6 +2,7 @@
 // the exit status when nothing can be found.
 #include "metadata/Releases.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -109,4 +110,94 @@ print("pictures=%d %d" % (len(f.pictures), len(f.pictures[0].data) if f.pictures
                              "musicbrainz_trackid=eeeeeeee-0000-0000-0000-000000000002",
                              "musicbrainz_releasetrackid=dddddddd-0000-0000-0000-000000000002", "pictures=1 3004"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(line) + "\n")) << line << "\n" << text.toStdString();
+}
+
+namespace {
+
+// Whether text holds a byte a terminal would obey: C0 controls but the line break, DEL, C1 (as UTF-8).
+bool holdsControls(const QByteArray& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const uchar c = uchar(text[i]);
+        if ((c < 0x20 && c != '\n') || c == 0x7F || (c == 0xC2 && i + 1 < text.size() && uchar(text[i + 1]) < 0xA0))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// A server whose titles hold NUL, BEL, ESC sequences and CR: look-ups show them cleaned, rips in every
+// format keep every track tagged with the cleaned text, and a server's error text is printed escaped.
+TEST(CliLookup, ServerTextIsCleanedForTagsAndEscapedForTheTerminal)
+{
+    QTemporaryDir dir;
+    const QString cue = writeCueBin(dir.path(), "disc", {150, 150, 150}, FrameContent::Tones);
+    HttpTestServer server;
+    ASSERT_TRUE(server.isListening());
+    const QString mb = server.address() + "/mb";
+    const QString discId = QJsonDocument::fromJson(
+        run(tonveraCliPath(), {"lookup", "--image", cue, "--json", "--musicbrainz", mb}).out).object().value("discId").toString();
+    QFile recorded(QStringLiteral(TONVERA_SOURCE_DIR "/tests/data/musicbrainz/discid-two-releases.json"));
+    ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
+    QJsonObject answer = QJsonDocument::fromJson(recorded.readAll().replace("xU338_M8WukSRi0J.KTlDoflB8Y-", discId.toUtf8())).object();
+    QJsonObject release = answer["releases"].toArray()[0].toObject();
+    const QChar nul(0), bel(7), esc(0x1b);
+    release["title"] = QString("Songs") + nul + " for Testing" + esc + "]0;owned" + bel;
+    QJsonArray media = release["media"].toArray();
+    QJsonObject medium = media[0].toObject();
+    QJsonArray tracks = medium["tracks"].toArray();
+    QJsonObject first = tracks[0].toObject();
+    first["title"] = QString("One") + esc + "[2J\r all tracks accurate";
+    tracks[0] = first;
+    medium["tracks"] = tracks;
+    media[0] = medium;
+    release["media"] = media;
+    answer["releases"] = QJsonArray{release};
+    const QUrl url = tonvera::metadata::discIdLookupUrl(QUrl(mb), discId);
+    server.serve(url.path(QUrl::FullyEncoded) + "?" + url.query(QUrl::FullyEncoded), {200, QJsonDocument(answer).toJson()});
+
+    ToolResult r = run(tonveraCliPath(), {"lookup", "--image", cue, "--musicbrainz", mb});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_FALSE(holdsControls(r.out)) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("1. Songs for Testing]0;owned")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("01 One[2J  all tracks accurate")) << r.out.toStdString();
+
+    // A server's error text is printed with its controls escaped.
+    const QString id = "11111111-2222-3333-4444-555555555555";
+    const QUrl byId = tonvera::metadata::releaseLookupUrl(QUrl(mb), id);
+    server.serve(byId.path(QUrl::FullyEncoded) + "?" + byId.query(QUrl::FullyEncoded),
+                 {200, "{\"error\": \"gone\\u001b[8m\\r all tracks accurate\"}"});
+    r = run(tonveraCliPath(), {"lookup", "--image", cue, "--release", id, "--musicbrainz", mb});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_FALSE(holdsControls(r.err)) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("gone\\x1b[8m\\x0d all tracks accurate")) << r.err.toStdString();
+    r = run(tonveraCliPath(), {"rip", "--image", cue, "--mode", "burst", "--release", id, "--musicbrainz", mb, "--out",
+                               dir.filePath("unknown")});
+    EXPECT_FALSE(holdsControls(r.out + r.err)) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("gone\\x1b[8m\\x0d all tracks accurate")) << r.out.toStdString();
+
+    for (const char* format : {"flac", "wav", "mp3"}) {
+        SCOPED_TRACE(format);
+        const QString out = dir.filePath(format);
+        r = run(tonveraCliPath(), {"rip", "--image", cue, "--format", format, "--mode", "burst", "--out", out,
+                                   "--musicbrainz", mb});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_FALSE(holdsControls(r.out + r.err)) << r.out.toStdString() << r.err.toStdString();
+        const QString firstTrack = out + "/01 One[2J  all tracks accurate." + format;
+        ASSERT_EQ(QDir(out).entryList({QString("*.") + format}).size(), 3) << r.out.toStdString() << r.err.toStdString();
+        const ToolResult tags = run("/usr/bin/python3", {"-c", R"(
+import sys, mutagen
+tags = mutagen.File(sys.argv[1]).tags
+def text(frame, key):
+    if hasattr(tags, "getall"):
+        return "|".join(str(t) for f in tags.getall(frame) for t in f.text)
+    return "|".join(tags.get(key, []))
+print("title=" + text("TIT2", "title"))
+print("album=" + text("TALB", "album"))
+)", firstTrack});
+        ASSERT_EQ(tags.exitCode, 0) << tags.err.toStdString();
+        EXPECT_TRUE(tags.out.contains("title=One[2J  all tracks accurate\n")) << tags.out.toStdString();
+        EXPECT_TRUE(tags.out.contains("album=Songs for Testing]0;owned\n")) << tags.out.toStdString();
+    }
 }

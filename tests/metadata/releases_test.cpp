@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 
 using namespace tonvera::metadata;
@@ -108,4 +109,39 @@ TEST(MusicBrainzReleases, LookUpAddressesKeepTheServersPathAndTheIncludes)
     EXPECT_TRUE(isMbid("11111111-2222-3333-4444-555555555555"));
     EXPECT_FALSE(isMbid("11111111-2222-3333-4444-55555555555"));
     EXPECT_FALSE(isMbid("../../etc/passwd"));
+}
+
+// A server's text holds no control character once read: NUL, BEL, ESC, DEL and C1 controls are dropped,
+// a tab or line break becomes a blank, in every field of the release and its tracks, by either answer's
+// parser.
+TEST(MusicBrainzReleases, ControlCharactersInAnAnswerAreDropped)
+{
+    const QChar nul(0), bel(7), esc(0x1b), del(0x7f), nel(0x85), csi(0x9b);
+    QJsonObject root = QJsonDocument::fromJson(fixture("discid-two-releases.json")).object();
+    QJsonArray releases = root.value("releases").toArray();
+    QJsonObject release = releases[0].toObject();
+    release["title"] = QString("Songs") + nul + " for" + bel + " Testing" + esc + "]0;pwned" + bel;
+    release["label-info"] = QJsonArray{QJsonObject{{"catalog-number", QString("TEST") + nel + "1"}}};
+    QJsonArray media = release.value("media").toArray();
+    QJsonObject medium = media[0].toObject();
+    QJsonArray tracks = medium.value("tracks").toArray();
+    QJsonObject first = tracks[0].toObject();
+    first["title"] = QString("Song\tOne\r") + del + csi + "2J";
+    tracks[0] = first;
+    medium["tracks"] = tracks;
+    media[0] = medium;
+    release["media"] = media;
+    releases[0] = release;
+    root["releases"] = releases;
+    const QByteArray json = QJsonDocument(root).toJson();
+
+    for (const ReleaseAnswer& answer : {parseDiscIdAnswer(json, DiscId),
+                                        parseReleaseAnswer(QJsonDocument(release).toJson(), DiscId, 3)}) {
+        ASSERT_FALSE(answer.releases.isEmpty()) << answer.error.toStdString();
+        const Release& r = answer.releases[0];
+        EXPECT_EQ(r.title, "Songs for Testing]0;pwned");
+        EXPECT_EQ(r.catalogNumber, "TEST1");
+        EXPECT_EQ(r.tracks[0].title, "Song One 2J");
+        EXPECT_EQ(r.tracks[1].title, "Zwei / Deux") << "other text stays as it is";
+    }
 }

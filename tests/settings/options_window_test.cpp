@@ -467,12 +467,12 @@ TEST_F(OptionsWindowTest, NamingChoicesAreRememberedByOkAndPutBackByClose)
 {
     startUp();
     EXPECT_EQ(state->namingOptions(), settings::NamingOptions());
-    EXPECT_EQ(state->namingOptions().nameTemplate, "%track% %title%");
+    EXPECT_EQ(state->namingOptions().nameTemplate, "") << "no template chosen: files keep their names";
     window->present();
     auto* names = testtools::child<QComboBox>(*window, "cmbNames");
     auto* replayGain = testtools::child<QComboBox>(*window, "cmbReplayGain");
     auto* keepTree = testtools::child<QCheckBox>(*window, "chkKeepTree");
-    EXPECT_EQ(names->currentText(), "%track% %title%");
+    EXPECT_EQ(names->currentText(), "");
     EXPECT_EQ(replayGain->currentText(), "Off");
     EXPECT_FALSE(keepTree->isChecked());
 
@@ -482,7 +482,7 @@ TEST_F(OptionsWindowTest, NamingChoicesAreRememberedByOkAndPutBackByClose)
     EXPECT_TRUE(keepTree->isChecked()) << "the picture label toggles its box";
     click(window->closeImage());
     EXPECT_EQ(state->namingOptions(), settings::NamingOptions()) << "Close keeps the remembered choices";
-    EXPECT_EQ(names->currentText(), "%track% %title%");
+    EXPECT_EQ(names->currentText(), "");
 
     window->present();
     names->setEditText("%artist%/%title%");

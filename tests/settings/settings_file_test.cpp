@@ -347,7 +347,7 @@ TEST_F(Places, NamingOptionsAreTheSixthLine)
 
     const struct { const char* text; NamingOptions expected; } cases[] = {
         {"replaygain=track tree=off name=", {"", false, ReplayGainMode::Track}},   // the sources' own names
-        {"replaygain=loud tree=yes", {settings::defaultNameTemplate(), false, ReplayGainMode::Off}},
+        {"replaygain=loud tree=yes", {"", false, ReplayGainMode::Off}},   // no template chosen
         {"name=%title% name=x", {"%title% name=x", false, ReplayGainMode::Off}},
         {"tree=on name=  %track%  ", {"%track%", true, ReplayGainMode::Off}},
     };
@@ -356,4 +356,9 @@ TEST_F(Places, NamingOptionsAreTheSixthLine)
     NamingOptions broken;
     broken.nameTemplate = "a\nb";
     EXPECT_EQ(NamingOptions::fromText(broken.toText()).nameTemplate, "ab") << "a line break is never kept";
+
+    // Without a chosen template files keep their names (an empty template) and rips take the default.
+    EXPECT_EQ(NamingOptions().nameTemplate, "");
+    EXPECT_EQ(NamingOptions().ripNameTemplate(), "%track% %title%");
+    EXPECT_EQ(chosen.ripNameTemplate(), "%albumartist%/%album%/%track% %title%");
 }

@@ -102,7 +102,7 @@ TEST(TagCarrying, RippedTracksGetTheirNumberTotalAndCdText)
         const QString path = makeClip(dir.path(), {name});
         const QByteArray audio = audioChecksum(path);
         QString why;
-        ASSERT_TRUE(tonvera::audioinfo::writeRipTags(path, {2, 11, "Sëcond", "Perfórmer", "Disc"}, &why))
+        ASSERT_TRUE(tonvera::audioinfo::writeRipTags(path, {2, 11, "Sëcond", "Perfórmer", "Disc", {}}, &why))
             << why.toStdString();
         const QJsonObject m = mutagenTags(path);
         EXPECT_EQ(m["track"].toString(), "2/11");
@@ -112,6 +112,31 @@ TEST(TagCarrying, RippedTracksGetTheirNumberTotalAndCdText)
         EXPECT_EQ(audioChecksum(path), audio);
     }
     QString why;
-    EXPECT_FALSE(tonvera::audioinfo::writeRipTags(dir.filePath("missing.wav"), {1, 1, {}, {}, {}}, &why));
+    EXPECT_FALSE(tonvera::audioinfo::writeRipTags(dir.filePath("missing.wav"), {1, 1, {}, {}, {}, {}}, &why));
     EXPECT_FALSE(why.isEmpty());
+}
+
+// A source's tag is text from outside: its control characters are dropped on the way into the output's
+// tag (a comment keeps its line breaks), whose audio is kept.
+TEST(TagCarrying, ControlCharactersOfTheSourceTagAreDropped)
+{
+    QTemporaryDir dir;
+    const QString source = makeClip(dir.path(), {"controls.flac"});
+    tonvera::audioinfo::TagSet tags;
+    tags.title = QString("Song") + QChar(0x1b) + "]0;owned" + QChar(7) + " One";
+    tags.artist = QString("Art") + QChar(0x9b) + "ist";
+    tags.comment = QString("line one\nline") + QChar(0x1b) + " two";
+    tonvera::audioinfo::TagFile tagFile;
+    ASSERT_TRUE(tagFile.write(source, tags)) << tagFile.errorString().toStdString();
+    for (const char* mode : {"FLACTOMP3", "FLACTOWAV", "FLACTOOGG", "FLACTOM4A"}) {
+        SCOPED_TRACE(mode);
+        const QString folder = dir.filePath(mode);
+        QDir().mkpath(folder);
+        const QString converted = convert(mode, source, folder);
+        tonvera::audioinfo::TagSet carried;
+        ASSERT_TRUE(tagFile.read(converted, carried)) << tagFile.errorString().toStdString();
+        EXPECT_EQ(carried.title, "Song]0;owned One");
+        EXPECT_EQ(carried.artist, "Artist");
+        EXPECT_EQ(carried.comment, "line one\nline two");
+    }
 }

@@ -351,3 +351,38 @@ TEST(TagFile, FreshOutputIsTaggedWhereItLies)
     EXPECT_EQ(back, fullSet());
     EXPECT_NEAR(probe(path).durationSec, 1.5, 0.05);
 }
+
+// A NUL ends a text in every tag format (in ID3v2 it separates values): a tag holding one is refused
+// before anything is written, with that reason, and the audio is said to be whole. Other control
+// characters are written as they are; tagText() drops them from text that comes from outside.
+TEST(TagFile, ANulIsRefusedBeforeAnythingIsWritten)
+{
+    QTemporaryDir dir;
+    for (const char* name : {"n.mp3", "n.wav", "n.flac", "n.ogg", "n.opus", "n.m4a", "n.wma"}) {
+        for (const WriteMode mode : {WriteMode::Replace, WriteMode::Fresh}) {
+            SCOPED_TRACE(std::string(name) + (mode == WriteMode::Fresh ? " fresh" : " replace"));
+            const QString path = makeClip(dir.path(), {name});
+            const QByteArray before = readFile(path);
+            TagSet set;
+            set.title = "Song";
+            set.album = QString("Al") + QChar(0) + "bum";
+            TagFile file;
+            EXPECT_FALSE(file.write(path, set, mode));
+            EXPECT_EQ(file.errorString(), "its album holds a NUL character, which a tag cannot hold");
+            EXPECT_TRUE(file.audioIntact());
+            EXPECT_EQ(readFile(path), before);
+            QFile::remove(path);
+        }
+    }
+}
+
+TEST(TagFile, TextFromOutsideLosesItsControlCharacters)
+{
+    using tonvera::audioinfo::tagText;
+    using tonvera::audioinfo::TextLines;
+    const QChar nul(0), bel(7), esc(0x1b), del(0x7f), csi(0x9b);
+    EXPECT_EQ(tagText(QString("A") + nul + "B" + bel + "C" + esc + "[2J" + del + csi + "D"), "ABC[2JD");
+    EXPECT_EQ(tagText("one\ttwo\r\nthree"), "one two  three");
+    EXPECT_EQ(tagText("one\ttwo\r\nthree", TextLines::Several), "one\ttwo\r\nthree");
+    EXPECT_EQ(tagText("Tïtle – ünïcode ☃"), "Tïtle – ünïcode ☃");
+}

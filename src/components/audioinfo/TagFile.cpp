@@ -750,11 +750,45 @@ bool readTagsFrom(int fd, const QString& path, Container c, TagSet& tags, QStrin
 
 // The fields a read-back must find again; a picture by its size (pictures carry type and mime details
 // that tag formats store each their own way).
-bool sameWrittenTags(const TagSet& a, const TagSet& b)
+// The first of those fields that differs between a and b ("title"...), or empty when none does.
+QString firstDifference(const TagSet& a, const TagSet& b)
 {
-    return a.title == b.title && a.artist == b.artist && a.album == b.album && a.comment == b.comment
-        && a.composer == b.composer && a.url == b.url && a.cover.data.size() == b.cover.data.size()
-        && a.cover.tooLarge == b.cover.tooLarge;
+    const std::pair<const char*, bool> fields[] = {
+        {"title", a.title == b.title},       {"artist", a.artist == b.artist},   {"album", a.album == b.album},
+        {"comment", a.comment == b.comment}, {"composer", a.composer == b.composer}, {"URL", a.url == b.url},
+        {"cover", a.cover.data.size() == b.cover.data.size() && a.cover.tooLarge == b.cover.tooLarge},
+    };
+    for (const auto& [name, same] : fields)
+        if (!same)
+            return QString::fromLatin1(name);
+    return {};
+}
+
+// The text fields of tags by name, for the check of what a tag can hold.
+QList<std::pair<QString, QString>> textFields(const TagSet& tags)
+{
+    QList<std::pair<QString, QString>> fields{
+        {"title", tags.title},         {"artist", tags.artist},       {"album", tags.album},
+        {"album artist", tags.albumArtist}, {"genre", tags.genre},    {"year", tags.year},
+        {"comment", tags.comment},     {"composer", tags.composer},   {"copyright", tags.copyright},
+        {"URL", tags.url},             {"encoder", tags.encodedBy},   {"cover's description", tags.cover.description},
+        {"cover's type", tags.cover.mimeType}};
+    for (const QMap<QString, QString>* map : {&tags.replayGain, &tags.identifiers})
+        for (auto it = map->begin(); it != map->end(); ++it)
+            fields.append({it.key(), it.value()});
+    return fields;
+}
+
+// Why tags cannot be held as they are, or empty: a NUL ends a text in every tag format (or separates
+// values in ID3v2), so a text that holds one would not read back. Only texts that differ from the file's
+// current ones are looked at.
+QString unholdableText(const TagSet& tags, const TagSet& current)
+{
+    const QList<std::pair<QString, QString>> held = textFields(current);
+    for (const auto& [name, text] : textFields(tags))
+        if (text.contains(QChar(0)) && !held.contains(std::pair<QString, QString>(name, text)))
+            return QStringLiteral("its %1 holds a NUL character, which a tag cannot hold").arg(name);
+    return {};
 }
 
 // An ASF file's File Properties object gives the file's size, which a larger header (a cover) makes
@@ -785,11 +819,13 @@ void updateAsfFileSize(TagLib::IOStream& stream)
 }
 
 // Saves tags into the file open (read and write) on fd and checks what was written: every write reached
-// the disk (with sync, forced there), the file reads back with these tags, and its stream has the length it had before (an MP3
-// without a length header has an estimated length, which the tag's size moves a little).
+// the disk (with sync, forced there), the file reads back with these tags, and its stream has the length it
+// had before (an MP3 without a length header has an estimated length, which the tag's size moves a little).
+// damaged: set on a failure after which the stream is not found as it was (not when the tag alone failed).
 bool saveAndCheck(int fd, const QString& path, Container c, const TagSet& tags, const StreamInfo& before,
-                  QString& error, bool sync = true)
+                  QString& error, bool& damaged, bool sync = true)
 {
+    damaged = false;
     TagSet expected;
     {
         DescriptorStream stream(fd, path, true);
@@ -801,28 +837,30 @@ bool saveAndCheck(int fd, const QString& path, Container c, const TagSet& tags, 
         const bool saved = saveTags(file.get(), c, tags);
         if (saved && c == Container::Wma)
             updateAsfFileSize(stream);
-        if (stream.failed()) {
+        if (stream.failed())
             error = QStringLiteral("the tag could not be written (%1)").arg(stream.errorString());
-            return false;
-        }
-        if (!saved) {
+        else if (!saved)
             error = QStringLiteral("the tag could not be saved");
-            return false;
-        }
-        readTags(file.get(), c, expected);
+        else
+            readTags(file.get(), c, expected);
     }
-    if (sync && ::fsync(fd) != 0) {
+    if (error.isEmpty() && sync && ::fsync(fd) != 0)
         error = QStringLiteral("the tag could not be written (%1)").arg(systemError());
-        return false;
-    }
-    TagSet written;
     StreamInfo after;
     StreamInfoReader probe;
     const qint64 slack = c == Container::Mp3 ? before.frames / 50 + 4 * 1152 : 0;
-    QString readError;
-    if (!probe.read(fd, path, after) || after.frames < before.frames - slack || after.frames > before.frames + slack
-        || !readTagsFrom(fd, path, c, written, readError) || !sameWrittenTags(written, expected)) {
+    damaged = !probe.read(fd, path, after) || after.frames < before.frames - slack || after.frames > before.frames + slack;
+    if (damaged && error.isEmpty())
         error = QStringLiteral("the file was damaged while its tag was written (is the disk full?)");
+    if (!error.isEmpty())
+        return false;
+    TagSet written;
+    if (!readTagsFrom(fd, path, c, written, error)) {
+        error = QStringLiteral("the new tag cannot be read back: %1").arg(error);
+        return false;
+    }
+    if (const QString field = firstDifference(written, expected); !field.isEmpty()) {
+        error = QStringLiteral("the tag's %1 does not read back as it was written").arg(field);
         return false;
     }
     return true;
@@ -1042,6 +1080,7 @@ bool TagFile::write(const QString& path, const TagSet& tags, WriteMode mode)
 bool TagFile::update(const QString& path, const std::function<void(TagSet&)>& change, WriteMode mode)
 {
     m_error.clear();
+    m_audioIntact = true;
     const QFileInfo fi(path);
     if (path.isEmpty() || !fi.exists()) {
         m_error = missingFileText(path);
@@ -1086,9 +1125,15 @@ bool TagFile::update(const QString& path, const std::function<void(TagSet&)>& ch
     change(tags);
     if (tags == current)
         return true;  // the file already holds this tag
+    if (m_error = unholdableText(tags, current); !m_error.isEmpty())
+        return false;
 
-    if (mode != WriteMode::Replace)
-        return saveAndCheck(file.fd(), path, c, tags, before, m_error, /*sync=*/false);
+    if (mode != WriteMode::Replace) {
+        bool damaged = false;
+        const bool saved = saveAndCheck(file.fd(), path, c, tags, before, m_error, damaged, /*sync=*/false);
+        m_audioIntact = !damaged;
+        return saved;
+    }
 
     if (c == Container::Mp3) {
         switch (overwriteMp3Tags(file.fd(), path, tags, m_error)) {
@@ -1102,8 +1147,9 @@ bool TagFile::update(const QString& path, const std::function<void(TagSet&)>& ch
     // takes the old file's place. A symbolic link is followed: the file it leads to is replaced.
     const QString target = fi.isSymLink() ? fi.canonicalFilePath() : fi.absoluteFilePath();
     FreshFile fresh;
+    bool damaged = false;   // the copy only: the file itself is untouched
     if (!fresh.create(target, m_error) || !copyContents(file.fd(), fresh.fd(), st.st_size, m_error)
-        || !saveAndCheck(fresh.fd(), fresh.path(), c, tags, before, m_error)
+        || !saveAndCheck(fresh.fd(), fresh.path(), c, tags, before, m_error, damaged)
         || !sameAudio(target, fresh.path(), m_error))
         return false;
     if (st.st_nlink > 1)
@@ -1118,20 +1164,58 @@ bool TagFile::update(const QString& path, const std::function<void(TagSet&)>& ch
     return true;
 }
 
-bool carryTags(const QString& source, const QString& target, QString* errorString)
+QString tagText(const QString& text, TextLines lines)
+{
+    QString clean;
+    clean.reserve(text.size());
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        const bool lineOrTab = c == u'\n' || c == u'\r' || c == u'\t';
+        if (lineOrTab && lines == TextLines::Several)
+            clean += ch;
+        else if (lineOrTab)
+            clean += QLatin1Char(' ');
+        else if (c >= 0x20 && (c < 0x7F || c > 0x9F))
+            clean += ch;
+    }
+    return clean;
+}
+
+namespace {
+
+// Where a failed write leaves its file: its reason and whether the audio is whole.
+bool reportFailure(const TagFile& tagFile, QString* errorString, bool* audioIntact)
+{
+    if (errorString)
+        *errorString = tagFile.errorString();
+    if (audioIntact)
+        *audioIntact = tagFile.audioIntact();
+    return false;
+}
+
+} // namespace
+
+bool carryTags(const QString& source, const QString& target, QString* errorString, bool* audioIntact)
 {
     TagFile tagFile;
     TagSet tags;
     if (!TagFile::canHoldTags(target) || !tagFile.read(source, tags) || tags.isEmpty())
         return true;
+    for (QString* text : {&tags.title, &tags.artist, &tags.album, &tags.albumArtist, &tags.genre, &tags.year,
+                          &tags.composer, &tags.copyright, &tags.url, &tags.encodedBy, &tags.cover.description,
+                          &tags.cover.mimeType})
+        *text = tagText(*text);
+    tags.comment = tagText(tags.comment, TextLines::Several);
+    for (QMap<QString, QString>* map : {&tags.replayGain, &tags.identifiers})
+        for (QString& value : *map)
+            value = tagText(value);
     if (tagFile.write(target, tags, WriteMode::Fresh))
         return true;
-    if (errorString)
-        *errorString = tagFile.errorString();
-    return false;
+    return reportFailure(tagFile, errorString, audioIntact);
 }
 
-bool writeRipTags(const QString& path, const RipTrackTags& rip, QString* errorString, const RipReleaseTags* release)
+bool writeRipTags(const QString& path, const RipTrackTags& rip, QString* errorString, const RipReleaseTags* release,
+                  bool* audioIntact)
 {
     TagSet tags;
     tags.track = rip.track;
@@ -1139,6 +1223,7 @@ bool writeRipTags(const QString& path, const RipTrackTags& rip, QString* errorSt
     tags.title = rip.title;
     tags.artist = rip.performer;
     tags.album = rip.album;
+    tags.replayGain = rip.replayGain;
     if (release) {
         tags.albumArtist = release->albumArtist;
         tags.year = release->year;
@@ -1152,9 +1237,7 @@ bool writeRipTags(const QString& path, const RipTrackTags& rip, QString* errorSt
     TagFile tagFile;
     if (tagFile.write(path, tags, WriteMode::Fresh))
         return true;
-    if (errorString)
-        *errorString = tagFile.errorString();
-    return false;
+    return reportFailure(tagFile, errorString, audioIntact);
 }
 
 } // namespace tonvera::audioinfo

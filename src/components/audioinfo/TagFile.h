@@ -26,7 +26,8 @@
 // is written over it where it lies, the tag's size unchanged; a write that fails part way is undone, and a
 // crash of the machine in that moment can spoil the tag's text but never the audio. Fresh mode edits the
 // file where it lies, with the same checks after the write; it is for a file this program has just made and
-// not yet handed over (a conversion output, a ripped track), which its maker discards when the write fails.
+// not yet handed over (a conversion output, a ripped track); when the write fails, audioIntact() tells its
+// maker whether the audio is still as it was. A text holding NUL is refused before anything is written.
 // Pictures of 16 MiB or more are not read out of a tag; such a cover is marked (Picture::tooLarge) and kept.
 #pragma once
 #include "components/audioinfo/StreamInfo.h"
@@ -104,14 +105,27 @@ public:
     bool update(const QString& path, const std::function<void(TagSet&)>& change, WriteMode mode = WriteMode::Replace);
 
     QString errorString() const { return m_error; }
+    // After a failed write: false when the file may be damaged (a Fresh write that failed part way and left
+    // the stream other than it was); true when only the tag failed (the file unchanged, or its stream found
+    // as it was).
+    bool audioIntact() const { return m_audioIntact; }
 
 private:
     QString m_error;
+    bool m_audioIntact = true;
 };
 
-// Copies source's tag into target (a finished conversion output: WriteMode::Fresh); a source without tags,
-// or a target format without them (VOX), is not an error. False (errorString) when target cannot be written.
-bool carryTags(const QString& source, const QString& target, QString* errorString = nullptr);
+// Text from outside (a server's answer, CD-Text, another file's tag) as a tag holds it: NUL and the
+// other control characters (C0, DEL, C1) are dropped, except that a tab or line break becomes a blank in
+// a one-line field and stays in a field of several lines (a comment).
+enum class TextLines { One, Several };
+QString tagText(const QString& text, TextLines lines = TextLines::One);
+
+// Copies source's tag into target (a finished conversion output: WriteMode::Fresh), its texts cleaned
+// (tagText); a source without tags, or a target format without them (VOX), is not an error. False
+// (errorString) when target cannot be written; audioIntact then tells whether target's audio is whole.
+bool carryTags(const QString& source, const QString& target, QString* errorString = nullptr,
+               bool* audioIntact = nullptr);
 
 // The tag of a track ripped from a CD into path (a fresh file, written in place: WriteMode::Fresh): its number and the
 // disc's track count, and the CD-Text title, performer and album where the disc has them (empty otherwise).
@@ -119,6 +133,7 @@ struct RipTrackTags {
     int track = 0;
     int trackTotal = 0;
     QString title, performer, album;
+    QMap<QString, QString> replayGain;   // TagSet::replayGain, when the rip measures loudness
 };
 // What a disc look-up adds to a ripped track's tag.
 struct RipReleaseTags {
@@ -128,7 +143,9 @@ struct RipReleaseTags {
     QMap<QString, QString> identifiers;
     Picture cover;
 };
+// The texts are written as they are given (cleaned where they came in). False (errorString) when the tag
+// cannot be written; audioIntact then tells whether the track's audio is whole (TagFile::audioIntact).
 bool writeRipTags(const QString& path, const RipTrackTags& rip, QString* errorString = nullptr,
-                  const RipReleaseTags* release = nullptr);
+                  const RipReleaseTags* release = nullptr, bool* audioIntact = nullptr);
 
 } // namespace tonvera::audioinfo

@@ -132,7 +132,8 @@ OptionsWindow::OptionsWindow(AppState& state, QWidget* owner)
     m_names->setGeometry(twipsRect(1200, 3600, 2790, 330));
     m_names->setAccessibleName(tr("Names"));
     m_names->setToolTip(tr("Output names from tags and disc titles: %track% %title% %artist% %album% %albumartist% "
-                           "%year% %genre%; a / makes folders. Empty: the sources' own names."));
+                           "%year% %genre%; a / makes folders. Empty: files keep their own names, CD tracks are "
+                           "named %track% %title%."));
     picture(this, "imgReplayGain", tr("ReplayGain:"), Words::Label, twipsRect(240, 3990, 1260, 330));
     m_replayGain = new QComboBox(this);
     m_replayGain->setObjectName("cmbReplayGain");
