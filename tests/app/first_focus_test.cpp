@@ -71,8 +71,9 @@ TEST(FirstFocus, NoWindowStartsOnItsTitleStrip)
         QWidget* focused = QApplication::focusWidget();
         EXPECT_FALSE(onTitleStrip(focused, window.get()))
             << name << ": the focus starts on " << (focused ? focused->objectName().toStdString() : "nothing");
-        if (qobject_cast<widgets::BorderlessWindow*>(window.get()))
+        if (qobject_cast<widgets::BorderlessWindow*>(window.get())) {
             EXPECT_TRUE(focused && focused->window() == window.get()) << name << ": the window takes the keys";
+        }
         window->hide();
     }
 }

@@ -129,6 +129,7 @@ TEST_F(MainWindowCd, F6AndF5ExtractTheCheckedTracks)
     EXPECT_TRUE(testtools::readFile(out + "/Rip.log").contains("Read mode: Secure"));
 
     testtools::child<QComboBox>(*form.optionsWindow(), "cmbBitrate")->setCurrentText("128kbps");   // read as it stands at Start Convert
+    testtools::dismissSummaries();
     form.activateWindow();   // the last progress window had the focus
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     QTest::keyClick(&form, Qt::Key_F5);
@@ -197,6 +198,7 @@ TEST(MainWindowCdRun, DriveStaysDuringTheRunAndQuittingAsksFirst)
             EXPECT_TRUE(form.isVisible());
         }
         answer = "stopAndQuit";
+        asked.clear();
         form.close();
         EXPECT_FALSE(form.cdRun()) << "the run has ended before the program goes on to its end";
         ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 1; }, 60000));

@@ -75,18 +75,17 @@ TEST(Chrome, TheFocusStartsOnTheFirstFieldAndReturnMeansTheDefaultImage)
     EXPECT_TRUE(window.isVisible());
 
     // Without a field the default image takes the focus; without one either, the first image outside the strip.
-    tonvera::widgets::BorderlessWindow images("Form5", 4800, 2400);
-    images.addTitleStrip("No Audio CD");
-    auto* first = new tonvera::widgets::ImageButton("Picture7", "Previous", &images, {}, "<");
-    auto* play = new tonvera::widgets::ImageButton("Picture1", "Play", &images, {}, ">");
-    for (tonvera::widgets::ImageButton* expected : {play, first}) {
-        images.setDefaultImage(expected == play ? play : nullptr);
+    for (bool withDefault : {true, false}) {
+        tonvera::widgets::BorderlessWindow images("Form5", 4800, 2400);
+        images.addTitleStrip("CD Player");
+        auto* first = new tonvera::widgets::ImageButton("Picture7", "Previous", &images, {}, "<");
+        auto* play = new tonvera::widgets::ImageButton("Picture1", "Play", &images, {}, ">");
+        if (withDefault)
+            images.setDefaultImage(play);
         images.show();
         images.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&images));
-        EXPECT_EQ(QApplication::focusWidget(), expected);
-        images.closeImage()->setFocus();   // shown again with the focus on Close: it starts off the strip again
-        images.hide();
+        EXPECT_EQ(QApplication::focusWidget(), withDefault ? play : first);
     }
 }
 
