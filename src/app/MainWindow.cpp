@@ -35,6 +35,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QAction>
 #include <QTimer>
@@ -460,7 +461,36 @@ void MainWindow::showHelpSearch()
     m_help->showIndexSearch();
 }
 
+bool MainWindow::mayStopRunningWork()
+{
+    const bool ripping = m_cdRun && m_cdRun->isRunning();
+    const bool converting = m_progress && (m_progress->isConverting() || m_progress->isRunning());
+    if (!ripping && !converting)
+        return true;
+    const QString text = ripping ? tr("A CD rip is going on. Stop it and quit?\n\nThe track being ripped is not "
+                                      "kept; the tracks already ripped are.")
+                                 : tr("A file conversion is going on. Stop it and quit?\n\nThe file being converted "
+                                      "is not kept; the files already converted are.");
+    QMessageBox box(QMessageBox::Question, tr("Tonvera"), text, QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("quitWhileRunning"));
+    QPushButton* stop = box.addButton(tr("Stop and quit"), QMessageBox::AcceptRole);
+    stop->setObjectName(QStringLiteral("stopAndQuit"));
+    QPushButton* keep = box.addButton(ripping ? tr("Keep ripping") : tr("Keep converting"), QMessageBox::RejectRole);
+    keep->setObjectName(QStringLiteral("keepWorking"));
+    box.setDefaultButton(keep);
+    box.setEscapeButton(keep);
+    tonvera::widgets::showModal(&box);
+    return box.clickedButton() == stop;
+}
+
 void MainWindow::exitProgram()
+{
+    if (m_ending || !mayStopRunningWork())
+        return;
+    endProgram();
+}
+
+void MainWindow::endProgram()
 {
     if (m_ending)
         return;
@@ -468,6 +498,12 @@ void MainWindow::exitProgram()
     cd::installFaultHandlers(false);
     if (m_help)
         m_help->close();
+    // A running conversion or extraction stops after its block, as on Cancel, and is waited for; what
+    // it cut short is not kept.
+    if (m_progress)
+        m_progress->stopAndWait();
+    if (m_cdRun)
+        m_cdRun->endRun();
     // The end timer lives outside the window, which is gone by the time the program ends.
     auto* endTimerOwner = new QObject(QCoreApplication::instance());
     endTimerOwner->setObjectName(QStringLiteral("frmdummy"));
@@ -479,11 +515,6 @@ void MainWindow::exitProgram()
     connect(endTimer, &QTimer::timeout, endTimerOwner,
             [self = QPointer<MainWindow>(this), state = &m_state, endTimerOwner] {
         if (self) {
-            // A running conversion or extraction stops after its block, as on Cancel.
-            if (self->m_progress)
-                self->m_progress->stopAndWait();
-            if (self->m_cdRun)
-                self->m_cdRun->endRun();
             self->m_unloading = true;
             self->hide();
             emit self->unloaded();
@@ -635,9 +666,12 @@ void MainWindow::selectCdMode(const QString& code)
 
 void MainWindow::showTrackView()
 {
+    const bool listHadFocus = m_fileList->hasFocus();
     m_trackList->show();
     m_discInfo->show();
     m_fileList->hide();
+    if (listHadFocus)   // the keys stay with the list shown
+        m_trackList->setFocus();
     for (const modes::FileMode& mode : modes::FileModes) {
         const ModePictures pictures = picturesOf(mode);
         findChild<QWidget*>(pictures.indicator)->hide();
@@ -666,9 +700,12 @@ bool MainWindow::showFileMode(const QString& code)
         findChild<QWidget*>(pictures.indicator)->setVisible(&mode == chosen);
         findChild<QWidget*>(pictures.dropHint)->setVisible(&mode == chosen);
     }
+    const bool listHadFocus = m_trackList->hasFocus();
+    m_fileList->show();
     m_trackList->hide();
     m_discInfo->hide();
-    m_fileList->show();
+    if (listHadFocus)
+        m_fileList->setFocus();
     m_cdToMp3Picture->hide();
     m_cdToWavPicture->hide();
     removeAllFiles();

@@ -125,8 +125,14 @@ public:
     // The workbench once it has been opened, or null.
     transform::TransformWindow* transformWindow() const;
 
-    // Exit: closes the format menus now and ends the program about 300 ms later.
+    // Exit (the Exit image, the window system's close, its keys and menu): while a file conversion or a
+    // CD rip is going on, asks first (quitWhileRunning) whether to stop it, and does nothing when the
+    // answer is to keep it going; then endProgram.
     void exitProgram();
+    // Ends without asking (a termination signal): stops a running conversion or rip and waits for it
+    // (neither keeps a file it cut short), closes the format menus and ends the program about 300 ms
+    // later.
+    void endProgram();
     void minimize();
 
 signals:
@@ -141,6 +147,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Whether the work going on, if any, may be stopped for the program to end: the user's answer.
+    bool mayStopRunningWork();
     // After a CD run: each tried row's verdict in the track list's Result column, and the log.
     void showRipResults(const cd::CdRunReport& report);
     QString m_lastRipLog;

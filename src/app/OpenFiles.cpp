@@ -2,9 +2,12 @@
 
 #include "app/MainWindow.h"
 #include "convert/Modes.h"
+#include "widgets/Modal.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 #include <QUrl>
 
 namespace tonvera::app {
@@ -70,6 +73,17 @@ OpenFilesPlan planOpenFiles(const QStringList& paths)
 
 bool openFiles(MainWindow& window, const OpenFilesPlan& plan)
 {
+    if (!plan.warnings.isEmpty()) {
+        const QString text = (plan.files.isEmpty() ? QObject::tr("No file was opened:")
+                                                   : QObject::tr("%n file(s) opened; these were left out:", nullptr,
+                                                                 int(plan.files.size())))
+                             + QLatin1Char('\n') + plan.warnings.join(QLatin1Char('\n'));
+        // Once the event loop runs: over the main window as it is shown, not before it.
+        QTimer::singleShot(0, &window, [&window, text] {
+            widgets::showNote(&window, QStringLiteral("openFilesLeftOut"), QCoreApplication::applicationName(), text,
+                              {}, QMessageBox::Warning);
+        });
+    }
     if (plan.mode.isEmpty() || !window.showFileMode(plan.mode))
         return false;
     QList<QUrl> urls;

@@ -21,8 +21,9 @@ struct OpenFilesPlan {
 // paths as given on the command line (relative to the current folder, or file: URLs).
 OpenFilesPlan planOpenFiles(const QStringList& paths);
 
-// Shows the plan's mode without its open dialog and lists its files, unchecked, as a drop would.
-// False when the plan has no mode (nothing is changed then).
+// Shows the plan's mode without its open dialog and lists its files, unchecked, as a drop would; the
+// files left out are named in a note over the window (openFilesLeftOut), shown once the event loop runs.
+// False when the plan has no mode (nothing else is changed then).
 bool openFiles(MainWindow& window, const OpenFilesPlan& plan);
 
 } // namespace tonvera::app

@@ -33,9 +33,8 @@
 
 namespace tonvera::app::screenshots {
 
-namespace {
-// Every window of the program, made as it first appears. Add a window with one line here.
-std::vector<std::function<QWidget*(QWidget* mainWindow)>> windows(settings::AppState& state)
+// Add a window with one line here.
+std::vector<std::function<QWidget*(QWidget* mainWindow)>> everyWindow(settings::AppState& state)
 {
     using modes::SourceGroups;
     std::vector<std::function<QWidget*(QWidget* mainWindow)>> list{
@@ -92,6 +91,8 @@ std::vector<std::function<QWidget*(QWidget* mainWindow)>> windows(settings::AppS
     return list;
 }
 
+namespace {
+
 bool render(QWidget* window, const QDir& dir)
 {
     window->setAttribute(Qt::WA_DontShowOnScreen);
@@ -115,7 +116,7 @@ int renderAll(const QString& path, settings::AppState& state)
     main.startUp();
     tonvera::widgets::setModalHandlerForTesting({});
     failures += render(&main, dir) ? 0 : 1;
-    for (const auto& make : windows(state)) {
+    for (const auto& make : everyWindow(state)) {
         std::unique_ptr<QWidget> window(make(&main));
         failures += render(window.get(), dir) ? 0 : 1;
     }

@@ -141,7 +141,7 @@ int main(int argc, char** argv)
     app::MainWindow window(state);
     app::TerminationSignals termination;
     QObject::connect(&termination, &app::TerminationSignals::terminationRequested, &window,
-                     &app::MainWindow::exitProgram);
+                     &app::MainWindow::endProgram);
     // Files to convert or to list have no use for the no-drive window.
     window.startUp(!request && opening.mode.isEmpty());
     app::openFiles(window, opening);

@@ -219,6 +219,15 @@ int runTag(const QStringList& args)
             int number = 0, total = 0;
             if ((name == "--track" || name == "--disc") && !parseNumberPair(value, number, total))
                 return usage(qPrintable(QStringLiteral("%1 takes N, N/M or /M (numbers), not '%2'").arg(name, value)));
+            TagFields given;   // the year, track or disc as given, checked as the window's Set checks them
+            if (name == "--year")
+                given.year = value.trimmed();
+            else if (name == "--track")
+                parseNumberPair(value, given.track, given.trackTotal);
+            else if (name == "--disc")
+                parseNumberPair(value, given.disc, given.discTotal);
+            if (const QStringList problems = fieldProblems(given); !problems.isEmpty())
+                return usage(qPrintable(terminalSafe(problems.join(QLatin1Char(' ')))));
             if (name == "--cover") {
                 QString why;
                 const audioinfo::Picture cover = readCover(value, why);

@@ -1,5 +1,7 @@
 #include "common/RunSummary.h"
 
+#include <QDir>
+
 namespace tonvera {
 
 QString elapsedText(qint64 milliseconds)
@@ -17,6 +19,8 @@ QString summaryText(const RunSummary& s)
                                                 : QStringLiteral("%1 files written").arg(s.written.size());
     QString text = s.stopped ? QStringLiteral("Stopped after %1: %2.").arg(elapsedText(s.elapsedMs), files)
                              : QStringLiteral("%1 in %2.").arg(files, elapsedText(s.elapsedMs));
+    if (!s.written.isEmpty() && !s.folder.isEmpty())
+        text += QStringLiteral("\nFolder: %1").arg(QDir::toNativeSeparators(s.folder));
     if (!s.failures.isEmpty())
         text += QStringLiteral("\n%1 failed:\n").arg(s.failures.size()) + s.failures.join(QLatin1Char('\n'));
     return text;

@@ -33,6 +33,7 @@ QFrame* BorderlessWindow::addTitleStrip(const QString& title, bool withCloseImag
                                         const QString& pictureName)
 {
     auto* strip = new QFrame(this);
+    m_titleStrip = strip;
     strip->setObjectName(stripName);
     strip->setGeometry(0, 0, width(), twips(410));
     strip->setAutoFillBackground(true);
@@ -80,6 +81,34 @@ void BorderlessWindow::paintEvent(QPaintEvent* e)
     QPainter p(this);
     p.setPen(EdgeLine);
     p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+QWidget* BorderlessWindow::firstFocus() const
+{
+    QWidget* firstImage = nullptr;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        const bool takesFocus = w->window() == this && w->isVisibleTo(this) && w->isEnabled()
+                                && (w->focusPolicy() & Qt::TabFocus) && !(m_titleStrip && m_titleStrip->isAncestorOf(w));
+        if (!takesFocus)
+            continue;
+        if (!qobject_cast<ImageButton*>(w))
+            return w;
+        if (!firstImage)
+            firstImage = w;
+    }
+    if (m_defaultImage && m_defaultImage->isVisibleTo(this) && m_defaultImage->isEnabled())
+        return m_defaultImage;
+    return firstImage;
+}
+
+void BorderlessWindow::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    QWidget* focused = focusWidget();
+    const bool onStrip = focused && m_titleStrip && m_titleStrip->isAncestorOf(focused);
+    if (!focused || focused == this || onStrip || !focused->isVisibleTo(this))
+        if (QWidget* first = firstFocus())
+            first->setFocus(Qt::OtherFocusReason);
 }
 
 void BorderlessWindow::keyPressEvent(QKeyEvent* e)

@@ -16,10 +16,11 @@ class BorderlessWindow : public QDialog {
 public:
     BorderlessWindow(const QString& objectName, int widthTwips, int heightTwips, QWidget* parent = nullptr);
 
-    // Builds the title strip. Returns the strip; titlePicture() and closeImage() give its parts.
+    // Builds the title strip. Returns the strip (titleStrip()); titlePicture() and closeImage() give its parts.
     QFrame* addTitleStrip(const QString& title, bool withCloseImage = true,
                           const QString& stripName = QStringLiteral("Frame3"),
                           const QString& pictureName = QStringLiteral("Image12"));
+    QFrame* titleStrip() const { return m_titleStrip; }
     TextPicture* titlePicture() const { return m_titlePicture; }
     ImageButton* closeImage() const { return m_closeImage; }
 
@@ -32,16 +33,23 @@ public:
     // The image that Enter and Return click when no control of the window takes the key (the window's OK).
     void setDefaultImage(ImageButton* image) { m_defaultImage = image; }
 
+    // Where the keyboard focus goes when the window is shown with it on none of its controls or on the
+    // title strip: the first field or list of the focus chain, else the default image, else the first
+    // image outside the strip. A Return or Space never lands on Close (or Exit) unasked.
+    QWidget* firstFocus() const;
+
 signals:
     // The Close image was clicked; the default answer closes the window (reject()).
     void closeImageClicked();
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
     TextPicture* m_titlePicture = nullptr;
+    QFrame* m_titleStrip = nullptr;
     ImageButton* m_closeImage = nullptr;
     ImageButton* m_defaultImage = nullptr;
 };

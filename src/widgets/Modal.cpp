@@ -38,22 +38,30 @@ QStringList chooseFiles(QFileDialog* dialog)
 void setFileChooserForTesting(std::function<QStringList(QFileDialog*)> chooser) { testChooser() = std::move(chooser); }
 
 QMessageBox* showNote(QWidget* owner, const QString& objectName, const QString& title, const QString& text,
-                      const QString& toolTip)
+                      const QString& toolTip, QMessageBox::Icon icon)
 {
-    // Not owner's child: a child window that is active counts as owner being active, which would keep
-    // owner from taking the keys back.
-    auto* box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok);
+    static const char* const Waiting = "tonveraNoteWaiting";   // a note not yet opened
+    static const char* const NoteProperty = "tonveraNote";
+    QMessageBox* earlier = nullptr;   // the newest note over owner that is open or waiting
+    if (owner)
+        for (QMessageBox* note : owner->findChildren<QMessageBox*>(QString(), Qt::FindDirectChildrenOnly))
+            if (note->property(NoteProperty).toBool() && (note->isVisible() || note->property(Waiting).toBool()))
+                earlier = note;
+    auto* box = new QMessageBox(icon, title, text, QMessageBox::Ok, owner);
     box->setObjectName(objectName);
+    box->setProperty(NoteProperty, true);
     box->setToolTip(toolTip);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setAttribute(Qt::WA_ShowWithoutActivating);
-    box->setModal(false);
-    if (owner) {
-        QObject::connect(owner, &QObject::destroyed, box, &QObject::deleteLater);
-        box->adjustSize();
-        box->move(owner->geometry().center() - box->rect().center());
+    box->setWindowModality(Qt::WindowModal);
+    if (earlier) {
+        box->setProperty(Waiting, true);
+        QObject::connect(earlier, &QDialog::finished, box, [box] {
+            box->setProperty(Waiting, false);
+            box->open();
+        });
+    } else {
+        box->open();
     }
-    box->show();
     return box;
 }
 

@@ -14,10 +14,11 @@ int showModal(QDialog* dialog);
 // Tests answer modal windows here (click its buttons, return dialog->result()); pass {} to restore exec().
 void setModalHandlerForTesting(std::function<int(QDialog*)> handler);
 
-// Shows a message that does not block: a window of its own (not owner's child) centred over owner, that
-// takes neither the keys nor the focus, stays until its OK is clicked and goes with owner. Returns it.
+// Shows the closing message of a run over owner without blocking the caller: window-modal over owner (the
+// window takes no input until OK), deleted when closed. Notes over one owner come one at a time: a note
+// asked for while another is open opens once that one has gone. Returns it (shown or waiting).
 QMessageBox* showNote(QWidget* owner, const QString& objectName, const QString& title, const QString& text,
-                      const QString& toolTip = {});
+                      const QString& toolTip = {}, QMessageBox::Icon icon = QMessageBox::Information);
 
 // Shows an open dialog modally and returns the files chosen (none when cancelled). Tests answer it here
 // with the files a user would have chosen; pass {} to restore the dialog.

@@ -309,6 +309,7 @@ TEST_F(FileListTest, F5AndF6OnTheTrackListSwitchTheCdModeBeforeConverting)
     EXPECT_EQ(state.mode(), "CDTOWAV");
     EXPECT_TRUE(testtools::child<QCheckBox>(form, "Check4")->isChecked());
     EXPECT_FALSE(testtools::child<QCheckBox>(form, "optMP3")->isChecked());
+    testtools::dismissSummaries();
     key(tracks(), Qt::Key_F5);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form.cdRun(); }, 60000));
     EXPECT_EQ(state.mode(), "CDTOMP3");

@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <functional>
 
 #include "support/Gui.h"
 
@@ -128,6 +129,7 @@ TEST_F(MainWindowCd, F6AndF5ExtractTheCheckedTracks)
     EXPECT_TRUE(testtools::readFile(out + "/Rip.log").contains("Read mode: Secure"));
 
     testtools::child<QComboBox>(*form.optionsWindow(), "cmbBitrate")->setCurrentText("128kbps");   // read as it stands at Start Convert
+    testtools::dismissSummaries();
     form.activateWindow();   // the last progress window had the focus
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     QTest::keyClick(&form, Qt::Key_F5);
@@ -142,15 +144,22 @@ TEST_F(MainWindowCd, F6AndF5ExtractTheCheckedTracks)
     EXPECT_FALSE(form.findChild<QWidget*>("frmprogress"));   // each track's window is unloaded
 }
 
-// The run goes on while the window answers: the drive list is locked for the run, a second Start Convert
-// does nothing, and Exit ends the run after its block without asking, keeping the track cut short.
-TEST(MainWindowCdRun, DriveStaysDuringTheRunAndExitStopsIt)
+// The run goes on while the window answers: the drive list is locked for the run and a second Start
+// Convert does nothing. Exit, the window's close and Return on the Exit image ask first: kept going, the
+// rip goes on; stopped, the program waits for the run to end and keeps no track cut short.
+TEST(MainWindowCdRun, DriveStaysDuringTheRunAndQuittingAsksFirst)
 {
     QTemporaryDir dir;
     const QString cue = writeCueBin(dir.path(), "long", {9000, 30, 30}, FrameContent::Tones);
     const int imageIndex = useDiscImages({cue});
-    int modals = 0;
-    tonvera::widgets::setModalHandlerForTesting([&](QDialog*) { return ++modals, 0; });
+    QStringList asked;
+    const char* answer = "keepWorking";
+    tonvera::widgets::setModalHandlerForTesting([&](QDialog* d) {
+        asked << d->objectName();
+        if (auto* button = d->findChild<QAbstractButton*>(answer))
+            button->click();
+        return d->result();
+    });
     int ended = 0;
     {
         tonvera::settings::AppState state{QCoreApplication::applicationDirPath()};
@@ -173,11 +182,27 @@ TEST(MainWindowCdRun, DriveStaysDuringTheRunAndExitStopsIt)
         form.startConvert();
         EXPECT_EQ(form.cdRun(), run) << "one CD run at a time";
         ASSERT_TRUE(QTest::qWaitFor([&] { return run->window() && run->window()->isVisible(); }));
-        form.exitProgram();
+
+        auto* exitImage = testtools::child<tonvera::widgets::ImageButton>(form, "Image13");
+        const std::function<void()> quitBy[] = {
+            [&] { QTest::mouseClick(exitImage, Qt::LeftButton); },
+            [&] { form.close(); },   // the window system's close: its button, Alt+F4, its menu
+            [&] { QTest::keyClick(exitImage, Qt::Key_Return); },
+        };
+        for (const auto& quit : quitBy) {
+            asked.clear();
+            quit();
+            EXPECT_EQ(asked, QStringList{"quitWhileRunning"});
+            EXPECT_EQ(form.cdRun(), run);
+            EXPECT_TRUE(run->isRunning()) << "kept going";
+            EXPECT_TRUE(form.isVisible());
+        }
+        answer = "stopAndQuit";
+        asked.clear();
+        form.close();
+        EXPECT_FALSE(form.cdRun()) << "the run has ended before the program goes on to its end";
         ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 1; }, 60000));
-        EXPECT_FALSE(form.cdRun());
         EXPECT_TRUE(testtools::child<QComboBox>(form, "DriveList")->isEnabled());
-        EXPECT_EQ(modals, 0);
         // Cut short (in its test read or its copy): kept as far as it was copied, as incomplete, and logged.
         const QStringList kept = QDir(out).entryList(QDir::Files, QDir::Name);
         EXPECT_TRUE(kept == QStringList{"Rip.log"} || kept == QStringList({"Rip.log", "Track 1 (incomplete).mp3"}))
@@ -185,6 +210,8 @@ TEST(MainWindowCdRun, DriveStaysDuringTheRunAndExitStopsIt)
         if (kept.size() == 2) {
             EXPECT_LT(probe(out + "/Track 1 (incomplete).mp3").durationSec, 100);
         }
+        EXPECT_EQ(asked, (QStringList{"quitWhileRunning"})) << "nothing asked after the answer";
+        EXPECT_FALSE(QFile::exists(out + "/Track 1.mp3")) << "no track cut short under its name";
     }
     tonvera::widgets::setModalHandlerForTesting({});
     qunsetenv("TONVERA_DISC_IMAGES");

@@ -5,6 +5,7 @@
 #include "widgets/Modal.h"
 
 #include <QDir>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -95,6 +96,36 @@ TEST(OpenFiles, TheMainWindowListsTheFilesInTheirMode)
     EXPECT_EQ(testtools::columnTexts(list), (QStringList{folder.path("b.ogg"), folder.path("a.ogg")}));
     EXPECT_FALSE(openFiles(form, OpenFilesPlan{}));
     EXPECT_EQ(state.mode(), "OGGTOMP3");
+}
+
+// The files left out are named in the window too, not only on standard error: a note over the main
+// window once it runs, naming each and why; also when no file could be opened.
+TEST(OpenFiles, TheWindowNamesTheFilesLeftOut)
+{
+    Folder folder({"a.flac", "b.wav", "c.opus"});
+    settings::AppState state{QCoreApplication::applicationDirPath()};
+    MainWindow form{state};
+    testtools::startUpClosingDialogs(form, false);
+    form.show();
+    const auto noteShown = [&] {
+        QMessageBox* note = form.findChild<QMessageBox*>("openFilesLeftOut");
+        return note && note->isVisible() ? note : nullptr;
+    };
+    EXPECT_TRUE(openFiles(form, planOpenFiles({folder.path("a.flac"), folder.path("b.wav"), folder.path("c.opus")})));
+    EXPECT_EQ(testtools::columnTexts(testtools::child<QTreeView>(form, "lvConvert")), QStringList{folder.path("a.flac")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return noteShown() != nullptr; }));
+    const QString text = noteShown()->text();
+    EXPECT_TRUE(text.contains("b.wav: not of the first file's format (FLAC)")) << text.toStdString();
+    EXPECT_TRUE(text.contains("c.opus: not of the first file's format (FLAC)")) << text.toStdString();
+    EXPECT_FALSE(text.contains("a.flac"));
+    noteShown()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_FALSE(openFiles(form, planOpenFiles({folder.path("missing.wav")})));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return noteShown() != nullptr; }));
+    EXPECT_TRUE(noteShown()->text().contains("No file was opened")) << noteShown()->text().toStdString();
+    EXPECT_TRUE(noteShown()->text().contains("missing.wav: no such file"));
+    noteShown()->close();
 }
 
 // The program itself: a file of another format is named on standard error, and the window runs until ended.

@@ -145,27 +145,27 @@ TEST_F(ProgressWindowRun, CancelInTheWindowAsksAfterTheRunAndActsOnTheAnswer)
     installFaultHandlers(false);
 }
 
-// The run's errors come from the worker in its report and are shown after the run, one box each, as the
-// extraction's message boxes were; a run that was not stopped asks nothing.
-TEST_F(ProgressWindowRun, ErrorsAreShownInMessageBoxesAfterTheRun)
+// The run's errors come from the worker in its report and are shown after the run once, in its one
+// summary: no box per message before it; a run that was not stopped asks nothing.
+TEST_F(ProgressWindowRun, ErrorsAreShownOnceInTheSummaryAfterTheRun)
 {
     openDisc({30, 30}, testtools::FrameContent::Counter);
     QWidget owner;
     CdRipRequest refused = request(3, {1, 3}, true, dir.path());
     refused.encoder.bitrateText = "150";
     CdRunWindows windows(refused, &owner);
-    QStringList shown;
-    tonvera::widgets::setModalHandlerForTesting([&](QDialog* dialog) {
-        auto* box = qobject_cast<QMessageBox*>(dialog);
-        EXPECT_TRUE(box);
-        EXPECT_FALSE(windows.isRunning());
-        shown << dialog->windowTitle() + ": " + (box ? box->text() : QString());
-        return 0;
-    });
+    int modals = 0;
+    tonvera::widgets::setModalHandlerForTesting([&](QDialog*) { return ++modals, 0; });
     runToTheEnd(windows);
     tonvera::widgets::setModalHandlerForTesting({});
-    EXPECT_EQ(shown, QStringList({"Critical error...: Invalid format parameters",
-                                  QCoreApplication::applicationName() + ": Track 3 is not on the disc."}));
+    EXPECT_EQ(modals, 0);
+    QMessageBox* summary = owner.findChild<QMessageBox*>("ripSummary");
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->icon(), QMessageBox::Critical);
+    const QString text = summary->text();
+    EXPECT_EQ(text.count("Invalid format parameters"), 1) << text.toStdString();
+    EXPECT_EQ(text.count("Track 3 is not on the disc."), 1) << text.toStdString();
+    EXPECT_EQ(owner.findChildren<QMessageBox*>().size(), 1) << "one summary";
 }
 
 // A program that is ending stops the run and waits for it without asking: the track cut short is kept,
@@ -192,10 +192,11 @@ TEST_F(ProgressWindowRun, EndingTheRunAsksNothingAndKeepsTheFile)
     EXPECT_EQ(windows.report().unfinished, dir.filePath("Track 1 (incomplete).mp3"));
     EXPECT_LT(testtools::probe(dir.filePath("Track 1 (incomplete).mp3")).durationSec, 100);
     EXPECT_FALSE(QFile::exists(dir.filePath("Track 1.mp3")));
+    EXPECT_FALSE(owner.findChild<QMessageBox*>()) << "nothing shown";
 }
 
-// A run ends with its summary beside the owner: the files written and the time taken. It stays until
-// dismissed.
+// A run ends with its summary over the owner, window-modal: the files written, their folder and the time
+// taken. It stays until dismissed.
 TEST_F(ProgressWindowRun, ARunEndsWithASummaryThatStaysUntilDismissed)
 {
     openDisc({30, 30, 30}, testtools::FrameContent::Tones);
@@ -207,8 +208,10 @@ TEST_F(ProgressWindowRun, ARunEndsWithASummaryThatStaysUntilDismissed)
         if (w->objectName() == "ripSummary" && w->isVisible())
             summary = qobject_cast<QMessageBox*>(w);
     ASSERT_NE(summary, nullptr);
-    EXPECT_FALSE(summary->isModal());
-    EXPECT_TRUE(summary->text().contains(QRegularExpression("^2 files written in 0:\\d\\d\\.$")))
+    EXPECT_EQ(summary->parentWidget(), &owner);
+    EXPECT_EQ(summary->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(summary->text().contains(QRegularExpression(
+        "^2 files written in 0:\\d\\d\\.\nFolder: " + QRegularExpression::escape(dir.path()) + "$")))
         << summary->text().toStdString();
     QCoreApplication::processEvents();
     EXPECT_TRUE(summary->isVisible());

@@ -238,6 +238,42 @@ TEST_F(ConversionWindowTest, CancelRemovesTheUnfinishedOutputsAndSaysSo)
     EXPECT_EQ(messages.size(), 1);
 }
 
+// Quitting during a run asks first: kept going, the run goes on; stopped, the program waits for the run,
+// which keeps the files it finished and nothing unfinished.
+TEST_F(ConversionWindowTest, QuittingDuringARunAsksFirstAndStoppingKeepsNothingUnfinished)
+{
+    int quits = 0;
+    QObject::connect(&state, &settings::AppState::quitRequested, [&] { ++quits; });
+    listFiles("WAVTOMP3", {clip("tone.wav"), clip("minutes.wav")});
+    QPointer<ConversionProgressWindow> window = startConvert();
+    ASSERT_TRUE(window);
+    window->convertCheckedFiles();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outputs().contains("tone.mp3"); }, 60000));
+    const char* answer = "keepWorking";
+    tonvera::widgets::setModalHandlerForTesting([&](QDialog* d) {
+        messages << d->objectName();
+        if (auto* button = d->findChild<QAbstractButton*>(answer))
+            button->click();
+        return d->result();
+    });
+    QTest::mouseClick(testtools::child<tonvera::widgets::ImageButton>(form, "Image13"), Qt::LeftButton);
+    form.close();
+    EXPECT_EQ(messages, (QStringList{"quitWhileRunning", "quitWhileRunning"}));
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isRunning()) << "kept going";
+    EXPECT_TRUE(form.isVisible());
+
+    answer = "stopAndQuit";
+    messages.clear();
+    form.close();
+    EXPECT_EQ(messages, QStringList{"quitWhileRunning"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 60000));
+    EXPECT_TRUE(!window || !window->isRunning()) << "the run ended before the program";
+    EXPECT_EQ(QDir(out.filePath("converted")).entryList(QDir::Files | QDir::Hidden), QStringList{"tone.mp3"})
+        << "nothing unfinished is kept, under any name";
+    EXPECT_FALSE(form.isVisible());
+}
+
 TEST_F(ConversionWindowTest, TheRunConvertsTheListAsItWasWhenItStarted)
 {
     // Choosing a new mode from its menu during a run empties the list; the run goes on with its files.
@@ -265,8 +301,10 @@ TEST_F(ConversionWindowTest, ARunEndsWithASummaryThatStaysUntilDismissed)
     ASSERT_NE(summary, nullptr);
     QCoreApplication::processEvents();
     EXPECT_TRUE(summary->isVisible());
-    EXPECT_FALSE(summary->isModal());
-    EXPECT_TRUE(summary->text().contains(QRegularExpression("^2 files written in 0:\\d\\d\\.$")))
+    EXPECT_EQ(summary->parentWidget(), &form);
+    EXPECT_EQ(summary->windowModality(), Qt::WindowModal) << "it does not sink behind the main window";
+    EXPECT_TRUE(summary->text().contains(QRegularExpression(
+        "^2 files written in 0:\\d\\d\\.\nFolder: " + QRegularExpression::escape(out.filePath("converted")) + "$")))
         << summary->text().toStdString();
     const QPointer<QMessageBox> watched(summary);
     QTest::mouseClick(summary->button(QMessageBox::Ok), Qt::LeftButton);

@@ -165,6 +165,22 @@ TEST_F(OptionsWindowTest, OkRemembersTheChoicesAndWritesTheFileAndTheMainWindows
     EXPECT_EQ(takeMessage(), "");
 }
 
+// As a person uses it: the focus starts on the first field, not on Close, and Return there is OK.
+TEST_F(OptionsWindowTest, TheFocusStartsOnTheFirstFieldAndReturnThereIsOk)
+{
+    startUp();
+    window->present();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* quality = testtools::child<QComboBox>(*window, "cmbQuality");
+    EXPECT_EQ(QApplication::focusWidget(), quality);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    const EncoderValues chosen = window->encoderValues();
+    ASSERT_NE(chosen, EncoderValues::startValues());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(state->encoderValues(), chosen) << "Return keeps the change";
+}
+
 TEST_F(OptionsWindowTest, ABitRateTypedByHandIsUsedAndRemembered)
 {
     startUp();

@@ -2,7 +2,9 @@
 
 #include "widgets/WindowDrag.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <algorithm>
 
@@ -58,6 +60,15 @@ QList<int> selectedRows(const QAbstractItemView* view)
         rows << cell.row();
     std::sort(rows.begin(), rows.end());
     return rows;
+}
+
+void dismissSummaries()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w);
+            box && box->isVisible() && (box->objectName() == "ripSummary" || box->objectName() == "conversionSummary"))
+            box->button(QMessageBox::Ok)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace testtools

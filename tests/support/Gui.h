@@ -42,4 +42,8 @@ void setChecked(QAbstractItemView* view, int row, bool checked);
 void selectRows(QAbstractItemView* view, const QList<int>& rows);
 QList<int> selectedRows(const QAbstractItemView* view);
 
+// Clicks OK on every run summary shown (ripSummary, conversionSummary): they are window-modal over the
+// main window, which takes no keys until they are dismissed, as a person does.
+void dismissSummaries();
+
 } // namespace testtools

@@ -458,3 +458,49 @@ TEST(NamePattern, ReadsAndMakesNames)
     EXPECT_FALSE(NamePattern("%{bogus}").isValid(&why));
     EXPECT_TRUE(why.contains("bogus"));
 }
+
+// Set checks the values as tonvera-cli tag does: a year that is no year, or a track or disc number above
+// its total, is refused with a message that names it, and nothing is written; the CLI refuses them alike.
+TEST(TagEditorWindow, ANoYearOrANumberAboveItsTotalIsRefusedAndNothingWritten)
+{
+    QTemporaryDir dir;
+    const QString path = makeClip(dir.path(), {"song.mp3"});
+    const struct {
+        const char* field;
+        const char* value;
+        const char* said;
+        const char* cli[2];
+    } cases[] = {
+        {"infoYear", "abcd", "The year \"abcd\" is no year", {"--year", "abcd"}},
+        {"infoYear", "19871", "The year \"19871\" is no year", {"--year", "19871"}},
+        {"infoTrack", "99", "Track 99 of 3", {"--track", "99/3"}},
+        {"infoDisc", "4", "Disc 4 of 3", {"--disc", "4/3"}},
+    };
+    for (const auto& c : cases) {
+        const QByteArray before = readFile(path);
+        TagEditorWindow window(path, nullptr);
+        window.show();
+        type(window, "infoArtist", "Somebody");
+        type(window, "infoTrackTotal", "3");
+        type(window, "infoDiscTotal", "3");
+        type(window, c.field, c.value);
+        click(window, "Label4");
+        EXPECT_FALSE(window.modifiedShown()) << c.value;
+        EXPECT_TRUE(window.errorText().contains(c.said)) << window.errorText().toStdString();
+        EXPECT_EQ(readFile(path), before) << "nothing written for " << c.value;
+
+        const ToolResult cli = run(tonveraCliPath(), {"tag", "--artist", "Somebody", c.cli[0], c.cli[1], path});
+        EXPECT_EQ(cli.exitCode, 2) << c.value;
+        EXPECT_TRUE(cli.err.contains(c.said)) << cli.err.toStdString();
+        EXPECT_EQ(readFile(path), before) << "nothing written by the CLI for " << c.value;
+    }
+
+    // Good values pass: a year, a date, a number up to its total.
+    TagEditorWindow window(path, nullptr);
+    window.show();
+    type(window, "infoYear", "1987-05-17");
+    type(window, "infoTrack", "3");
+    type(window, "infoTrackTotal", "3");
+    click(window, "Label4");
+    EXPECT_TRUE(window.modifiedShown()) << window.errorText().toStdString();
+}

@@ -66,6 +66,7 @@ void CdPlayerWindow::build()
     auto* pause = button(QStringLiteral("Picture2"), tr("Pause"), QStringLiteral(":/player/pause.svg"), 2400);
     auto* stop = button(QStringLiteral("Picture4"), tr("Stop"), QStringLiteral(":/player/stop.svg"), 3100);
     auto* next = button(QStringLiteral("Picture6"), tr("Play Next Track"), QStringLiteral(":/player/next.svg"), 3800);
+    setDefaultImage(play);   // Return plays
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("playerStatus"));
     m_status->setGeometry(twipsRect(300, 2520, 4800, 330));

@@ -72,9 +72,11 @@ void CdRunWindows::runEnded()
     if (std::exchange(m_ended, true))
         return;
     delete m_window;
-    if (!m_ending) {
-        for (const RipMessage& message : m_report.messages)
-            showMessage(message);
+    if (m_ending) {
+        // Asked to stop by a program that is ending: a track cut short is not kept under its name.
+        if (!m_report.unfinished.isEmpty() && QFile::remove(m_report.unfinished))
+            m_report.outputs.removeAll(m_report.unfinished);
+    } else {
         // The track a Cancel cut short: its file was finished and kept; the user decides now.
         if (m_report.stopped && !m_report.unfinished.isEmpty()
             && DeleteUnfinishedQuestion::ask(m_owner) == DeleteAnswer::OK) {
@@ -100,26 +102,23 @@ void CdRunWindows::showSummary()
     summary.written = m_report.outputs;
     summary.stopped = m_report.stopped;
     summary.elapsedMs = m_clock.isValid() ? m_clock.elapsed() : 0;
+    summary.folder = m_report.trackFolder.isEmpty() ? m_request.outputFolder : m_report.trackFolder;
     for (const TrackReport& track : m_report.tracks)
         if (track.result == RipResult::Failed)
             summary.failures << (track.shownPath.isEmpty() ? tr("Track %1").arg(track.row + 1) : track.shownPath);
-    if (!summary.failures.isEmpty())
-        for (const RipMessage& message : m_report.messages)
-            summary.failures << QStringLiteral("  ") + message.text;
+    // Every message of the run, once, in this one summary.
     QString text = summaryText(summary);
+    for (const RipMessage& message : m_report.messages)
+        text += QLatin1Char('\n') + message.text;
     if (!m_report.coverNote.isEmpty())
         text += QLatin1Char('\n') + tr("Cover: %1.").arg(m_report.coverNote);
+    const bool critical = std::any_of(m_report.messages.cbegin(), m_report.messages.cend(),
+                                      [](const RipMessage& m) { return m.kind == MessageKind::Critical; });
+    const QMessageBox::Icon icon = critical ? QMessageBox::Critical
+                                 : !summary.failures.isEmpty() || !m_report.messages.isEmpty() ? QMessageBox::Warning
+                                                                                               : QMessageBox::Information;
     tonvera::widgets::showNote(m_owner, QStringLiteral("ripSummary"), QCoreApplication::applicationName(), text,
-                               summary.written.join(QLatin1Char('\n')));
-}
-
-void CdRunWindows::showMessage(const RipMessage& message)
-{
-    const bool critical = message.kind == MessageKind::Critical;
-    QMessageBox box(critical ? QMessageBox::Critical : QMessageBox::NoIcon,
-                    critical ? QStringLiteral("Critical error...") : QCoreApplication::applicationName(), message.text,
-                    QMessageBox::Ok, m_owner);
-    tonvera::widgets::showModal(&box);
+                               summary.written.join(QLatin1Char('\n')), icon);
 }
 
 } // namespace tonvera::cd

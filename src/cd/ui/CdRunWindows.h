@@ -1,10 +1,10 @@
 // The windows of a CD run: the run goes on worker threads (startCdConvert as a job), and this object on
 // the window's thread shows it: one RipProgressWindow for the run (the track in hand, "Track 2 of 5",
-// the time left, Cancel), then, once the run has returned, the message boxes of what went wrong and,
-// when a Cancel cut a track short, DeleteUnfinishedQuestion about that track's file, whose answer it
-// carries out, and last the run's summary (ripSummary: files written, the tracks that failed with the
-// reasons, the time taken), a note beside the main window that stays until dismissed. Owner is the main
-// window.
+// the time left, Cancel), then, once the run has returned and when a Cancel cut a track short,
+// DeleteUnfinishedQuestion about that track's file, whose answer it carries out, and last the run's one
+// summary (ripSummary: files written and their folder, the tracks that failed, every message of the run,
+// the time taken), a window-modal note over the main window that stays until dismissed. Owner is the
+// main window.
 #pragma once
 #include "cd/CdConvert.h"
 #include "cd/ui/RipProgressWindow.h"
@@ -30,7 +30,7 @@ public:
     // The progress window while the run goes on, or null.
     RipProgressWindow* window() const { return m_window; }
     // The program is ending: stops the run after the block in hand and waits for it, asking nothing
-    // and showing nothing (the cut-short track's file is kept). finished() follows.
+    // and showing nothing; the file of a track the stop cut short is deleted. finished() follows.
     void endRun();
     // What the run did, once it has returned (a deleted unfinished file is no longer among the outputs).
     const CdRunReport& report() const { return m_report; }
@@ -42,7 +42,6 @@ signals:
 private:
     void showProgress(const tonvera::JobProgress& progress);
     void runEnded();
-    void showMessage(const RipMessage& message);
     void showSummary();
 
     CdRipRequest m_request;

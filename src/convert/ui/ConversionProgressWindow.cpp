@@ -149,6 +149,7 @@ void ConversionProgressWindow::runEnded()
     summary.written = m_report.outputs;
     summary.stopped = m_report.cancelled;
     summary.elapsedMs = m_clock.isValid() ? m_clock.elapsed() : 0;
+    summary.folder = m_request.outputFolder;
     emit jobEnded(failures);
     if (m_failureBoxShown && !failures.isEmpty()) {
         QMessageBox box(QMessageBox::Warning, tr("Tonvera"), failures.trimmed() + QStringLiteral("\n\n") + summaryText(summary),

@@ -134,6 +134,24 @@ void setText(TagFields& f, Field field, const QString& text)
 
 } // namespace
 
+QStringList fieldProblems(const TagFields& fields, FieldSet which)
+{
+    static const QRegularExpression date(QStringLiteral(
+        "^\\d{4}(-(0[1-9]|1[0-2])(-(0[1-9]|[12]\\d|3[01])(T\\d{2}(:\\d{2}(:\\d{2})?)?)?)?)?$"));
+    QStringList problems;
+    if (has(which, Field::Year) && !fields.year.isEmpty() && !date.match(fields.year).hasMatch())
+        problems << QStringLiteral("The year \"%1\" is no year: give one such as 2024 (or a date such as 2024-05-17).")
+                        .arg(fields.year);
+    const auto checkPair = [&](Field number, Field total, int n, int of, const char* what) {
+        if ((has(which, number) || has(which, total)) && of > 0 && n > of)
+            problems << QStringLiteral("%1 %2 of %3: the number is larger than the total.")
+                            .arg(QLatin1String(what)).arg(n).arg(of);
+    };
+    checkPair(Field::Track, Field::TrackTotal, fields.track, fields.trackTotal, "Track");
+    checkPair(Field::Disc, Field::DiscTotal, fields.disc, fields.discTotal, "Disc");
+    return problems;
+}
+
 void copyFields(const TagFields& values, FieldSet which, TagFields& target)
 {
     forEachField([&](Field field, auto member) {

@@ -44,6 +44,11 @@ constexpr FieldSet operator|(Field a, Field b) { return FieldSet(a) | FieldSet(b
 constexpr FieldSet operator|(FieldSet a, Field b) { return a | FieldSet(b); }
 constexpr bool has(FieldSet set, Field f) { return (set & FieldSet(f)) != 0; }
 
+// Why the fields named in which cannot be written as they are, one sentence each; empty when they can: a
+// year that is no date (2024, 2024-05 or 2024-05-17, a time after a T allowed), a track or disc number
+// above its total. The window's Set and tonvera-cli tag refuse such values and write nothing.
+QStringList fieldProblems(const TagFields& fields, FieldSet which = AllFields);
+
 // Copies the fields named in which from values into target.
 void copyFields(const TagFields& values, FieldSet which, TagFields& target);
 // The fields whose values differ between any two of all.

@@ -319,8 +319,14 @@ void TagEditorWindow::loadTags()
 
 bool TagEditorWindow::saveTags()
 {
-    m_editor.setFields(fields());
     m_modified->hide();
+    // Several files take only what was edited; one file takes every field as shown.
+    const QStringList problems = fieldProblems(fields(), severalFiles() ? m_edited : AllFields);
+    if (!problems.isEmpty()) {
+        showError(tr("Not written: %1").arg(problems.join(QLatin1Char(' '))));
+        return false;
+    }
+    m_editor.setFields(fields());
     const bool written = severalFiles() ? m_editor.save(m_files, m_edited) : m_editor.save(m_path->text());
     if (!written) {
         showError(tr("Not written: %1").arg(m_editor.errorString()));
