@@ -11,7 +11,7 @@ elif [ "${1:-}" = "--tsan" ]; then
 fi
 # ccache, where installed, makes rebuilds after a branch switch cheap; the build does not need it.
 if command -v ccache >/dev/null; then
-  extra+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); export CCACHE_BASEDIR="$top"
+  extra+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1
 fi
 cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${extra[@]}" >/dev/null
 cmake --build "$dir" -j"$(nproc)" "${targets[@]}"

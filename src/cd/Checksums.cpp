@@ -423,7 +423,10 @@ void TrackChecksums::add(const uint8_t* data, size_t bytes)
 
 DiscCrc::Span DiscCrc::countedPart(uint64_t first, uint64_t samples) const
 {
-    const uint64_t start = SkippedSamples, end = m_samples > SkippedSamples ? m_samples - SkippedSamples : 0;
+    // CTDB leaves out ten frames at the start and, at the end, ten frames and whatever the disc has over a
+    // whole number of ten-frame strides.
+    const uint64_t leftAtEnd = SkippedSamples + m_samples % SkippedSamples;
+    const uint64_t start = SkippedSamples, end = m_samples > leftAtEnd ? m_samples - leftAtEnd : 0;
     const uint64_t from = std::min(start > first ? start - first : 0, samples);
     const uint64_t to = std::clamp<uint64_t>(end > first ? end - first : 0, from, samples);
     return {from, to};

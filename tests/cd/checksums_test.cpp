@@ -164,35 +164,42 @@ TEST_P(ChecksumPaths, AccurateRipAndPeakOverBlocksOfAnySize)
 // The disc CRC skips 10 frames' worth of samples at both ends of the disc's audio, also where the
 // tracks at the ends are shorter than that; it is put together from the tracks' CRCs, each track fed
 // in pieces that do not end where the counted part does.
-TEST(Checksums, DiscCrcLeavesOutTenFramesAtTheDiscsEnds)
+// The disc's CTDB CRC leaves out ten frames at its start and, at its end, ten frames and what the disc
+// has over a whole number of ten-frame strides.
+TEST(Checksums, DiscCrcLeavesOutTenFramesAtTheStartAndTheLastStrideAtTheEnd)
 {
-    const QByteArray disc = testtools::counterFrames(0, 50);
-    const auto* bytes = reinterpret_cast<const uint8_t*>(disc.constData());
-    const uint64_t samples = uint64_t(disc.size()) / 4;
-    const auto crcOfTracks = [&](std::vector<uint32_t> frames, size_t leftOut) {
-        DiscCrc crc(samples);
-        uint64_t first = 0;
-        for (size_t t = 0; t < frames.size(); ++t) {
-            const uint64_t count = uint64_t(frames[t]) * 588;
-            TrackChecksums sums(count, t == 0, t + 1 == frames.size());
-            const DiscCrc::Span counted = crc.countedPart(first, count);
-            sums.setSpan(counted.from, counted.to);
-            for (uint64_t at = 0; at < count; at += 1000)
-                sums.add(bytes + (first + at) * 4, size_t(std::min<uint64_t>(1000, count - at)) * 4);
-            if (t != leftOut)
-                crc.addTrack(first, count, sums.spanCrc());
-            first += count;
+    for (const uint32_t discFrames : {50u, 57u}) {
+        SCOPED_TRACE(discFrames);
+        const QByteArray disc = testtools::counterFrames(0, discFrames);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(disc.constData());
+        const uint64_t samples = uint64_t(disc.size()) / 4;
+        const auto crcOfTracks = [&](std::vector<uint32_t> frames, size_t leftOut) {
+            DiscCrc crc(samples);
+            uint64_t first = 0;
+            for (size_t t = 0; t < frames.size(); ++t) {
+                const uint64_t count = uint64_t(frames[t]) * 588;
+                TrackChecksums sums(count, t == 0, t + 1 == frames.size());
+                const DiscCrc::Span counted = crc.countedPart(first, count);
+                sums.setSpan(counted.from, counted.to);
+                for (uint64_t at = 0; at < count; at += 1000)
+                    sums.add(bytes + (first + at) * 4, size_t(std::min<uint64_t>(1000, count - at)) * 4);
+                if (t != leftOut)
+                    crc.addTrack(first, count, sums.spanCrc());
+                first += count;
+            }
+            return crc;
+        };
+        const size_t skipped = DiscCrc::SkippedSamples * 4;
+        const size_t overStrides = (discFrames % 10) * 588 * 4;
+        const uint32_t expected = crc32Update(0, bytes + skipped, size_t(disc.size()) - 2 * skipped - overStrides);
+        const std::vector<uint32_t> layouts[] = {{discFrames}, {4, 26, 14, discFrames - 44}, {12, 30, discFrames - 42}};
+        for (const std::vector<uint32_t>& tracks : layouts) {
+            const DiscCrc whole = crcOfTracks(tracks, SIZE_MAX);
+            EXPECT_TRUE(whole.complete());
+            EXPECT_EQ(whole.crc(), expected) << tracks.size();
         }
-        return crc;
-    };
-    const size_t skipped = DiscCrc::SkippedSamples * 4;
-    const uint32_t expected = crc32Update(0, bytes + skipped, size_t(disc.size()) - 2 * skipped);
-    for (const std::vector<uint32_t>& tracks : {std::vector<uint32_t>{50}, {4, 26, 14, 6}, {12, 30, 8}}) {
-        const DiscCrc whole = crcOfTracks(tracks, SIZE_MAX);
-        EXPECT_TRUE(whole.complete());
-        EXPECT_EQ(whole.crc(), expected) << tracks.size();
+        EXPECT_FALSE(crcOfTracks({4, 26, 14, discFrames - 44}, 1).complete());   // a track missing
     }
-    EXPECT_FALSE(crcOfTracks({4, 26, 14, 6}, 1).complete());   // a track missing
 }
 
 class RipChecksums : public DiscFixture {};
