@@ -175,7 +175,6 @@ QByteArray ripLogText(const CdRipRequest& request, const cdrom::Drive& drive, co
         lines << QStringLiteral("  File: %1").arg(track.output.isEmpty() ? QStringLiteral("(none)") : pathBesideTracks(report, track.output));
         if (track.result == RipResult::NotStarted) {
             lines << QStringLiteral("  Result: %1").arg(trackVerdict(track));
-            ++failed;
             continue;
         }
         lines << QStringLiteral("  Pre-gap: %1").arg(framePosition(track.pregap))
