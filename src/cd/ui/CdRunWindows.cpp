@@ -72,12 +72,9 @@ void CdRunWindows::runEnded()
     if (std::exchange(m_ended, true))
         return;
     delete m_window;
-    if (m_ending) {
-        // Asked to stop by a program that is ending: a track cut short is not kept under its name.
-        if (!m_report.unfinished.isEmpty() && QFile::remove(m_report.unfinished))
-            m_report.outputs.removeAll(m_report.unfinished);
-    } else {
-        // The track a Cancel cut short: its file was finished and kept; the user decides now.
+    // A program that is ending asks nothing: the track a stop cut short stays under its "(incomplete)" name,
+    // as its log says. After a Cancel the user decides.
+    if (!m_ending) {
         if (m_report.stopped && !m_report.unfinished.isEmpty()
             && DeleteUnfinishedQuestion::ask(m_owner) == DeleteAnswer::OK) {
             QFile::remove(m_report.unfinished);   // a failure is passed over, as the file may be gone
