@@ -117,9 +117,14 @@ QString ripSummaryText(const CdRunReport& report)
         else
             ++unchecked;
     }
-    return QStringLiteral("%1 of %2 track(s) accurate, %3 not checked by AccurateRip, %4 damaged or NOT accurate, "
-                          "%5 failed or stopped")
-        .arg(accurate).arg(report.tracks.size()).arg(unchecked).arg(suspect).arg(failed);
+    QStringList parts{QStringLiteral("%1 of %2 track(s) accurate").arg(accurate).arg(report.tracks.size())};
+    if (unchecked != 0)
+        parts << QStringLiteral("%1 not checked by AccurateRip").arg(unchecked);
+    if (suspect != 0)
+        parts << QStringLiteral("%1 damaged or NOT accurate").arg(suspect);
+    if (failed != 0)
+        parts << QStringLiteral("%1 failed or stopped").arg(failed);
+    return parts.join(QStringLiteral(", "));
 }
 
 QByteArray ripLogText(const CdRipRequest& request, const cdrom::Drive& drive, const CdRunReport& report)

@@ -26,9 +26,9 @@ QString hiddenTrackText(const HiddenTrack& hidden);
 // True when the track must not pass as a good copy: damaged, or NOT accurate.
 bool trackSuspect(const TrackReport& track);
 
-// The rip in one line, each track counted once: "2 of 3 track(s) accurate, 1 not checked by AccurateRip,
-// 0 damaged or NOT accurate, 0 failed or stopped" (a track without an AccurateRip verdict is not checked,
-// not good).
+// The rip in one line, each track counted once: "1 of 4 track(s) accurate, 1 not checked by AccurateRip,
+// 1 damaged or NOT accurate, 1 failed or stopped", the counts after the first only when not 0 (a track
+// without an AccurateRip verdict is not checked, not good).
 QString ripSummaryText(const CdRunReport& report);
 
 // After the tracks are read (on the run's worker): the disc IDs, the look-up (when request asks for

@@ -141,8 +141,7 @@ TEST(CliSecureRip, UnstableFramesEndInDamagedAndExit3AndAnEditedLogIsCaught)
     EXPECT_TRUE(r.out.contains("Track 2.wav: extracted, damaged at 00:00.30")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("AccurateRip: not checked, no network:")) << r.out.toStdString();
     // A track no database checked is counted apart from the good ones.
-    const QByteArray summary = "0 of 2 track(s) accurate, 1 not checked by AccurateRip, 1 damaged or NOT accurate, "
-                               "0 failed or stopped\n";
+    const QByteArray summary = "0 of 2 track(s) accurate, 1 not checked by AccurateRip, 1 damaged or NOT accurate\n";
     EXPECT_TRUE(r.out.contains("Summary: " + summary)) << r.out.toStdString();
     const QString logPath = out + "/Rip.log";
     QByteArray log = readFile(logPath);
