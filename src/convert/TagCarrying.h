@@ -5,8 +5,7 @@
 namespace tonvera::convert {
 
 // For an outcome that kept an output (Converted or Cancelled): copies source's tag into it. When the tag
-// cannot be written the output is kept with a warning that says why, unless the write damaged it: it is
-// then deleted and the outcome becomes Failed with the reason.
+// cannot be written the output is deleted and the outcome becomes Failed with the reason.
 FileOutcome withSourceTags(FileOutcome outcome, const QString& source);
 
 } // namespace tonvera::convert

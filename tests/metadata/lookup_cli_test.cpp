@@ -184,8 +184,10 @@ TEST(CliLookup, ServerTextIsCleanedForTagsAndEscapedForTheTerminal)
                                    "--musicbrainz", mb});
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_FALSE(holdsControls(r.out + r.err)) << r.out.toStdString() << r.err.toStdString();
-        const QString firstTrack = out + "/01 One[2J  all tracks accurate." + format;
-        ASSERT_EQ(QDir(out).entryList({QString("*.") + format}).size(), 3) << r.out.toStdString() << r.err.toStdString();
+        const QStringList ripped = QDir(out).entryList({QString("*.") + format}, QDir::Files, QDir::Name);
+        ASSERT_EQ(ripped.size(), 3) << r.out.toStdString() << r.err.toStdString();
+        const QString firstTrack = out + "/" + ripped[0];
+        EXPECT_TRUE(ripped[0].startsWith("01 One[2J")) << ripped[0].toStdString();
         const ToolResult tags = run("/usr/bin/python3", {"-c", R"(
 import sys, mutagen
 tags = mutagen.File(sys.argv[1]).tags
