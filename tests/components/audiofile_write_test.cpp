@@ -138,7 +138,7 @@ TEST(AudioFileWrite, SettingsAndOutputsThatCannotBeUsedLeaveNothingBehind)
     EXPECT_LT(writer.lastResult(), 0);
     writer.setWavFormat("12 bits");
     EXPECT_LT(writer.lastResult(), 0);
-    writer.setInputFormat(44100, 6);
+    writer.setInputFormat(44100, AudioFile::MaxChannels + 1);   // six or eight are taken: targets keep them
     EXPECT_LT(writer.lastResult(), 0);
     writer.mp3Settings() = {44100, 2, 7};  // no such MP3 bit rate
     writer.openWrite(dir.filePath("bad-rate.mp3"));
