@@ -249,13 +249,15 @@ void addAlbumGain(const std::vector<std::unique_ptr<TrackJob>>& jobs, CdRunRepor
 // The folder the tracks share below outputFolder (the folders their names made), else outputFolder.
 QString trackFolderOf(const QString& outputFolder, const QVector<TrackReport>& tracks)
 {
-    const QDir root(outputFolder);
+    // Absolute paths on both sides: an output folder named relative to the working folder ("--out out")
+    // must not be taken twice.
+    const QDir root(QFileInfo(outputFolder).absoluteFilePath());
     std::optional<QStringList> common;
     for (const TrackReport& track : tracks) {
         const QString file = track.output.isEmpty() ? track.shownPath : track.output;
         if (file.isEmpty())
             continue;
-        QStringList folders = root.relativeFilePath(file).split(QLatin1Char('/'));
+        QStringList folders = root.relativeFilePath(QFileInfo(file).absoluteFilePath()).split(QLatin1Char('/'));
         folders.removeLast();
         if (!common) {
             common = folders;
@@ -275,7 +277,8 @@ QString trackFolderOf(const QString& outputFolder, const QVector<TrackReport>& t
 
 QString pathBesideTracks(const CdRunReport& report, const QString& file)
 {
-    return report.trackFolder.isEmpty() ? QFileInfo(file).fileName() : QDir(report.trackFolder).relativeFilePath(file);
+    return report.trackFolder.isEmpty() ? QFileInfo(file).fileName()
+                                        : QDir(report.trackFolder).relativeFilePath(QFileInfo(file).absoluteFilePath());
 }
 
 CdRunReport startCdConvert(const CdRipRequest& request, JobContext& context)

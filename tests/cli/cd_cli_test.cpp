@@ -48,6 +48,13 @@ TEST(CliCd, RipsChosenTracksToWavAndMp3)
     EXPECT_EQ(info.bitRate, 128000);
     EXPECT_NEAR(info.durationSec, 2.0, 0.06);
     EXPECT_NEAR(dominantFrequency(decodeWithFfmpeg(out + "/Track 2.mp3"), 2, 44100), toneHz(2), 10);
+
+    // An output folder named relative to the working folder holds the tracks and their log.
+    const ToolResult relative = run("sh", {"-c", "cd \"$1\" && exec \"$2\" rip --image \"$3\" --tracks 1 --format wav --out rel",
+                                           "sh", dir.path(), tonveraCliPath(), cue});
+    EXPECT_EQ(relative.exitCode, 0) << relative.err.toStdString();
+    EXPECT_EQ(QDir(dir.filePath("rel")).entryList(QDir::Files, QDir::Name), QStringList({"Rip.log", "Track 1.wav"}));
+    EXPECT_TRUE(testtools::readFile(dir.filePath("rel/Rip.log")).contains("File: Track 1.wav"));
 }
 
 TEST(CliCd, UsageErrorsAndFailures)
