@@ -60,6 +60,7 @@ HttpResult httpGet(const QUrl& url, const HttpLimits& limits)
     });
     QTimer deadline;
     deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer);   // a coarse timer may fire early, inside a caller's own deadline
     QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
         abortWith(QStringLiteral("%1 did not answer within %2 seconds.").arg(url.host()).arg(limits.timeoutMs / 1000.0));
     });
