@@ -809,14 +809,15 @@ void MainWindow::startConvert()
     request.writeLog = true;
     request.ripHiddenTrack = true;   // as the command line: sound hidden before track 1 comes as Track 0 with it
     request.lookUpAccurateRip = true;
-    request.accurateRip.address = cd::accurateRipAddress();
+    request.accurateRip.address =
+        settings::ServiceOverrides::orDefault(m_state.serviceOverrides().accurateRip, cd::DefaultAccurateRipAddress);
     request.nameTemplate = m_state.namingOptions().ripNameTemplate();
     request.replayGain = m_state.namingOptions().replayGain;
     if (m_release) {
         request.release = m_release;
         const settings::LookupOptions lookup = m_state.lookupOptions();
         if (lookup.coverPixels != settings::LookupOptions::NoCover) {
-            request.coverArt = metadata::LookupSettings::fromOptions(lookup);
+            request.coverArt = metadata::LookupSettings::fromOptions(m_state.serviceOverrides().appliedTo(lookup));
             request.coverBytes = qint64(lookup.coverMegabytes) << 20;
             request.writeCoverFile = lookup.saveCoverFile;
         }
@@ -908,7 +909,7 @@ void MainWindow::lookUpDisc()
         return;
     showDiscInfo(tr("Looking the disc up..."));
     const discid::DiscToc toc = cd::discTocOf(m_drive.tracks());
-    m_lookup.start([this, toc, options = m_state.lookupOptions()](JobContext& context) {
+    m_lookup.start([this, toc, options = m_state.serviceOverrides().appliedTo(m_state.lookupOptions())](JobContext& context) {
         metadata::LookupSettings settings = metadata::LookupSettings::fromOptions(options);
         settings.cancelled = [&context] { return context.stopRequested(); };
         m_lookedUp = metadata::lookUpDisc(toc, settings);

@@ -50,7 +50,7 @@ std::vector<std::function<QWidget*(QWidget* mainWindow)>> everyWindow(settings::
         [&state](QWidget* main) { return new settings::OptionsWindow(state, main); },
         [](QWidget* main) { return new settings::FolderChooser(main); },
         [&state](QWidget* main) { return new settings::FormatsDialog(state.targetQualities(), main); },
-        [&state](QWidget* main) { return new settings::LookupDialog(state.lookupOptions(), main); },
+        [&state](QWidget* main) { return new settings::LookupDialog(state.lookupOptions(), state.serviceOverrides().names(), main); },
         [](QWidget* main) {
             // The "More formats" menu as the main window builds it, with its FLAC submenu opened beside it.
             auto* copy = new QWidget(main, Qt::Window);

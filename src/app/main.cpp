@@ -101,6 +101,7 @@ int main(int argc, char** argv)
     // The program's shared state; asking it to quit ends the event loop.
     settings::AppState state(QCoreApplication::applicationDirPath());
     QObject::connect(&state, &settings::AppState::quitRequested, &app, [] { QCoreApplication::exit(0); });
+    state.setServiceOverrides(settings::ServiceOverrides::fromEnvironment(QProcessEnvironment::systemEnvironment()));
 
     const QStringList args = QApplication::arguments();
     const qsizetype shot = args.indexOf(QStringLiteral("--screenshot"));

@@ -20,12 +20,6 @@ constexpr qsizetype TrackBytes = 9;
 
 } // namespace
 
-QString accurateRipAddress()
-{
-    const QString set = qEnvironmentVariable("TONVERA_ACCURATERIP_ADDRESS");
-    return set.isEmpty() ? QString::fromLatin1(DefaultAccurateRipAddress) : set;
-}
-
 bool parseAccurateRip(const QByteArray& bytes, std::vector<AccurateRipPressing>* pressings, QString* why)
 {
     pressings->clear();

@@ -15,8 +15,6 @@ namespace tonvera::cd {
 
 // The public database; its entries are at <address>/<AccurateRipIds::path()>.
 constexpr const char* DefaultAccurateRipAddress = "http://www.accuraterip.com/accuraterip";
-// The address to ask: TONVERA_ACCURATERIP_ADDRESS when set (a mirror, a test server), else the default.
-QString accurateRipAddress();
 
 struct AccurateRipPressing {
     uint32_t id1 = 0, id2 = 0, cddb = 0;
@@ -35,7 +33,7 @@ bool parseAccurateRip(const QByteArray& bytes, std::vector<AccurateRipPressing>*
 
 // Where the entry comes from: a saved response file, else the database at address.
 struct AccurateRipSource {
-    QString address = accurateRipAddress();
+    QString address = QString::fromLatin1(DefaultAccurateRipAddress);
     QString responseFile;
     int timeoutMs = 20000;
     std::function<bool()> cancelled;

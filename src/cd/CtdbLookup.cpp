@@ -135,12 +135,6 @@ bool parseEntry(const QXmlStreamAttributes& a, int number, CtdbEntry* entry, QSt
 
 } // namespace
 
-QString ctdbAddress()
-{
-    const QString set = qEnvironmentVariable("TONVERA_CTDB_ADDRESS");
-    return set.isEmpty() ? QString::fromLatin1(DefaultCtdbAddress) : set;
-}
-
 CtdbAudio ctdbAudio(const discid::DiscToc& toc)
 {
     CtdbAudio audio;

@@ -16,8 +16,6 @@
 namespace tonvera::cd {
 
 constexpr const char* DefaultCtdbAddress = "http://db.cuetools.net";
-// The address to ask: TONVERA_CTDB_ADDRESS when set (a mirror, a test server), else the default.
-QString ctdbAddress();
 
 // The audio the database's sums cover: from the first audio track's start to the end of the last (which
 // ends 11400 frames before a data track that follows it), and where each audio track starts in it.
@@ -59,7 +57,7 @@ struct CtdbEntry {
 bool parseCtdbAnswer(const QByteArray& xml, std::vector<CtdbEntry>* entries, QString* why);
 
 struct CtdbSource {
-    QString address = ctdbAddress();
+    QString address = QString::fromLatin1(DefaultCtdbAddress);
     int timeoutMs = 20000;
     std::function<bool()> cancelled;
 };

@@ -8,6 +8,7 @@
 #include "components/discid/DiscId.h"
 #include "components/net/HttpGet.h"
 #include "metadata/DiscLookup.h"
+#include "settings/ServiceOverrides.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -29,7 +30,7 @@ int runLookup(const QStringList& args)
     int drive = 0;
     QString image, release;
     bool json = false;
-    metadata::LookupSettings settings = metadata::LookupSettings::fromEnvironment();
+    metadata::LookupSettings settings = metadata::LookupSettings::fromOptions(settings::ServiceOverrides::fromEnvironment(QProcessEnvironment::systemEnvironment()).appliedTo({}));
     for (int i = 0; i < args.size(); ++i) {
         const QString& option = args[i];
         if (option == "--json") {

@@ -11,6 +11,7 @@
 #include "components/net/HttpGet.h"
 #include "metadata/DiscLookup.h"
 #include "settings/OutputFolder.h"
+#include "settings/ServiceOverrides.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -107,12 +108,13 @@ int runRip(const QStringList& args)
     bool driveGiven = false;
     cd::ReadSettings read = cd::readSettingsOf(settings::ReadOptions());
     cd::AccurateRipSource accurateRip;
-    accurateRip.address = cd::accurateRipAddress();
+    const settings::ServiceOverrides services = settings::ServiceOverrides::fromEnvironment(QProcessEnvironment::systemEnvironment());
+    accurateRip.address = settings::ServiceOverrides::orDefault(services.accurateRip, cd::DefaultAccurateRipAddress);
     bool cue = false;
     bool lookUp = true;
     bool hiddenTrack = true;   // audio before track 1 ripped as track 0 when it is not silence
     QString releaseId;
-    metadata::LookupSettings lookupSettings = metadata::LookupSettings::fromEnvironment();
+    metadata::LookupSettings lookupSettings = metadata::LookupSettings::fromOptions(services.appliedTo({}));
     for (int i = 0; i < args.size(); ++i) {
         const QString& option = args[i];
         if (option == "--cue") {

@@ -4,6 +4,7 @@
 #include "cd/VerifyRip.h"
 #include "cli/CliCommand.h"
 #include "cli/TerminalText.h"
+#include "settings/ServiceOverrides.h"
 
 #include <cstdio>
 
@@ -19,6 +20,8 @@ int usage(const QString& why)
 int runVerify(const QStringList& args)
 {
     cd::AccurateRipSource source;
+    source.address = settings::ServiceOverrides::orDefault(settings::ServiceOverrides::fromEnvironment(QProcessEnvironment::systemEnvironment()).accurateRip,
+                                                           cd::DefaultAccurateRipAddress);
     QString target;
     for (int i = 0; i < args.size(); ++i) {
         if ((args[i] == "--accuraterip-file" || args[i] == "--accuraterip-address") && i + 1 < args.size()) {

@@ -144,11 +144,8 @@ DiscLookup askGnudb(const discid::DiscToc& toc, const LookupSettings& settings)
 
 } // namespace
 
-LookupSettings LookupSettings::fromEnvironment() { return fromOptions(settings::LookupOptions()); }
-
-LookupSettings LookupSettings::fromOptions(const settings::LookupOptions& chosen)
+LookupSettings LookupSettings::fromOptions(const settings::LookupOptions& options)
 {
-    const settings::LookupOptions options = chosen.withEnvironment();
     LookupSettings settings;
     settings.musicBrainz = options.musicBrainz;
     settings.useGnudb = options.useGnudb;

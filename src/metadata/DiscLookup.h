@@ -26,11 +26,7 @@ struct LookupSettings {
     int timeoutMs = 20000;                 // each request, from asking to the last byte
     std::function<bool()> cancelled;       // polled while waiting (may be empty)
 
-    // The defaults, each address replaced by TONVERA_MUSICBRAINZ_ADDRESS, TONVERA_GNUDB_ADDRESS or
-    // TONVERA_COVERART_ADDRESS when set (a mirror, a test server).
-    static LookupSettings fromEnvironment();
-    // The options' addresses, gnudb choice and cover size, each address replaced by its environment
-    // variable when that is set (LookupOptions::withEnvironment).
+    // The options' addresses, gnudb choice and cover size.
     static LookupSettings fromOptions(const settings::LookupOptions& options);
 };
 

@@ -8,6 +8,7 @@
 #include "settings/LookupOptions.h"
 #include "settings/NamingOptions.h"
 #include "settings/ReadOptions.h"
+#include "settings/ServiceOverrides.h"
 
 #include <QMutex>
 #include <QObject>
@@ -58,6 +59,10 @@ public:
     LookupOptions lookupOptions() const { return m_lookup; }
     void setLookupOptions(const LookupOptions& options) { m_lookup = options; }
 
+    // The addresses main() found in its environment in place of the public services'.
+    ServiceOverrides serviceOverrides() const { return m_overrides; }
+    void setServiceOverrides(const ServiceOverrides& overrides) { m_overrides = overrides; }
+
     // Asks for the program to end; main() connects quitRequested to the event loop's exit.
     void requestQuit() { emit quitRequested(); }
 
@@ -74,6 +79,7 @@ private:
     NamingOptions m_naming;
     ReadOptions m_read;
     LookupOptions m_lookup;
+    ServiceOverrides m_overrides;
 };
 
 } // namespace tonvera::settings

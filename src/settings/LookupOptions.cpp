@@ -18,35 +18,7 @@ QUrl addressOr(const QString& value, const QUrl& fallback)
     return net::isWebAddress(address) ? address : fallback;
 }
 
-struct AddressVariable {
-    const char* name;
-    QUrl LookupOptions::*address;
-};
-constexpr AddressVariable addressVariables[] = {
-    {"TONVERA_MUSICBRAINZ_ADDRESS", &LookupOptions::musicBrainz},
-    {"TONVERA_GNUDB_ADDRESS", &LookupOptions::gnudb},
-    {"TONVERA_COVERART_ADDRESS", &LookupOptions::coverArt},
-};
-
 } // namespace
-
-LookupOptions LookupOptions::withEnvironment() const
-{
-    LookupOptions options = *this;
-    for (const AddressVariable& variable : addressVariables)
-        if (const QString set = qEnvironmentVariable(variable.name); !set.isEmpty())
-            options.*variable.address = QUrl(set);
-    return options;
-}
-
-QStringList LookupOptions::environmentOverrides()
-{
-    QStringList names;
-    for (const AddressVariable& variable : addressVariables)
-        if (!qEnvironmentVariable(variable.name).isEmpty())
-            names << QString::fromLatin1(variable.name);
-    return names;
-}
 
 const QList<int>& offeredCoverSizes()
 {

@@ -1,6 +1,6 @@
 // What the window's disc look-ups ask and what its rips do with a release's cover, as the options
 // window's Look-up... offers it and the settings file keeps it (its fifth line). The addresses are the
-// public services unless the user chose others; environment variables override them (withEnvironment).
+// public services unless the user chose others; a front end may override them (ServiceOverrides).
 #pragma once
 #include <QString>
 #include <QStringList>
@@ -21,12 +21,6 @@ struct LookupOptions {
     bool saveCoverFile = false;                  // cover.jpg beside the ripped tracks as well
 
     bool operator==(const LookupOptions&) const = default;
-
-    // These options with each address replaced by TONVERA_MUSICBRAINZ_ADDRESS, TONVERA_GNUDB_ADDRESS or
-    // TONVERA_COVERART_ADDRESS when that is set (a mirror, a test server): what a look-up asks.
-    LookupOptions withEnvironment() const;
-    // The names of those variables that are set.
-    static QStringList environmentOverrides();
 
     // "musicbrainz=URL gnudb=off gnudb-address=URL coverart=URL cover=1200 cover-limit=10 cover-file=off"
     // (addresses percent-encoded); fromText reads what toText writes, and takes a missing, unknown or

@@ -1,6 +1,7 @@
 // The file list and the track list's commands on the real main window: the open dialog's result, drops,
 // removing, checking, renaming, the popup menus and the list keys.
 #include "app/MainWindow.h"
+#include "support/TestServices.h"
 #include "app/RenameDialog.h"
 #include "cd/TrackList.h"
 #include "widgets/Modal.h"
@@ -102,7 +103,7 @@ protected:
     // so that test programs running side by side do not read each other's settings.
     QTemporaryDir programFolder;
     tonvera::settings::AppState state{programFolder.path()};
-    MainWindow form{state};
+    MainWindow form{testtools::withTestServices(state)};
     QString cue;          // the disc image of addTracks
     QStringList answer;   // the files the next open dialog returns
     QStringList dialogs;  // the open dialogs shown: name|title|filter

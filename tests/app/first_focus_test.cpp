@@ -1,6 +1,7 @@
 // Where the keyboard focus starts: on a list or the first field, never on a title strip's Close or Exit,
 // so that a first Return or Space neither quits the program nor closes a window.
 #include "app/MainWindow.h"
+#include "support/TestServices.h"
 #include "app/Screenshots.h"
 #include "settings/AppState.h"
 #include "widgets/BorderlessWindow.h"
@@ -33,6 +34,7 @@ TEST(FirstFocus, TheMainWindowStartsOnItsListAndReturnOrSpaceDoNotQuit)
 {
     QTemporaryDir programFolder;
     settings::AppState state{programFolder.path()};
+    state.setServiceOverrides(testtools::testServices());
     int quits = 0;
     QObject::connect(&state, &settings::AppState::quitRequested, [&] { ++quits; });
     app::MainWindow form{state};
@@ -57,6 +59,7 @@ TEST(FirstFocus, NoWindowStartsOnItsTitleStrip)
 {
     QTemporaryDir programFolder;
     settings::AppState state{programFolder.path()};
+    state.setServiceOverrides(testtools::testServices());
     app::MainWindow form{state};
     testtools::startUpClosingDialogs(form);
     form.show();

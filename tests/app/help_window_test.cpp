@@ -1,6 +1,7 @@
 // The help window: contents, keyword index with its search, the pages themselves, and how the main
 // window and the no-drive window open it.
 #include "app/HelpWindow.h"
+#include "support/TestServices.h"
 #include "app/MainWindow.h"
 #include "settings/AppState.h"
 #include "widgets/ImageButton.h"
@@ -192,7 +193,7 @@ protected:
     HelpWindow* help() const { return form.findChild<HelpWindow*>("helpViewer"); }
 
     settings::AppState state{QCoreApplication::applicationDirPath()};
-    MainWindow form{state};
+    MainWindow form{testtools::withTestServices(state)};
 };
 
 TEST_F(MainWindowHelpTest, HelpImagesAndF1OpenTheContentsAndTheWordsOpenTheIndexSearch)

@@ -1,5 +1,6 @@
 // The main window over the CD engine: start-up's drive list, a drive's tracks, F5 and F6.
 #include "app/MainWindow.h"
+#include "support/TestServices.h"
 #include "cd/ui/CdRunWindows.h"
 #include "settings/ui/OptionsWindow.h"
 #include "tools/player/ui/MediaPlayerWindow.h"
@@ -80,7 +81,7 @@ protected:
     int imageIndex = 0;
     QStringList modals;
     tonvera::settings::AppState state{QCoreApplication::applicationDirPath()};
-    MainWindow form{state};
+    MainWindow form{testtools::withTestServices(state)};
 };
 
 } // namespace
@@ -163,6 +164,7 @@ TEST(MainWindowCdRun, DriveStaysDuringTheRunAndQuittingAsksFirst)
     int ended = 0;
     {
         tonvera::settings::AppState state{QCoreApplication::applicationDirPath()};
+        state.setServiceOverrides(testtools::testServices());
         QObject::connect(&state, &settings::AppState::quitRequested, [&] { ++ended; });
         MainWindow form{state};
         form.startUp();
@@ -228,7 +230,7 @@ TEST(MainWindowCdStartup, NoDriveShowsTheNoDriveDialogAndKeepsOneOutputFolder)
         return 0;
     });
     tonvera::settings::AppState state{QCoreApplication::applicationDirPath()};
-    MainWindow form{state};
+    MainWindow form{testtools::withTestServices(state)};
     form.startUp();
     tonvera::widgets::setModalHandlerForTesting({});
     EXPECT_EQ(modals, QStringList{"frmDriver"});
@@ -349,11 +351,18 @@ TEST_F(MainWindowCd, TheToolsWorkOnTheRowsOfTheFileList)
 
 namespace {
 
-// Serves the recorded MusicBrainz answer for the fixture's disc (releases as given: all, or one).
+// Serves the recorded MusicBrainz answer for the fixture's disc (releases as given: all, or one), at the
+// address the program's state names for MusicBrainz while it lives.
 struct LookupServer {
     testtools::HttpTestServer server;
-    LookupServer() { qputenv("TONVERA_MUSICBRAINZ_ADDRESS", (server.address() + "/mb").toUtf8()); }
-    ~LookupServer() { qputenv("TONVERA_MUSICBRAINZ_ADDRESS", "http://127.0.0.1:9/musicbrainz"); }
+    settings::AppState& state;
+    explicit LookupServer(settings::AppState& programState) : state(programState)
+    {
+        settings::ServiceOverrides services = state.serviceOverrides();
+        services.musicBrainz = QUrl(server.address() + "/mb");
+        state.setServiceOverrides(services);
+    }
+    ~LookupServer() { state.setServiceOverrides(testtools::testServices()); }
     void serveDisc(int driveIndex, int status, int releases)
     {
         cdrom::Drive drive;
@@ -378,7 +387,7 @@ struct LookupServer {
 // chooser first, none leaves the disc's names and says why, without a message box.
 TEST_F(MainWindowCd, TheLookedUpReleaseNamesTheTracks)
 {
-    LookupServer lookup;
+    LookupServer lookup(state);
     ASSERT_TRUE(lookup.server.isListening());
     auto* info = testtools::child<tonvera::widgets::TextPicture>(form, "lblDiscInfo");
     const auto lookedUp = [&] { return QTest::qWaitFor([&] { return !info->text().startsWith("Looking"); }, 15000); };

@@ -3,6 +3,7 @@
 // own), and the disc's CD-Text when no release names it. Log and cover lie in the album folder a name
 // template makes.
 #include "app/MainWindow.h"
+#include "support/TestServices.h"
 #include "cd/RipLog.h"
 #include "components/discid/DiscId.h"
 #include "metadata/Releases.h"
@@ -95,6 +96,7 @@ protected:
     {
         imageIndex = useDiscImages({cue});
         state = std::make_unique<settings::AppState>(program.path());
+        state->setServiceOverrides(testtools::testServices());
         form = std::make_unique<app::MainWindow>(*state);
         form->startUp();
         form->show();

@@ -1,5 +1,6 @@
 // The main window's shell: start-up state, the modes, the format menus, dragging and Exit.
 #include "app/MainWindow.h"
+#include "support/TestServices.h"
 #include "app/FormatMenu.h"
 #include "app/ModeControls.h"
 #include "app/AboutWindow.h"
@@ -76,7 +77,7 @@ protected:
     }
 
     tonvera::settings::AppState state{QCoreApplication::applicationDirPath()};
-    MainWindow form{state};
+    MainWindow form{testtools::withTestServices(state)};
 };
 
 

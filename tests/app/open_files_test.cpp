@@ -1,5 +1,6 @@
 // "tonvera FILE...": the files are listed in the file mode of their format; the others are named and left out.
 #include "app/MainWindow.h"
+#include "support/TestServices.h"
 #include "app/OpenFiles.h"
 #include "settings/AppState.h"
 #include "widgets/Modal.h"
@@ -81,7 +82,7 @@ TEST(OpenFiles, TheMainWindowListsTheFilesInTheirMode)
 {
     Folder folder({"b.ogg", "a.ogg"});
     settings::AppState state{QCoreApplication::applicationDirPath()};
-    MainWindow form{state};
+    MainWindow form{testtools::withTestServices(state)};
     testtools::startUpClosingDialogs(form, false);
     // No open dialog may appear: the mode is shown without it.
     widgets::setFileChooserForTesting([](QFileDialog*) {
@@ -104,7 +105,7 @@ TEST(OpenFiles, TheWindowNamesTheFilesLeftOut)
 {
     Folder folder({"a.flac", "b.wav", "c.opus"});
     settings::AppState state{QCoreApplication::applicationDirPath()};
-    MainWindow form{state};
+    MainWindow form{testtools::withTestServices(state)};
     testtools::startUpClosingDialogs(form, false);
     form.show();
     const auto noteShown = [&] {

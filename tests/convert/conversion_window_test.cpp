@@ -2,6 +2,7 @@
 // every file mode checked by independent decoders, Cancel, failures. The run goes on worker threads; the
 // engine's own tests cover a mode change during a pass.
 #include "app/MainWindow.h"
+#include "support/TestServices.h"
 #include "widgets/Modal.h"
 #include "settings/AppState.h"
 #include "convert/ui/ConversionProgressWindow.h"
@@ -98,7 +99,7 @@ protected:
     // so that test programs running side by side do not read each other's settings.
     QTemporaryDir programFolder;
     tonvera::settings::AppState state{programFolder.path()};
-    MainWindow form{state};
+    MainWindow form{testtools::withTestServices(state)};
     QStringList chosen;
     QStringList messages;
 };

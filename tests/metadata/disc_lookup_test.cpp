@@ -2,6 +2,9 @@
 // and by release, gnudb as the fall-back, covers from the Cover Art Archive, and every way the network can
 // fail ending in a sentence, never in a release made up.
 #include "metadata/DiscLookup.h"
+#include "settings/ServiceOverrides.h"
+
+#include <QProcessEnvironment>
 #include "metadata/Cddb.h"
 
 #include <QFile>
@@ -187,8 +190,8 @@ TEST_F(DiscLookupTest, CoversComeWholeOrNotAtAll)
     EXPECT_FALSE(fetchFrontCover("not-an-id", 1 << 20, settings).error.isEmpty());
 }
 
-// The options' choices become the look-up's, each address replaced by its environment variable while
-// that is set (the tests' own environment sets all three).
+// The options' choices become the look-up's, each address replaced by the one its environment variable
+// names while that is set; the front ends read the variables, the look-up only the values handed to it.
 TEST(LookupSettingsOfOptions, TheEnvironmentOverridesEachAddress)
 {
     settings::LookupOptions options;
@@ -197,21 +200,24 @@ TEST(LookupSettingsOfOptions, TheEnvironmentOverridesEachAddress)
     options.gnudb = QUrl("https://cddb.example.org/cddb.cgi");
     options.coverArt = QUrl("https://caa.example.org");
     options.coverPixels = settings::LookupOptions::NoCover;
-    const QByteArray mb = qgetenv("TONVERA_MUSICBRAINZ_ADDRESS"), caa = qgetenv("TONVERA_COVERART_ADDRESS");
-    ASSERT_FALSE(mb.isEmpty());
-    LookupSettings looked = LookupSettings::fromOptions(options);
-    EXPECT_EQ(looked.musicBrainz, QUrl(QString::fromUtf8(mb)));
-    EXPECT_EQ(looked.coverArt, QUrl(QString::fromUtf8(caa)));
-    EXPECT_EQ(looked.gnudb, QUrl(qEnvironmentVariable("TONVERA_GNUDB_ADDRESS")));
+    QProcessEnvironment environment;
+    environment.insert("TONVERA_MUSICBRAINZ_ADDRESS", "http://127.0.0.1:9/mb");
+    environment.insert("TONVERA_COVERART_ADDRESS", "http://127.0.0.1:9/caa");
+    environment.insert("TONVERA_GNUDB_ADDRESS", "http://127.0.0.1:9/cddb");
+    environment.insert("TONVERA_ACCURATERIP_ADDRESS", "");   // set but empty: not an override
+    const settings::ServiceOverrides all = settings::ServiceOverrides::fromEnvironment(environment);
+    EXPECT_EQ(all.names(), QStringList({"TONVERA_MUSICBRAINZ_ADDRESS", "TONVERA_GNUDB_ADDRESS", "TONVERA_COVERART_ADDRESS"}));
+    LookupSettings looked = LookupSettings::fromOptions(all.appliedTo(options));
+    EXPECT_EQ(looked.musicBrainz, QUrl("http://127.0.0.1:9/mb"));
+    EXPECT_EQ(looked.coverArt, QUrl("http://127.0.0.1:9/caa"));
+    EXPECT_EQ(looked.gnudb, QUrl("http://127.0.0.1:9/cddb"));
     EXPECT_TRUE(looked.useGnudb);
 
-    qunsetenv("TONVERA_MUSICBRAINZ_ADDRESS");
-    qunsetenv("TONVERA_COVERART_ADDRESS");
-    looked = LookupSettings::fromOptions(options);
-    qputenv("TONVERA_MUSICBRAINZ_ADDRESS", mb);
-    qputenv("TONVERA_COVERART_ADDRESS", caa);
+    environment.remove("TONVERA_MUSICBRAINZ_ADDRESS");
+    environment.remove("TONVERA_COVERART_ADDRESS");
+    looked = LookupSettings::fromOptions(settings::ServiceOverrides::fromEnvironment(environment).appliedTo(options));
     EXPECT_EQ(looked.musicBrainz, options.musicBrainz);
     EXPECT_EQ(looked.coverArt, options.coverArt);
     EXPECT_NE(looked.gnudb, options.gnudb) << "its variable is still set";
-    EXPECT_EQ(LookupSettings::fromEnvironment().musicBrainz, QUrl(QString::fromUtf8(mb)));
+    EXPECT_EQ(LookupSettings::fromOptions(options).musicBrainz, options.musicBrainz) << "no override, no other address";
 }

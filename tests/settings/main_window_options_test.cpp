@@ -1,5 +1,6 @@
 // The options window inside the main window: start-up, the Options commands and the one output folder.
 #include "Printers.h"
+#include "support/TestServices.h"
 #include "app/MainWindow.h"
 #include "app/FormatMenu.h"
 #include "widgets/Modal.h"
@@ -59,6 +60,7 @@ struct MainWindowOptions : ::testing::Test {
         }
         form.reset();
         state = std::make_unique<settings::AppState>(app.path());
+        state->setServiceOverrides(testtools::testServices());
         form = std::make_unique<MainWindow>(*state);
         form->startUp();
         form->show();

@@ -1,5 +1,6 @@
 // The open dialogs' start folder: kept as the settings file's second line, read by old and new programs alike.
 #include "app/MainWindow.h"
+#include "support/TestServices.h"
 #include "convert/Modes.h"
 #include "settings/AppState.h"
 #include "settings/OpenDialogFolder.h"
@@ -118,6 +119,7 @@ TEST_F(Scratch, TheOpenDialogStartsWhereFilesWereLastAdded)
     });
     for (int run = 0; run < 2; ++run) {
         tonvera::settings::AppState state(app());
+        state.setServiceOverrides(testtools::testServices());
         tonvera::app::MainWindow form(state);
         testtools::startUpClosingDialogs(form, false);
         form.showFileMode("WAVTOMP3");

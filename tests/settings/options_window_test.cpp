@@ -1,4 +1,5 @@
 #include "Printers.h"
+#include "support/TestServices.h"
 #include "settings/AppState.h"
 #include "settings/OutputFolder.h"
 #include "settings/ui/FolderChooser.h"
@@ -77,6 +78,7 @@ struct OptionsWindowTest : ::testing::Test {
     {
         window.reset();
         state = std::make_unique<AppState>(app.path());
+        state->setServiceOverrides(testtools::testServices());
         window = std::make_unique<OptionsWindow>(*state);
         folderChanges = std::make_unique<QSignalSpy>(window.get(), &OptionsWindow::outFolderChanged);
         window->readSettings();
@@ -432,6 +434,7 @@ TEST(SettingsWindows, OnlyThePassivePartsDragTheWindows)
 {
     QTemporaryDir app;
     AppState appState(app.path());
+    appState.setServiceOverrides(testtools::testServices());
     OptionsWindow window(appState);
     FolderChooser chooser;
     const std::pair<QWidget*, QStringList> surfaces[] = {

@@ -33,7 +33,8 @@ QCheckBox* checkBox(const char* name, const QString& text, QWidget* parent)
 
 } // namespace
 
-LookupDialog::LookupDialog(const LookupOptions& shown, QWidget* parent) : QDialog(parent), m_shown(shown)
+LookupDialog::LookupDialog(const LookupOptions& shown, const QStringList& overridden, QWidget* parent)
+    : QDialog(parent), m_shown(shown)
 {
     setObjectName(QStringLiteral("frmLookup"));
     setWindowTitle(tr("Look-up"));
@@ -97,13 +98,13 @@ LookupDialog::LookupDialog(const LookupOptions& shown, QWidget* parent) : QDialo
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(note);
     layout->addLayout(form);
-    if (const QStringList overrides = LookupOptions::environmentOverrides(); !overrides.isEmpty()) {
-        auto* overridden = new QLabel(tr("%1 set in the environment: it is asked in place of the address above.")
-                                          .arg(overrides.join(QStringLiteral(", "))),
-                                      this);
-        overridden->setObjectName(QStringLiteral("lblLookupOverride"));
-        overridden->setWordWrap(true);
-        layout->addWidget(overridden);
+    if (!overridden.isEmpty()) {
+        auto* overrideNote = new QLabel(tr("%1 set in the environment: it is asked in place of the address above.")
+                                             .arg(overridden.join(QStringLiteral(", "))),
+                                         this);
+        overrideNote->setObjectName(QStringLiteral("lblLookupOverride"));
+        overrideNote->setWordWrap(true);
+        layout->addWidget(overrideNote);
     }
     layout->addWidget(m_error);
     layout->addWidget(buttons);

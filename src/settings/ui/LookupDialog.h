@@ -18,7 +18,8 @@ namespace tonvera::settings {
 class LookupDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit LookupDialog(const LookupOptions& shown, QWidget* parent = nullptr);
+    // overridden: the names of the environment variables that stand in for addresses (a note says so).
+    LookupDialog(const LookupOptions& shown, const QStringList& overridden, QWidget* parent = nullptr);
     // The choices as the controls stand; an address that is not usable stays as it was shown.
     LookupOptions options() const;
 

@@ -177,7 +177,7 @@ void OptionsWindow::readSettings()
 
 void OptionsWindow::openLookup()
 {
-    auto* dialog = new LookupDialog(m_state.lookupOptions(), this);
+    auto* dialog = new LookupDialog(m_state.lookupOptions(), m_state.serviceOverrides().names(), this);
     openKeeping(dialog, [this, dialog](QString* whyNot) {
         m_state.setLookupOptions(dialog->options());
         return m_settingsFile.writeLookupOptions(dialog->options(), whyNot);
