@@ -10,6 +10,7 @@
 #include "app/OpenFiles.h"
 #include "app/Screenshots.h"
 #include "app/TerminationSignals.h"
+#include "components/audiooutput/AudioOutput.h"
 #include "convert/OutputNaming.h"
 #include "convert/ui/ConversionProgressWindow.h"
 #include "settings/AppState.h"
@@ -101,6 +102,7 @@ int main(int argc, char** argv)
     // The program's shared state; asking it to quit ends the event loop.
     settings::AppState state(QCoreApplication::applicationDirPath());
     QObject::connect(&state, &settings::AppState::quitRequested, &app, [] { QCoreApplication::exit(0); });
+    audiooutput::AudioOutput::chooseDevice(qEnvironmentVariable("TONVERA_AUDIO_DEVICE"));
     state.setServiceOverrides(settings::ServiceOverrides::fromEnvironment(QProcessEnvironment::systemEnvironment()));
 
     const QStringList args = QApplication::arguments();

@@ -1,6 +1,7 @@
 // tonvera-cli: the command-line front end over the same engine as the window.
 #include "cli/CliCommand.h"
 #include "cli/TerminalProgress.h"
+#include "components/audiooutput/AudioOutput.h"
 
 #include <QCoreApplication>
 #include <QUtf8StringView>
@@ -28,6 +29,8 @@ static void printHelp(FILE* to)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // The sound device the players use: TONVERA_AUDIO_DEVICE's id, else the default.
+    tonvera::audiooutput::AudioOutput::chooseDevice(qEnvironmentVariable("TONVERA_AUDIO_DEVICE"));
     QCoreApplication::setApplicationName("tonvera-cli");
     QCoreApplication::setApplicationVersion(TONVERA_VERSION);
     QStringList args = QCoreApplication::arguments().mid(1);

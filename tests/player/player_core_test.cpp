@@ -172,13 +172,13 @@ TEST(PlayerCore, NoUsableDeviceMeansNoPlaying)
 {
     QTemporaryDir dir;
     const QString wav = testtools::makeClip(dir.path(), {.name = "tone.wav", .seconds = 0.5});
-    const QByteArray before = qgetenv("TONVERA_AUDIO_DEVICE");
-    qputenv("TONVERA_AUDIO_DEVICE", "no_such_sink");
+    const QString before = tonvera::audiooutput::AudioOutput::chosenDevice();
+    tonvera::audiooutput::AudioOutput::chooseDevice("no_such_sink");
     EXPECT_EQ(Player::deviceCount(), 0);
     Player player;
     EXPECT_FALSE(player.play(wav));
     EXPECT_TRUE(player.errorString().contains("device")) << player.errorString().toStdString();
-    before.isEmpty() ? qunsetenv("TONVERA_AUDIO_DEVICE") : qputenv("TONVERA_AUDIO_DEVICE", before);
+    tonvera::audiooutput::AudioOutput::chooseDevice(before);
 }
 
 TEST(PlayerCore, TimeTextAndSliderValue)

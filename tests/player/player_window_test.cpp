@@ -1,4 +1,5 @@
 // The media player window with real playback through the test program's own null sink.
+#include "components/audiooutput/AudioOutput.h"
 #include "PlayerTestSupport.h"
 #include "components/audioinfo/TagFile.h"
 #include "support/Gui.h"
@@ -174,8 +175,8 @@ TEST(MediaPlayerWindowTest, WithoutAUsableDeviceTheWindowStaysIdle)
 {
     QTemporaryDir dir;
     const QString wav = testtools::makeClip(dir.path(), {.name = "tone.wav", .seconds = 1});
-    const QByteArray before = qgetenv("TONVERA_AUDIO_DEVICE");
-    qputenv("TONVERA_AUDIO_DEVICE", "no_such_sink");
+    const QString before = tonvera::audiooutput::AudioOutput::chosenDevice();
+    tonvera::audiooutput::AudioOutput::chooseDevice("no_such_sink");
     {
         MediaPlayerWindow window(wav);
         const Controls c = controlsOf(window);
@@ -189,7 +190,7 @@ TEST(MediaPlayerWindowTest, WithoutAUsableDeviceTheWindowStaysIdle)
         EXPECT_TRUE(window.player().isStopped());
         EXPECT_TRUE(statusOf(window).contains("No sound output")) << statusOf(window).toStdString();
     }
-    before.isEmpty() ? qunsetenv("TONVERA_AUDIO_DEVICE") : qputenv("TONVERA_AUDIO_DEVICE", before);
+    tonvera::audiooutput::AudioOutput::chooseDevice(before);
 }
 
 TEST(MediaPlayerWindowTest, TheModeListSetsModeAndScale)

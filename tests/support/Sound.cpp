@@ -1,6 +1,7 @@
 #include "Sound.h"
 
 #include "Tools.h"
+#include "components/audiooutput/AudioOutput.h"
 
 #include <QAudioDevice>
 #include <QCoreApplication>
@@ -53,7 +54,8 @@ Sink* makeSink()
         for (const QAudioDevice& d : QMediaDevices::audioOutputs())
             if (d.id() == name) {
                 sink->name = name;
-                qputenv("TONVERA_AUDIO_DEVICE", name);
+                qputenv("TONVERA_AUDIO_DEVICE", name);   // for the programs the tests start
+                tonvera::audiooutput::AudioOutput::chooseDevice(QString::fromUtf8(name));
                 return sink;
             }
         QCoreApplication::processEvents();

@@ -4,6 +4,7 @@
 #include "components/modules/Module.h"
 
 #include <QIODevice>
+#include <QMutex>
 
 #include <algorithm>
 #include <condition_variable>
@@ -267,10 +268,29 @@ AudioOutput::AudioOutput(QObject* parent) : QObject(parent)
 
 AudioOutput::~AudioOutput() { close(); }
 
+namespace {
+
+QMutex deviceLock;
+QString deviceId;   // the chosen output device; empty: the default
+
+} // namespace
+
+void AudioOutput::chooseDevice(const QString& id)
+{
+    const QMutexLocker lock(&deviceLock);
+    deviceId = id;
+}
+
+QString AudioOutput::chosenDevice()
+{
+    const QMutexLocker lock(&deviceLock);
+    return deviceId;
+}
+
 int AudioOutput::deviceCount()
 {
     const SoundModule& module = soundModule();
-    return module.deviceCount ? module.deviceCount() : 0;
+    return module.deviceCount ? module.deviceCount(chosenDevice().toUtf8().constData()) : 0;
 }
 
 QString AudioOutput::deviceProblem()
@@ -278,9 +298,9 @@ QString AudioOutput::deviceProblem()
     const SoundModule& module = soundModule();
     if (!module.deviceCount)
         return tr("No sound output: the sound module cannot be loaded (%1).").arg(module.error);
-    if (module.deviceCount() > 0)
+    const QString named = chosenDevice();
+    if (module.deviceCount(named.toUtf8().constData()) > 0)
         return {};
-    const QString named = qEnvironmentVariable("TONVERA_AUDIO_DEVICE");
     if (!named.isEmpty())
         return tr("No sound output: the sound device \"%1\" is not there.").arg(named);
     return tr("No sound output: no sound device is available (is the sound server running?).");
@@ -307,7 +327,7 @@ bool AudioOutput::open(int rate, int channels, SampleSource* source)
     // The server's buffer for this stream: short enough that a pause or a seek is heard at once, long
     // enough that a busy owner's thread does not starve it.
     SinkOpenResult result = SinkOpenResult::Ok;
-    m_sink.reset(module.openSink(rate, channels, DeviceBufferMs, &result));
+    m_sink.reset(module.openSink(chosenDevice().toUtf8().constData(), rate, channels, DeviceBufferMs, &result));
     if (!m_sink) {
         if (result == SinkOpenResult::Format)
             fail(ErrorFormat, tr("the sound device cannot play %1 Hz with %2 channels").arg(rate).arg(channels));

@@ -13,9 +13,8 @@
 // file's frames, a disc's sample frames); position() is the source position of the frame the device is
 // playing now, from what it has really played (QAudioSink::processedUSecs), not from what was queued.
 //
-// The device: the system's default output, or the one whose id the environment variable
-// TONVERA_AUDIO_DEVICE names (a PulseAudio sink name here); when that device is not there, no device
-// is usable.
+// The device: the system's default output, or the one chooseDevice names by its id (a PulseAudio sink
+// name here); when that device is not there, no device is usable.
 //
 // Open and close follow one contract: open() closes first and then tries; close() frees everything
 // and is safe to call twice. Not copyable.
@@ -76,7 +75,11 @@ public:
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
 
-    // Number of usable output devices: 0 when none (or when TONVERA_AUDIO_DEVICE names a missing one).
+    // The output device every AudioOutput plays on, by its id (empty: the system's default). The front
+    // ends choose it once at start (TONVERA_AUDIO_DEVICE); tests choose their own sink.
+    static void chooseDevice(const QString& id);
+    static QString chosenDevice();
+    // Number of usable output devices: 0 when none (or when the chosen device is not there).
     static int deviceCount();
     // Why no device is usable, for the user; empty when one is.
     static QString deviceProblem();

@@ -26,9 +26,10 @@ public:
 
 // The module's entry points, resolved by name.
 enum class SinkOpenResult { Ok, NoDevice, Format };
-using DeviceCountFunction = int();  // "tonvera_sound_device_count"
-// "tonvera_open_sound_sink": a sink for rate and channels on the chosen device, holding about bufferMs of
+// deviceId: the id of the output device to use (UTF-8), or empty for the default one.
+using DeviceCountFunction = int(const char* deviceId);  // "tonvera_sound_device_count"
+// "tonvera_open_sound_sink": a sink for rate and channels on the device deviceId names, holding about bufferMs of
 // audio ahead of the speaker; null with the reason in result.
-using OpenSinkFunction = SoundSink*(int rate, int channels, int bufferMs, SinkOpenResult* result);
+using OpenSinkFunction = SoundSink*(const char* deviceId, int rate, int channels, int bufferMs, SinkOpenResult* result);
 
 } // namespace tonvera::audiooutput

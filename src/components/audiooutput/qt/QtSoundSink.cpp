@@ -11,10 +11,9 @@ namespace tonvera::audiooutput {
 
 namespace {
 
-// The device chosen for output: TONVERA_AUDIO_DEVICE's id, else the default; null when not there.
-QAudioDevice chosenDevice()
+// The device whose id is wanted, else (wanted empty) the default; null when not there.
+QAudioDevice chosenDevice(const QByteArray& wanted)
 {
-    const QByteArray wanted = qgetenv("TONVERA_AUDIO_DEVICE");
     const QList<QAudioDevice> outputs = QMediaDevices::audioOutputs();
     if (wanted.isEmpty())
         return outputs.isEmpty() ? QAudioDevice() : QMediaDevices::defaultAudioOutput();
@@ -66,16 +65,18 @@ private:
 
 using namespace tonvera::audiooutput;
 
-extern "C" Q_DECL_EXPORT int tonvera_sound_device_count()
+extern "C" Q_DECL_EXPORT int tonvera_sound_device_count(const char* deviceId)
 {
-    if (chosenDevice().isNull())
+    const QByteArray wanted(deviceId);
+    if (chosenDevice(wanted).isNull())
         return 0;
-    return qgetenv("TONVERA_AUDIO_DEVICE").isEmpty() ? int(QMediaDevices::audioOutputs().size()) : 1;
+    return wanted.isEmpty() ? int(QMediaDevices::audioOutputs().size()) : 1;
 }
 
-extern "C" Q_DECL_EXPORT SoundSink* tonvera_open_sound_sink(int rate, int channels, int bufferMs, SinkOpenResult* result)
+extern "C" Q_DECL_EXPORT SoundSink* tonvera_open_sound_sink(const char* deviceId, int rate, int channels, int bufferMs,
+                                                            SinkOpenResult* result)
 {
-    const QAudioDevice device = chosenDevice();
+    const QAudioDevice device = chosenDevice(QByteArray(deviceId));
     if (device.isNull()) {
         *result = SinkOpenResult::NoDevice;
         return nullptr;
