@@ -1,7 +1,6 @@
 #include "cd/FaultGuard.h"
 
 #include <algorithm>
-#include <csetjmp>
 #include <csignal>
 #include <cstring>
 #include <memory>
@@ -44,12 +43,6 @@ void nameInto(uint32_t code, char* out)
     std::strcpy(hex + 8, ")");
 }
 
-struct Guard {
-    sigjmp_buf env;
-    Guard* outer = nullptr;
-    volatile uint32_t code = 0;
-};
-thread_local Guard* t_innermost = nullptr;
 thread_local uintptr_t t_stackLow = 0;    // lowest address of this thread's stack, once known
 
 // This thread's alternate signal stack, so that a stack overflow can still be reported; removed again
@@ -101,15 +94,24 @@ bool besideStack(const void* address)
     return t_stackLow != 0 && a + margin >= t_stackLow && a < t_stackLow + margin;
 }
 
-void onFault(int signo, siginfo_t* info, void*)
+void onFault(int signo, siginfo_t* info, void* context)
 {
     FaultRecord record;
     record.code = faultCodeForSignal(signo, info->si_code, signo == SIGSEGV && besideStack(info->si_addr));
     record.address = info->si_addr;
     raiseFault(record);
-    // No guarded call: the fault's default action ends the process once this handler returns.
+    // The handler that was there before has its say (a sanitizer reports, a crash reporter writes its
+    // dump); then, or when there was none, the fault's default action ends the process with a core.
+    const size_t index = size_t(std::find(std::begin(FaultSignals), std::end(FaultSignals), signo) - std::begin(FaultSignals));
+    const struct sigaction& previous = g_previous[index];
+    if (previous.sa_flags & SA_SIGINFO) {
+        if (previous.sa_sigaction)
+            previous.sa_sigaction(signo, info, context);
+    } else if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+        previous.sa_handler(signo);
+    }
     signal(signo, SIG_DFL);
-    raise(signo);
+    raise(signo);   // delivered once this handler returns; a hardware fault also comes again at its instruction
 }
 
 void writeStderr(const char* text) { (void)!::write(STDERR_FILENO, text, std::strlen(text)); }
@@ -155,10 +157,6 @@ void raiseFault(const FaultRecord& first)
     const FaultRecord* record = &first;
     while (record->nested)
         record = record->nested;
-    if (Guard* guard = t_innermost) {
-        guard->code = record->code;
-        siglongjmp(guard->env, 1);
-    }
     char name[32];
     nameInto(record->code, name);
     writeStderr("Run-time error '10000':\n\n");
@@ -179,21 +177,6 @@ void installFaultHandlers(bool install)
     for (size_t i = 0; i < std::size(FaultSignals); ++i)
         sigaction(FaultSignals[i], install ? &action : &g_previous[i], install ? &g_previous[i] : nullptr);
     g_installed = install;
-}
-
-std::optional<AppError> runGuarded(void (*call)(void*), void* context)
-{
-    t_altStack.ensure();
-    Guard guard;
-    guard.outer = t_innermost;
-    if (sigsetjmp(guard.env, 1) == 0) {
-        t_innermost = &guard;
-        call(context);
-        t_innermost = guard.outer;
-        return std::nullopt;
-    }
-    t_innermost = guard.outer;
-    return AppError{FaultErrorNumber, QStringLiteral("MyExceptionFilter"), faultName(guard.code)};
 }
 
 } // namespace tonvera::cd

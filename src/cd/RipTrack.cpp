@@ -1,6 +1,5 @@
 #include "cd/RipTrack.h"
 
-#include "cd/FaultGuard.h"
 
 #include <bit>
 #include <system_error>
@@ -258,16 +257,9 @@ bool Mp3TrackEncoder::wrote(bool ok)
 void Mp3TrackEncoder::run()
 {
     bool ok = true;
-    // One encoder step (a block, or the stream's end) under the fault guard. The guarded part only
-    // calls the encoder, with room for its bytes reserved beforehand.
-    const auto guarded = [this, &ok](auto& step) {
-        lame::EncoderError code = lame::EncoderError::None;
-        auto call = [&] { code = step(); };
-        if (const std::optional<AppError> fault = runGuarded(call)) {
-            m_outcome.messages.append({fault->description, MessageKind::Critical});
-            m_encoder.abandon();   // its state is lost: it is not touched again
-            ok = false;
-        } else if (code != lame::EncoderError::None) {
+    // One encoder step (a block, or the stream's end); an error of the encoder ends the track.
+    const auto encoderStep = [this, &ok](auto& step) {
+        if (const lame::EncoderError code = step(); code != lame::EncoderError::None) {
             m_outcome.messages.append({lame::errorText(code), MessageKind::Critical});
             ok = false;
         }
@@ -288,7 +280,7 @@ void Mp3TrackEncoder::run()
             return m_encoder.encode(reinterpret_cast<const int16_t*>(block.bytes.data()),
                                     int64_t(block.frames) * SamplesPerFrame, m_output);
         };
-        if (!guarded(encode) || !(ok = writeOutput()))
+        if (!encoderStep(encode) || !(ok = writeOutput()))
             break;
         encoded += block.frames;
         m_outcome.framesWritten = encoded;
@@ -297,7 +289,7 @@ void Mp3TrackEncoder::run()
     if (ok) {
         m_output.clear();
         auto finish = [&] { return m_encoder.finish(m_output); };
-        if (guarded(finish) && !m_output.empty())
+        if (encoderStep(finish) && !m_output.empty())
             ok = writeOutput();
         // A VBR stream's Xing tag (length and seek table) over the frame kept for it.
         const std::vector<uint8_t> tag = ok ? m_encoder.infoTagFrame() : std::vector<uint8_t>();

@@ -91,8 +91,8 @@ private:
     loudness::Meter* m_meter;
 };
 
-// Test hook: called on the encoder's thread inside the guarded encoder call, before every block is
-// encoded, with the track's frame count; null in the program.
+// Test hook: called on the encoder's thread right before every block is encoded, with the track's frame
+// count; null in the program.
 using InsideEncoderCall = void (*)(uint32_t trackFrames);
 
 // An MP3 track: the encoder's bytes alone, encoded and written on a thread of its own. start() starts

@@ -187,7 +187,7 @@ TEST_F(Extraction, EncoderStartFailureIsACriticalErrorAndOpensNoFile)
 namespace {
 volatile int g_divisor = 0;
 volatile int g_sink = 0;
-// A real integer division by zero inside the guarded encoder call of the track of 60 frames; the
+// A real integer division by zero on the encoder's thread in the track of 60 frames; the
 // sanitizer build must let the CPU fault.
 __attribute__((no_sanitize("undefined"))) void divideInTheTrackOf60(uint32_t trackFrames)
 {
@@ -196,21 +196,18 @@ __attribute__((no_sanitize("undefined"))) void divideInTheTrackOf60(uint32_t tra
 }
 } // namespace
 
-TEST_F(Extraction, FaultInsideTheEncoderEndsThatTrackAndTheRunGoesOn)
+// A real fault inside the encoder, on its thread, ends the program with the fault's name: the encoder
+// may have held the allocator's lock, so the run is not trusted to go on.
+TEST_F(Extraction, FaultInsideTheEncoderEndsTheProgramWithItsName)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     openDisc({60, 75}, FrameContent::Tones);
     CdRipRequest faulting = request(2, {1, 2}, true, dir.path());
     faulting.insideEncoderCall = &divideInTheTrackOf60;
-    RunContext context;
-    const CdRunReport report = startCdConvert(faulting, context);
-    EXPECT_EQ(report.complete, 1);
-    EXPECT_EQ(report.failed, 1);
-    ASSERT_EQ(report.messages.size(), 1);
-    EXPECT_EQ(report.messages[0].text, "Integer Divide By Zero");
-    EXPECT_EQ(report.messages[0].kind, MessageKind::Critical);
-    const testtools::ProbeInfo second = testtools::probe(path("Track 2.mp3"));
-    EXPECT_EQ(second.codec, "mp3");
-    EXPECT_NEAR(second.durationSec, 1.0, 0.06);
-    EXPECT_FALSE(QFile::exists(path("Track 1.mp3"))) << "a failed track leaves nothing";
-    EXPECT_EQ(QDir(dir.path()).entryList({"*.mp3"}, QDir::Files | QDir::Hidden).size(), 1);
+    EXPECT_DEATH(
+        {
+            RunContext context;
+            startCdConvert(faulting, context);
+        },
+        "Run-time error '10000':\n\nInteger Divide By Zero");
 }

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <csignal>
 #include <thread>
+#include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
 
 using namespace tonvera::cd;
 
@@ -33,67 +35,24 @@ TEST(FaultNames, SignalsMapToExceptionCodes)
         EXPECT_EQ(faultCodeForSignal(signo, code, stack), expected) << signo << " " << code;
 }
 
-TEST(FaultFilter, NestedRecordIsNamedAfterTheLastOfTheChain)
-{
-    const FaultRecord last{0xC0000094, nullptr, nullptr};
-    const FaultRecord middle{0xC0000005, &last, nullptr};
-    const FaultRecord outer{0x80000003, &middle, nullptr};
-    bool returned = false;
-    auto call = [&] {
-        raiseFault(outer);
-        returned = true;
-    };
-    const std::optional<AppError> error = runGuarded(call);
-    ASSERT_TRUE(error);
-    EXPECT_FALSE(returned);
-    EXPECT_EQ(error->number, 10000);
-    EXPECT_EQ(error->source, "MyExceptionFilter");
-    EXPECT_EQ(error->description, "Integer Divide By Zero");
-}
-
 namespace {
 int* volatile g_nowhere = nullptr;
 volatile int g_zero = 0;
 volatile int g_sink = 0;
 __attribute__((no_sanitize("address", "undefined"))) void writeThroughNull() { *g_nowhere = 1; }
 __attribute__((no_sanitize("undefined"))) void divideByZero() { g_sink = 7 / g_zero; }   // 1 / x compiles to no division at all
+
+void previousHandler(int, siginfo_t*, void*)
+{
+    constexpr char said[] = "the previous handler had its say\n";
+    (void)!::write(STDERR_FILENO, said, sizeof said - 1);
+}
 } // namespace
 
-// Real faults inside guarded calls, on worker threads as the encoder runs them: each is named in its own
-// thread's guard, a call that returns reports nothing, and nested guards hand a fault to the innermost.
-TEST(FaultFilter, RealFaultsOnWorkersReachTheirOwnThreadsGuard)
-{
-    installFaultHandlers(true);
-    std::optional<AppError> segv, fpe, clean, inner, outer;
-    std::thread first([&] {
-        auto call = [] { writeThroughNull(); };
-        segv = runGuarded(call);
-        auto fine = [] {};
-        clean = runGuarded(fine);
-    });
-    std::thread second([&] {
-        auto call = [] { divideByZero(); };
-        fpe = runGuarded(call);
-        auto nested = [&] {
-            auto trap = [] { raise(SIGTRAP); };
-            inner = runGuarded(trap);
-        };
-        outer = runGuarded(nested);
-    });
-    first.join();
-    second.join();
-    ASSERT_TRUE(segv && fpe && inner);
-    EXPECT_EQ(segv->description, "Access Violation");
-    EXPECT_EQ(fpe->description, "Integer Divide By Zero");
-    EXPECT_EQ(inner->description, "Breakpoint");
-    EXPECT_FALSE(clean);
-    EXPECT_FALSE(outer);
-    installFaultHandlers(false);
-}
-
-// A fault outside any guarded call - here on a thread whose neighbour is inside one - is reported on
-// standard error by its name and ends the process: no jump crosses frames that were not made for it.
-TEST(FaultFilterDeathTest, WithoutAGuardTheProcessReportsAndEnds)
+// A fault is reported on standard error by its name, then ends the process - wherever it happens, the
+// main thread or a worker, and whatever that thread was doing: nothing jumps back into frames that may
+// hold a lock. A record is named after the last of its chain.
+TEST(FaultFilterDeathTest, AFaultIsNamedAndEndsTheProcess)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
@@ -105,18 +64,56 @@ TEST(FaultFilterDeathTest, WithoutAGuardTheProcessReportsAndEnds)
     EXPECT_DEATH(
         {
             installFaultHandlers(true);
-            std::atomic<bool> guarded{false};
-            std::thread encoder([&] {
-                auto call = [&] {
-                    guarded = true;
-                    while (true)
-                        std::this_thread::yield();
-                };
-                runGuarded(call);
-            });
-            while (!guarded)
-                std::this_thread::yield();
-            divideByZero();
+            std::thread encoder([] { divideByZero(); });
+            encoder.join();
         },
         "Run-time error '10000':\n\nInteger Divide By Zero");
+    EXPECT_DEATH(
+        {
+            installFaultHandlers(true);
+            std::thread worker([] { raise(SIGTRAP); });
+            worker.join();
+        },
+        "Run-time error '10000':\n\nBreakpoint");
+    const auto reportAChain = [] {
+        const FaultRecord last{0xC0000094, nullptr, nullptr};
+        const FaultRecord middle{0xC0000005, &last, nullptr};
+        const FaultRecord outer{0x80000003, &middle, nullptr};
+        raiseFault(outer);
+        std::abort();
+    };
+    EXPECT_DEATH(reportAChain(), "Run-time error '10000':\n\nInteger Divide By Zero");
+}
+
+// The handler that was there before (a sanitizer's, a crash reporter's) still hears of the fault, after
+// the report; removing ours puts it back.
+TEST(FaultFilterDeathTest, ThePreviousHandlerIsCalledAndPutBack)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto installPrevious = [] {
+        struct sigaction action{};
+        action.sa_sigaction = previousHandler;
+        action.sa_flags = SA_SIGINFO;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGSEGV, &action, nullptr);
+    };
+    EXPECT_DEATH(
+        {
+            installPrevious();
+            installFaultHandlers(true);
+            writeThroughNull();
+        },
+        "Run-time error '10000':\n\nAccess Violation\nthe previous handler had its say");
+    EXPECT_DEATH(
+        {
+            installPrevious();
+            installFaultHandlers(true);
+            installFaultHandlers(false);
+            struct sigaction now{};
+            sigaction(SIGSEGV, nullptr, &now);
+            if (now.sa_sigaction == previousHandler)
+                std::fputs("put back\n", stderr);
+            std::abort();
+        },
+        "put back");
 }

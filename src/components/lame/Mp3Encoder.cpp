@@ -76,13 +76,6 @@ Mp3Encoder::~Mp3Encoder() = default;
 
 void Mp3Encoder::close() { m_lame.reset(); }
 
-void Mp3Encoder::abandon()
-{
-    if (m_lame)
-        m_lame->flags = nullptr;
-    m_lame.reset();
-}
-
 size_t Mp3Encoder::bytesNeeded(int64_t frames)
 {
     // Every piece but the last is ChunkFrames long; each may take its own worst case.

@@ -58,9 +58,6 @@ public:
     std::vector<uint8_t> infoTagFrame() const;
     // Ends the stream, if any; safe to call twice.
     void close();
-    // Lets go of a stream whose state cannot be trusted (a fault inside the encoder) without touching
-    // it again: its memory is not freed.
-    void abandon();
     bool isStarted() const;
 
 private:
