@@ -11,6 +11,7 @@
 #include "app/Screenshots.h"
 #include "app/TerminationSignals.h"
 #include "components/audiooutput/AudioOutput.h"
+#include "components/cdrom/Drive.h"
 #include "convert/OutputNaming.h"
 #include "convert/ui/ConversionProgressWindow.h"
 #include "settings/AppState.h"
@@ -103,6 +104,8 @@ int main(int argc, char** argv)
     settings::AppState state(QCoreApplication::applicationDirPath());
     QObject::connect(&state, &settings::AppState::quitRequested, &app, [] { QCoreApplication::exit(0); });
     audiooutput::AudioOutput::chooseDevice(qEnvironmentVariable("TONVERA_AUDIO_DEVICE"));
+    cdrom::chooseDiscImages(cdrom::splitPathList(qEnvironmentVariable("TONVERA_DISC_IMAGES")));
+    cdrom::chooseImageReadFaults(cdrom::parseReadFaults(qEnvironmentVariable("TONVERA_READ_FAULTS")));
     state.setServiceOverrides(settings::ServiceOverrides::fromEnvironment(QProcessEnvironment::systemEnvironment()));
 
     const QStringList args = QApplication::arguments();

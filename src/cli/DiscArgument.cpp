@@ -15,12 +15,7 @@ int driveOfImage(const QString& image, const char* command)
         std::fprintf(stderr, "tonvera-cli %s: no disc image %s\n", command, qPrintable(terminalSafe(image)));
         return -1;
     }
-    const QStringList images = cdrom::discImagePaths() << QFileInfo(image).absoluteFilePath();
-#ifdef _WIN32
-    qputenv("TONVERA_DISC_IMAGES", images.join(';').toUtf8());
-#else
-    qputenv("TONVERA_DISC_IMAGES", images.join(':').toUtf8());
-#endif
+    cdrom::chooseDiscImages(cdrom::chosenDiscImages() << QFileInfo(image).absoluteFilePath());
     return int(cdrom::listDrives().size()) - 1;
 }
 

@@ -2,6 +2,7 @@
 #include "cli/CliCommand.h"
 #include "cli/TerminalProgress.h"
 #include "components/audiooutput/AudioOutput.h"
+#include "components/cdrom/Drive.h"
 
 #include <QCoreApplication>
 #include <QUtf8StringView>
@@ -31,6 +32,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     // The sound device the players use: TONVERA_AUDIO_DEVICE's id, else the default.
     tonvera::audiooutput::AudioOutput::chooseDevice(qEnvironmentVariable("TONVERA_AUDIO_DEVICE"));
+    // Disc images listed after the machine's drives, and their wrong reads (test drives).
+    tonvera::cdrom::chooseDiscImages(tonvera::cdrom::splitPathList(qEnvironmentVariable("TONVERA_DISC_IMAGES")));
+    tonvera::cdrom::chooseImageReadFaults(tonvera::cdrom::parseReadFaults(qEnvironmentVariable("TONVERA_READ_FAULTS")));
     QCoreApplication::setApplicationName("tonvera-cli");
     QCoreApplication::setApplicationVersion(TONVERA_VERSION);
     QStringList args = QCoreApplication::arguments().mid(1);

@@ -48,7 +48,7 @@ protected:
     {
         tonvera::widgets::setFileChooserForTesting({});
         tonvera::widgets::setModalHandlerForTesting({});
-        qunsetenv("TONVERA_DISC_IMAGES");
+        testtools::useDiscImages({});
         form.closeFormatMenus();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -59,7 +59,7 @@ protected:
     void TearDown() override
     {
         tonvera::widgets::setModalHandlerForTesting({});
-        qunsetenv("TONVERA_DISC_IMAGES");
+        testtools::useDiscImages({});
     }
     void chooseDrive(int index)
     {
@@ -216,12 +216,12 @@ TEST(MainWindowCdRun, DriveStaysDuringTheRunAndQuittingAsksFirst)
         EXPECT_FALSE(QFile::exists(out + "/Track 1.mp3")) << "no track cut short under its name";
     }
     tonvera::widgets::setModalHandlerForTesting({});
-    qunsetenv("TONVERA_DISC_IMAGES");
+    testtools::useDiscImages({});
 }
 
 TEST(MainWindowCdStartup, NoDriveShowsTheNoDriveDialogAndKeepsOneOutputFolder)
 {
-    qunsetenv("TONVERA_DISC_IMAGES");
+    testtools::useDiscImages({});
     if (!tonvera::cdrom::listDrives().empty())
         GTEST_SKIP() << "this machine has a CD drive";
     QStringList modals;

@@ -89,7 +89,7 @@ protected:
     {
         form.reset();
         tonvera::widgets::setModalHandlerForTesting({});
-        qunsetenv("TONVERA_DISC_IMAGES");
+        testtools::useDiscImages({});
     }
     void writeSettings(const QByteArray& lines) { ASSERT_TRUE(writeFile(program.filePath("settings.ini"), lines)); }
     void startUp(const QString& cue)

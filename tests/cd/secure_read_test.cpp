@@ -17,10 +17,10 @@ namespace {
 
 uint32_t crcOf(const QByteArray& bytes) { return crc32Update(0, reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())); }
 
-// Sets TONVERA_READ_FAULTS for the drives opened while it lives.
+// Chooses the wrong reads of the images opened while it lives.
 struct FaultyReads {
-    explicit FaultyReads(const char* faults) { qputenv("TONVERA_READ_FAULTS", faults); }
-    ~FaultyReads() { qunsetenv("TONVERA_READ_FAULTS"); }
+    explicit FaultyReads(const char* faults) { tonvera::cdrom::chooseImageReadFaults(tonvera::cdrom::parseReadFaults(faults)); }
+    ~FaultyReads() { tonvera::cdrom::chooseImageReadFaults({}); }
 };
 
 } // namespace

@@ -50,7 +50,7 @@ struct MainWindowOptions : ::testing::Test {
         form.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         tonvera::widgets::setModalHandlerForTesting({});
-        qunsetenv("TONVERA_DISC_IMAGES");
+        testtools::useDiscImages({});
     }
     void startUp(const QByteArray& settingsFile = {})
     {

@@ -75,7 +75,8 @@ QByteArray wavData(const QByteArray& wav)
 
 int useDiscImages(const QStringList& paths)
 {
-    qputenv("TONVERA_DISC_IMAGES", paths.join(':').toUtf8());
+    qputenv("TONVERA_DISC_IMAGES", paths.join(':').toUtf8());   // for the programs the tests start
+    tonvera::cdrom::chooseDiscImages(paths);
     const std::vector<tonvera::cdrom::DriveInfo> drives = tonvera::cdrom::listDrives();
     return int(drives.size()) - int(paths.size());
 }

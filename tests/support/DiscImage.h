@@ -29,8 +29,8 @@ QByteArray wavData(const QByteArray& wav);
 QString writeCueBin(const QString& dir, const QString& name, const std::vector<uint32_t>& trackFrames,
                     FrameContent content);
 
-// Makes paths the drive layer's disc images (TONVERA_DISC_IMAGES) and returns the drive index of
-// the first of them (after the machine's own drives).
+// Makes paths the drive layer's disc images (and TONVERA_DISC_IMAGES, for the programs the tests start)
+// and returns the drive index of the first of them (after the machine's own drives).
 int useDiscImages(const QStringList& paths);
 
 } // namespace testtools

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRegularExpression>
 
 #include <cdio/cdio.h>
@@ -97,14 +98,40 @@ QString textField(CdIo_t* cdio, cdtext_field_t field, track_t track)
 
 } // namespace
 
-QStringList discImagePaths()
+namespace {
+
+QMutex chosenLock;
+QStringList chosenImages;                 // listed after the machine's drives
+std::vector<ReadFault> chosenReadFaults;  // made by every image opened
+
+} // namespace
+
+void chooseDiscImages(const QStringList& paths)
+{
+    const QMutexLocker lock(&chosenLock);
+    chosenImages = paths;
+}
+
+QStringList chosenDiscImages()
+{
+    const QMutexLocker lock(&chosenLock);
+    return chosenImages;
+}
+
+void chooseImageReadFaults(const std::vector<ReadFault>& faults)
+{
+    const QMutexLocker lock(&chosenLock);
+    chosenReadFaults = faults;
+}
+
+QStringList splitPathList(const QString& list)
 {
 #ifdef _WIN32
     const QChar separator = ';';
 #else
     const QChar separator = ':';
 #endif
-    return qEnvironmentVariable("TONVERA_DISC_IMAGES").split(separator, Qt::SkipEmptyParts);
+    return list.split(separator, Qt::SkipEmptyParts);
 }
 
 std::vector<DriveInfo> listDrives()
@@ -125,7 +152,7 @@ std::vector<DriveInfo> listDrives()
         }
         cdio_free_device_list(devices);
     }
-    for (const QString& path : discImagePaths())
+    for (const QString& path : chosenDiscImages())
         drives.push_back({path, QFileInfo(path).fileName(), true});
     return drives;
 }
@@ -289,8 +316,10 @@ bool Drive::open(const DriveInfo& drive)
     }
     m_handle = std::move(handle);
     m_tracks = std::move(tracks);
-    if (drive.isImage)
-        setReadFaults(parseReadFaults(qEnvironmentVariable("TONVERA_READ_FAULTS")));
+    if (drive.isImage) {
+        const QMutexLocker lock(&chosenLock);
+        setReadFaults(chosenReadFaults);
+    }
     return true;
 }
 

@@ -1,5 +1,5 @@
-// CD drives over libcdio: the machine's drives, then the disc images (CUE/BIN, cdrdao TOC, NRG) named in
-// TONVERA_DISC_IMAGES, so that every CD path runs on images too. A Drive holds one open drive with its
+// CD drives over libcdio: the machine's drives, then the disc images (CUE/BIN, cdrdao TOC, NRG) the front
+// end chose (from TONVERA_DISC_IMAGES), so that every CD path runs on images too. A Drive holds one open drive with its
 // table of contents and reads raw audio frames from it.
 //
 // Units: a frame is one CD sector of audio, 2352 bytes of 16-bit signed little-endian stereo samples
@@ -23,10 +23,15 @@ struct DriveInfo {
     bool isImage = false;
 };
 
-// The machine's CD drives, then the images of TONVERA_DISC_IMAGES, in the order of the drive list.
+// The machine's CD drives, then the chosen disc images, in the order of the drive list.
 std::vector<DriveInfo> listDrives();
-// TONVERA_DISC_IMAGES split at ':' (';' on Windows), empty entries dropped.
-QStringList discImagePaths();
+// The disc images listed after the machine's drives, and the wrong reads every image opened then makes:
+// chosen by the front ends at start (TONVERA_DISC_IMAGES, TONVERA_READ_FAULTS) and by tests. Callable
+// from any thread.
+void chooseDiscImages(const QStringList& paths);
+QStringList chosenDiscImages();
+// A path list split at ':' (';' on Windows), empty entries dropped.
+QStringList splitPathList(const QString& list);
 
 struct Track {
     int number = 0;        // as on the disc, from 1
@@ -39,12 +44,13 @@ struct Track {
 
 // A test drive's wrong reads: frames of a disc image whose reads return wrong bytes, on the first read
 // only (a transient fault) or on every read, different each time (an unstable frame, as a scratch gives).
-// TONVERA_READ_FAULTS sets them for every image opened: "FRAME[!],..." with '!' marking every read.
+// parseReadFaults reads them from "FRAME[!],..." with '!' marking every read.
 struct ReadFault {
     uint32_t frame = 0;
     bool everyRead = false;
 };
 std::vector<ReadFault> parseReadFaults(const QString& text);
+void chooseImageReadFaults(const std::vector<ReadFault>& faults);
 
 // Text a disc or its CUE sheet carries (CD-Text); empty where it has none.
 struct DiscText {
