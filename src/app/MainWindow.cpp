@@ -404,12 +404,7 @@ void MainWindow::paintEvent(QPaintEvent* event)
 void MainWindow::startUp(bool askForMissingDrive)
 {
     m_state.setMode(QString::fromLatin1(modes::CdToMp3));
-    readSettings();
-    // The remembered encoder options get their first values, which the options window selects
-    // (quality "Normal", bitrate "160").
-    m_options->setStartValues();
     cd::installFaultHandlers(true);
-    QDir::setCurrent(m_state.programFolder());
     m_driveList->clear();
     m_driveList->addItems(cd::driveListEntries());
     selectFirstDrive(askForMissingDrive);
@@ -431,19 +426,14 @@ bool MainWindow::selectFirstDrive(bool askForMissingDrive)
     return true;
 }
 
-void MainWindow::readSettings()
+settings::OptionsWindow* MainWindow::optionsWindow()
 {
     if (!m_options)
         m_options = new settings::OptionsWindow(m_state, this);
-    m_options->readSettings();
+    return m_options;
 }
 
-void MainWindow::showOptions()
-{
-    if (!m_options)
-        readSettings();
-    m_options->present();
-}
+void MainWindow::showOptions() { optionsWindow()->present(); }
 
 void MainWindow::showHelp(const QString& page)
 {
@@ -803,7 +793,7 @@ void MainWindow::startConvert()
     }
     request.qualities = m_state.targetQualities();
     // The options window's values as they stand at Start Convert.
-    request.encoder = m_options ? m_options->encoderValues() : settings::EncoderValues{};
+    request.encoder = m_options ? m_options->encoderValues() : m_state.encoderValues();
     request.outputFolder = m_state.outputFolder();
     request.read = cd::readSettingsOf(m_state.readOptions());
     request.writeLog = true;

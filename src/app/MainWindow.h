@@ -97,13 +97,10 @@ public:
     void viewRipLog();
     QString lastRipLog() const { return m_lastRipLog; }
 
-    // Reads the settings file into the options window, which it loads hidden; the CD output folder
-    // follows that window's folder from then on.
-    void readSettings();
-    // Shows the options window, not modal, owned by the main window.
+    // Shows the options window, not modal, owned by the main window (made at its first showing).
     void showOptions();
-    // The options window (loaded by readSettings at start-up, null before).
-    settings::OptionsWindow* optionsWindow() const { return m_options; }
+    // The options window, made at its first use.
+    settings::OptionsWindow* optionsWindow();
     // A drive was chosen in the drive list: the track list is refilled from the disc in it.
     void driveChosen();
 

@@ -15,7 +15,7 @@
 #include "convert/OutputNaming.h"
 #include "convert/ui/ConversionProgressWindow.h"
 #include "settings/AppState.h"
-#include "settings/ui/OptionsWindow.h"
+#include "settings/SettingsFile.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -53,14 +53,14 @@ std::optional<ConvertRequest> parseConvert(QStringList args)
 }
 
 // Lists the files, checked, in the mode and runs the conversion window; returns the exit code.
-int runConversion(const ConvertRequest& request, app::MainWindow& window, const settings::AppState& state)
+int runConversion(const ConvertRequest& request, app::MainWindow& window, settings::AppState& state)
 {
     if (!window.showFileMode(request.mode)) {
         std::fprintf(stderr, "tonvera: %s is not a file conversion mode\n", qPrintable(request.mode));
         return 2;
     }
     if (!request.outFolder.isEmpty())
-        window.optionsWindow()->useFolder(request.outFolder);
+        state.setOutputFolder(request.outFolder);
     // No one is there to answer a message box: a folder that cannot be used ends the run here.
     QString why;
     if (!convert::createOutputFolder(state.outputFolder(), &why)) {
@@ -107,6 +107,7 @@ int main(int argc, char** argv)
     cdrom::chooseDiscImages(cdrom::splitPathList(qEnvironmentVariable("TONVERA_DISC_IMAGES")));
     cdrom::chooseImageReadFaults(cdrom::parseReadFaults(qEnvironmentVariable("TONVERA_READ_FAULTS")));
     state.setServiceOverrides(settings::ServiceOverrides::fromEnvironment(QProcessEnvironment::systemEnvironment()));
+    state.loadSettings(settings::SettingsFile(state.programFolder()));
 
     const QStringList args = QApplication::arguments();
     const qsizetype shot = args.indexOf(QStringLiteral("--screenshot"));

@@ -7,6 +7,7 @@
 #include "settings/EncoderOptions.h"
 #include "settings/LookupOptions.h"
 #include "settings/NamingOptions.h"
+#include "settings/OutputFolder.h"
 #include "settings/ReadOptions.h"
 #include "settings/ServiceOverrides.h"
 
@@ -15,6 +16,8 @@
 #include <QString>
 
 namespace tonvera::settings {
+
+class SettingsFile;
 
 class AppState : public QObject {
     Q_OBJECT
@@ -63,6 +66,13 @@ public:
     ServiceOverrides serviceOverrides() const { return m_overrides; }
     void setServiceOverrides(const ServiceOverrides& overrides) { m_overrides = overrides; }
 
+    // Takes what the settings file keeps (output folder, target qualities, read, look-up and naming
+    // options) as this run's; a missing file or line gives the defaults. main() calls it at start.
+    void loadSettings(const SettingsFile& file);
+    // Keeps the output folder, and the read and naming options where they differ from the file's (a file
+    // that holds just a folder stays one line). False, with why, when the file cannot be written.
+    bool saveSettings(const SettingsFile& file, QString* why) const;
+
     // Asks for the program to end; main() connects quitRequested to the event loop's exit.
     void requestQuit() { emit quitRequested(); }
 
@@ -73,7 +83,7 @@ private:
     mutable QMutex m_modeLock;
     QString m_mode = QStringLiteral("CDTOMP3");
     QString m_programFolder;
-    QString m_outputFolder;
+    QString m_outputFolder = defaultOutFolder();
     EncoderValues m_encoder = EncoderValues::startValues();
     settings::TargetQualities m_qualities;
     NamingOptions m_naming;

@@ -8,6 +8,7 @@
 #include "components/discid/DiscId.h"
 #include "metadata/Releases.h"
 #include "settings/AppState.h"
+#include "settings/SettingsFile.h"
 #include "settings/LookupOptions.h"
 #include "widgets/Modal.h"
 #include "widgets/TextPicture.h"
@@ -97,6 +98,7 @@ protected:
         imageIndex = useDiscImages({cue});
         state = std::make_unique<settings::AppState>(program.path());
         state->setServiceOverrides(testtools::testServices());
+        state->loadSettings(settings::SettingsFile(state->programFolder()));
         form = std::make_unique<app::MainWindow>(*state);
         form->startUp();
         form->show();

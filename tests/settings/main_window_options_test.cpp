@@ -5,6 +5,7 @@
 #include "app/FormatMenu.h"
 #include "widgets/Modal.h"
 #include "settings/AppState.h"
+#include "settings/SettingsFile.h"
 #include "settings/OutputFolder.h"
 #include "settings/ui/FolderChooser.h"
 #include "settings/ui/OptionsWindow.h"
@@ -61,6 +62,7 @@ struct MainWindowOptions : ::testing::Test {
         form.reset();
         state = std::make_unique<settings::AppState>(app.path());
         state->setServiceOverrides(testtools::testServices());
+        state->loadSettings(settings::SettingsFile(state->programFolder()));
         form = std::make_unique<MainWindow>(*state);
         form->startUp();
         form->show();

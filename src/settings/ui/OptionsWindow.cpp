@@ -161,18 +161,7 @@ OptionsWindow::OptionsWindow(AppState& state, QWidget* owner)
     connect(m_ok, &QAbstractButton::clicked, this, &OptionsWindow::confirm);
     setDefaultImage(m_ok);
     tonvera::widgets::confineDragToSurfaces(this);
-
-}
-
-void OptionsWindow::readSettings()
-{
-    useFolder(m_settingsFile.readFolder());
-    m_state.setTargetQualities(m_settingsFile.readQualities());
-    m_state.setReadOptions(m_settingsFile.readReadOptions());
-    m_state.setLookupOptions(m_settingsFile.readLookupOptions());
-    m_state.setNamingOptions(m_settingsFile.readNamingOptions());
-    showReadOptions(m_state.readOptions());
-    showNamingOptions(m_state.namingOptions());
+    showRemembered();
 }
 
 void OptionsWindow::openLookup()
@@ -212,16 +201,10 @@ void OptionsWindow::setStartValues()
 
 bool OptionsWindow::saveSettings()
 {
-    // The read and naming options' lines are written only when they change: a file that holds just a
-    // folder stays one line.
     QString whyNot;
-    if (m_settingsFile.writeFolder(m_folder->text(), &whyNot)
-        && (m_settingsFile.readReadOptions() == m_state.readOptions()
-            || m_settingsFile.writeReadOptions(m_state.readOptions(), &whyNot))
-        && (m_settingsFile.readNamingOptions() == m_state.namingOptions()
-            || m_settingsFile.writeNamingOptions(m_state.namingOptions(), &whyNot)))
+    if (m_state.saveSettings(m_settingsFile, &whyNot))
         return true;
-    showMessage(whyNot + QLatin1Char('\n') + tr("The output folder %1 is used until Tonvera ends.").arg(m_folder->text()));
+    showMessage(whyNot + QLatin1Char('\n') + tr("The output folder %1 is used until Tonvera ends.").arg(m_state.outputFolder()));
     return false;
 }
 

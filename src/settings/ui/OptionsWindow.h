@@ -35,13 +35,10 @@ public:
     // file. owner: the main window.
     explicit OptionsWindow(AppState& state, QWidget* owner = nullptr);
 
-    // Start-up: the settings file's folder (or the default folder) becomes the output folder of this run;
-    // its qualities, read options and look-up options become the remembered ones.
-    void readSettings();
-    // Start-up: the encoder choices every run starts from become the remembered ones and show in the controls.
+    // Shows the encoder choices every run starts from and makes them the remembered ones.
     void setStartValues();
-    // Writes the shown folder and the remembered read options to the settings file. On failure shows a
-    // message naming the file and returns false.
+    // Writes the remembered folder and options to the settings file. On failure shows a message naming the
+    // file and returns false.
     bool saveSettings();
 
     // The encoder values as the controls stand: what Start Convert builds the encoder configuration from.
