@@ -167,7 +167,7 @@ QStringList SettingsFile::linesFromBytes(const QByteArray& bytes)
 
 bool SettingsFile::writeFolder(const QString& folder, QString* whyNot) const
 {
-    // The other lines keep their bytes as they are (they may be in the old program's code page).
+    // The other lines keep their bytes as they are (they may be in a Windows ANSI code page).
     return replaceLine(0, folder.toUtf8(), whyNot);
 }
 

@@ -4,7 +4,7 @@
 // line 4, how CD rips read (ReadOptions's text); line 5, the disc look-up's choices (LookupOptions's
 // text); line 6, how outputs are named and tagged (NamingOptions's text); a line that is missing or
 // empty gives its defaults. Each line ends in CR LF, in UTF-8. Programs that know only line 1 read these files too, and
-// a one-line file reads as having no second folder. A line that is not UTF-8 (the old program wrote its
+// a one-line file reads as having no second folder. A line that is not UTF-8 (a file written on Windows in its
 // ANSI code page) reads as Latin-1 and is written back with its bytes unchanged unless it is the line set.
 // Only what a folder's name can hold is read (64 KiB a line): a longer line reads as empty.
 //
@@ -71,7 +71,7 @@ public:
     bool writeNamingOptions(const NamingOptions& options, QString* whyNot = nullptr) const;
 
     // The folder held by a file's bytes: the first line without its line end, read as UTF-8 when it is valid
-    // UTF-8 to its end, else as Latin-1 (files of the old program are in the ANSI code page).
+    // UTF-8 to its end, else as Latin-1 (a file written on Windows may be in its ANSI code page).
     static QString folderFromBytes(const QByteArray& bytes);
     // Every line of a file's bytes, each decoded as folderFromBytes decodes the first.
     static QStringList linesFromBytes(const QByteArray& bytes);
