@@ -404,7 +404,8 @@ void MainWindow::paintEvent(QPaintEvent* event)
 void MainWindow::startUp(bool askForMissingDrive)
 {
     m_state.setMode(QString::fromLatin1(modes::CdToMp3));
-    cd::installFaultHandlers(true);
+    if (const Result<> guarded = cd::installFaultHandlers(true); !guarded)
+        qWarning("Faults will not be named: %s", qPrintable(guarded.why()));
     m_driveList->clear();
     m_driveList->addItems(cd::driveListEntries());
     selectFirstDrive(askForMissingDrive);
@@ -485,7 +486,7 @@ void MainWindow::endProgram()
     if (m_ending)
         return;
     m_ending = true;
-    cd::installFaultHandlers(false);
+    (void)cd::installFaultHandlers(false);   // the program ends either way
     if (m_help)
         m_help->close();
     // A running conversion or extraction stops after its block, as on Cancel, and is waited for; what

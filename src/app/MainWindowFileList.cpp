@@ -189,8 +189,11 @@ void MainWindow::addFilesFromDialog(const modes::SourceGroup& group)
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     const QStringList chosen = widgets::chooseFiles(&dialog);
-    if (!chosen.isEmpty())
-        settings::rememberOpenDialogFolder(settingsFile, QFileInfo(chosen.first()).absolutePath());
+    QString whyNot;
+    // Not remembering the folder costs the user nothing of this run: it is said on standard error only.
+    if (!chosen.isEmpty()
+        && !settings::rememberOpenDialogFolder(settingsFile, QFileInfo(chosen.first()).absolutePath(), &whyNot))
+        qWarning("The folder files were added from is not remembered: %s", qPrintable(whyNot));
     QStringList added;
     for (const QString& path : chosen) {
         // An empty file has nothing to convert: it is passed over and the rest of the selection is added.

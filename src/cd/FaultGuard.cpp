@@ -1,6 +1,7 @@
 #include "cd/FaultGuard.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <memory>
@@ -49,16 +50,19 @@ thread_local uintptr_t t_stackLow = 0;    // lowest address of this thread's sta
 // before its memory goes with the thread.
 class AltStack {
 public:
-    void ensure()
+    // False, with errno set, when the system refused the stack.
+    bool ensure()
     {
         if (m_memory)
-            return;
+            return true;
         const size_t size = std::max<size_t>(SIGSTKSZ, 64 * 1024);
-        m_memory.reset(new char[size]);
+        std::unique_ptr<char[]> memory(new char[size]);
         stack_t stack{};
-        stack.ss_sp = m_memory.get();
+        stack.ss_sp = memory.get();
         stack.ss_size = size;
-        sigaltstack(&stack, nullptr);
+        if (sigaltstack(&stack, nullptr) != 0)
+            return false;
+        m_memory = std::move(memory);
 
         pthread_attr_t attr;
         if (pthread_getattr_np(pthread_self(), &attr) == 0) {
@@ -68,6 +72,7 @@ public:
                 t_stackLow = reinterpret_cast<uintptr_t>(low);
             pthread_attr_destroy(&attr);
         }
+        return true;
     }
     ~AltStack()
     {
@@ -164,19 +169,31 @@ void raiseFault(const FaultRecord& first)
     writeStderr("\n");
 }
 
-void installFaultHandlers(bool install)
+Result<> installFaultHandlers(bool install)
 {
     if (install == g_installed)
-        return;
-    if (install)
-        t_altStack.ensure();
+        return {};
+    const auto failed = [](const char* what) {
+        return Failure{QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)))};
+    };
+    if (install && !t_altStack.ensure())
+        return failed("no alternate signal stack");
     struct sigaction action{};
     action.sa_sigaction = onFault;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
-    for (size_t i = 0; i < std::size(FaultSignals); ++i)
-        sigaction(FaultSignals[i], install ? &action : &g_previous[i], install ? &g_previous[i] : nullptr);
+    for (size_t i = 0; i < std::size(FaultSignals); ++i) {
+        if (sigaction(FaultSignals[i], install ? &action : &g_previous[i], install ? &g_previous[i] : nullptr) != 0) {
+            // Put back what this call had changed, so that the handlers stay all ours or all the earlier ones.
+            const int saved = errno;
+            for (size_t j = 0; j < i; ++j)
+                sigaction(FaultSignals[j], install ? &g_previous[j] : &action, nullptr);
+            errno = saved;
+            return failed("the fault handlers cannot be changed");
+        }
+    }
     g_installed = install;
+    return {};
 }
 
 } // namespace tonvera::cd

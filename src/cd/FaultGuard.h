@@ -5,6 +5,8 @@
 // jumps out of the handler: a fault may come while the faulting thread holds the allocator's or a
 // library's lock, so no part of the program is trusted to go on.
 #pragma once
+#include "common/Result.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -29,6 +31,7 @@ void raiseFault(const FaultRecord& record);
 
 // Installs the handler of the five fault signals (with an alternate stack for the installing thread, so
 // that a stack overflow is reported too), or puts back the handlers that were there before. Process-wide.
-void installFaultHandlers(bool install);
+// A failure when the system refused: the handlers are then as they were.
+Result<> installFaultHandlers(bool install);
 
 } // namespace tonvera::cd

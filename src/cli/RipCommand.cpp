@@ -220,7 +220,8 @@ int runRip(const QStringList& args)
     if (!image.isEmpty() && (drive = driveOfImage(image, "rip")) < 0)
         return ExitSomeFailed;
 
-    cd::installFaultHandlers(true);
+    if (const Result<> guarded = cd::installFaultHandlers(true); !guarded)
+        std::fprintf(stderr, "warning: faults will not be named: %s\n", qPrintable(guarded.why()));
     cdrom::Drive disc;
     std::vector<cd::TrackRow> rows = cd::refillTrackList(disc, drive);
     if (rows.empty()) {

@@ -26,8 +26,8 @@ const tonvera::lame::Mp3EncoderConfig startConfig = buildEncoderConfig(settings:
 
 class Extraction : public DiscFixture {
 protected:
-    static void SetUpTestSuite() { installFaultHandlers(true); }
-    static void TearDownTestSuite() { installFaultHandlers(false); }
+    static void SetUpTestSuite() { ASSERT_TRUE(installFaultHandlers(true).ok()); }
+    static void TearDownTestSuite() { ASSERT_TRUE(installFaultHandlers(false).ok()); }
 
     WavFile readWav(const QString& file)
     {

@@ -57,20 +57,20 @@ TEST(FaultFilterDeathTest, AFaultIsNamedAndEndsTheProcess)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
-            installFaultHandlers(true);
+            ASSERT_TRUE(installFaultHandlers(true).ok());
             writeThroughNull();
         },
         "Run-time error '10000':\n\nAccess Violation");
     EXPECT_DEATH(
         {
-            installFaultHandlers(true);
+            ASSERT_TRUE(installFaultHandlers(true).ok());
             std::thread encoder([] { divideByZero(); });
             encoder.join();
         },
         "Run-time error '10000':\n\nInteger Divide By Zero");
     EXPECT_DEATH(
         {
-            installFaultHandlers(true);
+            ASSERT_TRUE(installFaultHandlers(true).ok());
             std::thread worker([] { raise(SIGTRAP); });
             worker.join();
         },
@@ -100,15 +100,15 @@ TEST(FaultFilterDeathTest, ThePreviousHandlerIsCalledAndPutBack)
     EXPECT_DEATH(
         {
             installPrevious();
-            installFaultHandlers(true);
+            ASSERT_TRUE(installFaultHandlers(true).ok());
             writeThroughNull();
         },
         "Run-time error '10000':\n\nAccess Violation\nthe previous handler had its say");
     EXPECT_DEATH(
         {
             installPrevious();
-            installFaultHandlers(true);
-            installFaultHandlers(false);
+            ASSERT_TRUE(installFaultHandlers(true).ok());
+            ASSERT_TRUE(installFaultHandlers(false).ok());
             struct sigaction now{};
             sigaction(SIGSEGV, nullptr, &now);
             if (now.sa_sigaction == previousHandler)

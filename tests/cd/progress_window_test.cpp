@@ -102,7 +102,7 @@ protected:
 // and the answer is carried out.
 TEST_F(ProgressWindowRun, CancelInTheWindowAsksAfterTheRunAndActsOnTheAnswer)
 {
-    installFaultHandlers(true);
+    ASSERT_TRUE(installFaultHandlers(true).ok());
     openDisc({30, 9000, 30, 30}, testtools::FrameContent::Tones);
     QWidget owner;
     const std::pair<const char*, QStringList> cases[] = {
@@ -142,7 +142,7 @@ TEST_F(ProgressWindowRun, CancelInTheWindowAsksAfterTheRunAndActsOnTheAnswer)
         EXPECT_TRUE(windows.report().stopped);
     }
     tonvera::widgets::setModalHandlerForTesting({});
-    installFaultHandlers(false);
+    ASSERT_TRUE(installFaultHandlers(false).ok());
 }
 
 // The run's errors come from the worker in its report and are shown after the run once, in its one
