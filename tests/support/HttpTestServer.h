@@ -18,9 +18,10 @@ namespace testtools {
 class HttpTestServer {
 public:
     struct Response {
-        Response(int status = 200, QByteArray body = {}, QByteArray location = {}, int delayMs = 0, qint64 contentLength = -1)
-            : status(status), body(std::move(body)), location(std::move(location)), delayMs(delayMs),
-              contentLength(contentLength)
+        Response(int status_ = 200, QByteArray body_ = {}, QByteArray location_ = {}, int delayMs_ = 0,
+                 qint64 contentLength_ = -1)
+            : status(status_), body(std::move(body_)), location(std::move(location_)), delayMs(delayMs_),
+              contentLength(contentLength_)
         {
         }
         int status;
