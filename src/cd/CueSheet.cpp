@@ -92,21 +92,21 @@ bool readCueSheet(const QString& path, CueSheet* sheet, QString* why)
     int pendingTrack = 0;
     for (const QByteArray& raw : file.read(1 << 20).split('\n')) {
         const QString line = QString::fromUtf8(raw).trimmed();
-        if (const auto m = fileLine.match(line); m.hasMatch()) {
-            currentFile = folder.filePath(m.captured(1));
+        if (const auto named = fileLine.match(line); named.hasMatch()) {
+            currentFile = folder.filePath(named.captured(1));
             fileUsed = false;
-        } else if (const auto m = trackLine.match(line); m.hasMatch()) {
-            pendingTrack = m.captured(2).compare(QStringLiteral("AUDIO"), Qt::CaseInsensitive) == 0 ? m.captured(1).toInt() : 0;
+        } else if (const auto track = trackLine.match(line); track.hasMatch()) {
+            pendingTrack = track.captured(2).compare(QStringLiteral("AUDIO"), Qt::CaseInsensitive) == 0 ? track.captured(1).toInt() : 0;
         } else if (line.startsWith(QStringLiteral("INDEX 01")) && pendingTrack > 0 && !currentFile.isEmpty()) {
             // A track belongs to the file its INDEX 01 is in; each file starts one track.
             if (!fileUsed)
                 sheet->tracks.push_back({pendingTrack, currentFile, std::nullopt});
             fileUsed = true;
             pendingTrack = 0;
-        } else if (const auto m = tocLine.match(line); m.hasMatch()) {
-            sheet->toc.tracks.push_back({m.captured(1).toInt(), m.captured(2).toUInt(), m.captured(3) == "audio"});
-        } else if (const auto m = leadOutLine.match(line); m.hasMatch()) {
-            sheet->toc.leadOut = m.captured(1).toUInt();
+        } else if (const auto toc = tocLine.match(line); toc.hasMatch()) {
+            sheet->toc.tracks.push_back({toc.captured(1).toInt(), toc.captured(2).toUInt(), toc.captured(3) == "audio"});
+        } else if (const auto leadOut = leadOutLine.match(line); leadOut.hasMatch()) {
+            sheet->toc.leadOut = leadOut.captured(1).toUInt();
         }
     }
     if (sheet->tracks.empty()) {
