@@ -44,19 +44,27 @@ _slurm_local_logs()
   done
 }
 
+# Whether the process runs: an ended daemon stays a zombie until the machine's init reaps it.
+_slurm_local_running()
+{
+  local state
+  state="$(ps -o stat= -p "$1" 2>/dev/null)"
+  [ -n "$state" ] && [[ "$state" != Z* ]]
+}
+
 # Ends the process whose id the pid file holds: SIGTERM, then SIGKILL after SLURM_LOCAL_STOP_TIMEOUT seconds.
 _slurm_local_end()
 {
   local pidfile="$1" pid i
   [ -s "$pidfile" ] || return 0
   pid="$(tr -dc 0-9 < "$pidfile")"
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+  if [ -n "$pid" ] && _slurm_local_running "$pid"; then
     kill -TERM "$pid" 2>/dev/null
     for ((i = 0; i < SLURM_LOCAL_STOP_TIMEOUT * 10; i++)); do
-      kill -0 "$pid" 2>/dev/null || break
+      _slurm_local_running "$pid" || break
       sleep 0.1
     done
-    kill -0 "$pid" 2>/dev/null && kill -KILL "$pid" 2>/dev/null
+    _slurm_local_running "$pid" && kill -KILL "$pid" 2>/dev/null
   fi
   rm -f "$pidfile"
 }
