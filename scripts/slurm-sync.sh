@@ -104,6 +104,8 @@ fi
 [ -x "$cli" ] && [ -f "$cli" ] || usage "--cli: $cli is not a program"
 cli="$(readlink -f -- "$cli")"
 [ -d "$log_dir" ] || usage "--log-dir: no folder $log_dir"
+# sbatch takes a backslash in an output name as "no patterns": every task would write one file.
+[[ "$log_dir" != *\\* ]] || usage "--log-dir: a folder whose path holds a backslash cannot take the tasks' output"
 log_dir="$(cd -- "$log_dir" && pwd)"
 
 # sbatch reads % in a file name as a pattern: the folder's own % are doubled.
