@@ -101,7 +101,7 @@ done
 if [ -z "$cli" ]; then
   cli="$(command -v tonvera-cli)" || { echo "slurm-sync: no tonvera-cli on PATH; give --cli PATH" >&2; exit 2; }
 fi
-[ -x "$cli" ] && [ -f "$cli" ] || usage "--cli: $cli is not a program"
+{ [ -x "$cli" ] && [ -f "$cli" ]; } || usage "--cli: $cli is not a program"
 cli="$(readlink -f -- "$cli")"
 [ -d "$log_dir" ] || usage "--log-dir: no folder $log_dir"
 # sbatch takes a backslash in an output name as "no patterns": every task would write one file.
@@ -132,11 +132,13 @@ trap cancel INT TERM HUP
 # The job's tasks as lines "TASK STATE EXITCODE" (a pending range of tasks is one line "0-3 PENDING 0:0").
 task_states()
 {
-  local record task state code
+  local record line task state code
   record="$(scontrol -o show job "$job" 2>&1)" || { echo "$record" >&2; return 1; }
   while IFS= read -r line; do
-    [[ "$line" =~ \ ArrayTaskId=([^ ]+) ]] && task="${BASH_REMATCH[1]}" || continue
-    [[ "$line" =~ \ JobState=([^ ]+) ]] && state="${BASH_REMATCH[1]}" || continue
+    [[ "$line" =~ \ ArrayTaskId=([^ ]+) ]] || continue
+    task="${BASH_REMATCH[1]}"
+    [[ "$line" =~ \ JobState=([^ ]+) ]] || continue
+    state="${BASH_REMATCH[1]}"
     [[ "$line" =~ \ ExitCode=([^ ]+) ]] && code="${BASH_REMATCH[1]}" || code="?"
     echo "$task $state $code"
   done <<<"$record"

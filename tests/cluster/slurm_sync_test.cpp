@@ -7,9 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using namespace testtools;
 
@@ -52,6 +56,21 @@ protected:
     static inline QByteArray s_why;
 };
 
+// Writes an executable shell script.
+bool writeProgram(const QString& path, const QString& script)
+{
+    return writeFile(path, script.toUtf8())
+           && QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// Whether the process runs (a zombie waiting to be reaped does not).
+bool running(pid_t pid)
+{
+    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype close = stat.lastIndexOf(')');
+    return close > 0 && stat.size() > close + 2 && stat[close + 2] != 'Z';
+}
+
 // Tags and stream parameters as ffprobe reports them, for comparing two outputs.
 QByteArray tagsOf(const QString& path)
 {
@@ -90,13 +109,11 @@ TEST_F(SlurmCluster, ArgumentsReachEveryShardUnchangedAndAFailedTaskIsNamed)
     QTemporaryDir dir;
     const QString record = dir.filePath("args");
     const QString standIn = dir.filePath("stand-in-cli");
-    ASSERT_TRUE(writeFile(standIn, QStringLiteral("#!/bin/sh\n"
-                                                  "printf '%s\\0' \"$@\" > '%1'-\"$SLURM_ARRAY_TASK_ID\"\n"
-                                                  "[ \"$3\" = 2/4 ] && { echo 'shard two broke' >&2; exit 3; }\n"
-                                                  "exit 0\n")
-                                       .arg(record)
-                                       .toUtf8()));
-    QFile::setPermissions(standIn, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(writeProgram(standIn, QStringLiteral("#!/bin/sh\n"
+                                                     "printf '%s\\0' \"$@\" > '%1'-\"$SLURM_ARRAY_TASK_ID\"\n"
+                                                     "[ \"$3\" = 2/4 ] && { echo 'shard two broke' >&2; exit 3; }\n"
+                                                     "exit 0\n")
+                                          .arg(record)));
     const QString trap = dir.filePath("substituted");
     const QStringList syncArgs = {"--format", "flac", "--copy", "*.jpg,*.pdf", dir.filePath("my library"),
                                   "$(touch " + trap + ")", "`touch " + trap + "`", "a\nb", "it's \"quoted\"", "*",
@@ -120,6 +137,35 @@ TEST_F(SlurmCluster, ArgumentsReachEveryShardUnchangedAndAFailedTaskIsNamed)
     EXPECT_TRUE(err.contains("shard two broke")) << r.err.toStdString();
     for (const char* fine : {"task 0 ", "task 1 ", "task 3 "})
         EXPECT_FALSE(err.contains(fine)) << r.err.toStdString();
+}
+
+// Stopping the script (Ctrl+C, SIGTERM) cancels the job: no task goes on converting behind the user's back.
+TEST_F(SlurmCluster, StoppingTheScriptCancelsTheJob)
+{
+    QTemporaryDir dir;
+    const QString standIn = dir.filePath("stand-in-cli");
+    ASSERT_TRUE(writeProgram(standIn, QStringLiteral("#!/bin/sh\n"
+                                                     "echo $$ > '%1'/started-\"$SLURM_ARRAY_TASK_ID\"\n"
+                                                     "exec sleep 600\n")
+                                          .arg(dir.path())));
+    QProcess script;
+    script.start(SyncScript, {"--shards", "4", "--cli", standIn, "--log-dir", dir.path(), "--poll", "1", "--",
+                              "--format", "flac", "a", "b"});
+    ASSERT_TRUE(script.waitForStarted());
+    const auto started = [&] { return QDir(dir.path()).entryList({"started-*"}, QDir::Files); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !started().isEmpty() || script.state() == QProcess::NotRunning; }, 120000));
+    ASSERT_EQ(script.state(), QProcess::Running) << script.readAllStandardError().toStdString();
+    const QString task = dir.filePath(started().first());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !readFile(task).trimmed().isEmpty(); }, 10000));
+    const pid_t taskPid = readFile(task).trimmed().toInt();
+
+    ::kill(pid_t(script.processId()), SIGTERM);
+    ASSERT_TRUE(script.waitForFinished(60000));
+    EXPECT_EQ(script.exitCode(), 130);
+    EXPECT_TRUE(script.readAllStandardError().contains("cancelling job"));
+    EXPECT_TRUE(QTest::qWaitFor([] { return run("squeue", {"-h"}).out.trimmed().isEmpty(); }, 60000))
+        << run("squeue", {}).out.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !running(taskPid); }, 60000)) << "the task's program still runs";
 }
 
 // Four shards through Slurm make the mirror one tonvera-cli sync makes of the same tree: the same files under the
