@@ -2,6 +2,7 @@
 // [--keep-tree ROOT] [--replaygain track|album] FILE...: the window's file conversion from the command
 // line: the same modes, writer settings, output naming and per-file conversion.
 #include "cli/CliCommand.h"
+#include "cli/QualityOptions.h"
 #include "cli/TerminalProgress.h"
 #include "cli/TerminalText.h"
 #include "settings/OutputFolder.h"
@@ -10,7 +11,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QMutex>
 #include <QThread>
 #include <cstdio>
 
@@ -20,29 +20,6 @@ namespace {
 
 using namespace tonvera::convert;
 
-// The run's context on the terminal: one bar for the whole run, drawn from the worker that reported
-// last; Ctrl+C, SIGTERM and SIGHUP stop the run as Cancel does.
-class TerminalRun : public JobContext {
-public:
-    TerminalRun() : JobContext(CancelToken(), [this] { draw(); }), m_bar(QStringLiteral("Converting")) {}
-    bool stopRequested() override { return interrupted(); }
-    void finish()
-    {
-        QMutexLocker lock(&m_drawLock);
-        m_bar.finish();
-    }
-
-private:
-    void draw()
-    {
-        const double fraction = take().fraction;
-        QMutexLocker lock(&m_drawLock);
-        m_bar.progress(fraction);
-    }
-    QMutex m_drawLock;
-    TerminalProgress m_bar;
-};
-
 int usage(const char* problem)
 {
     std::fprintf(stderr, "tonvera-cli convert: %s\nUsage: tonvera-cli convert --mode CODE [--out DIR] [--jobs N] [--keep-partial]\n"
@@ -51,13 +28,7 @@ int usage(const char* problem)
                          "  --jobs          files converted at once (default: the number of cores)\n"
                          "  --keep-partial  an interrupted file keeps what was written under its final name\n"
                          "                  (by default its unfinished output is removed)\n"
-                         "  --m4a aac|alac  M4A targets: AAC (default) or lossless ALAC\n"
-                         "  --mp3-bitrate N, --ogg-bitrate N  kbit/s for every MP3 or Ogg target (default: the\n"
-                         "                  mode's own: WAV to MP3 320, other MP3 128, Ogg 128)\n"
-                         "  --mp3-vbr N     MP3 at LAME's VBR quality N, 0 (best) to 9, instead of a bit rate\n"
-                         "  --flac-level N  FLAC compression level 0-8 (default 5)\n"
-                         "  --opus-bitrate N  Opus kbit/s 6-256 (default 128)\n"
-                         "  --aac-bitrate N   AAC kbit/s 32-320 (default 192)\n"
+                         "%s"
                          "  --name          output names from the source's tags (\"%%track%% %%title%%\";\n"
                          "                  \"%%albumartist%%/%%album%%/%%track%% %%title%%\" makes folders; also %%artist%%,\n"
                          "                  %%year%%, %%genre%%); a source without a title keeps its file name, as every\n"
@@ -66,7 +37,7 @@ int usage(const char* problem)
                          "  --replaygain    write ReplayGain 2.0 tags measured while converting: per track, or per\n"
                          "                  track and album (the files that go into one folder)\n"
                          "  Outputs never replace a file: a name in use becomes \"name (2).ext\".\n"
-                         "Modes:", problem);
+                         "Modes:", problem, QualityOptionsHelp);
     for (const char* code : modes::JobOrder)
         std::fprintf(stderr, " %s", code);
     std::fprintf(stderr, "\n");
@@ -81,12 +52,7 @@ int runConvert(const QStringList& args)
     bool optionsDone = false;
     bool keepPartial = false;
     TargetQualities qualities;
-    // A number option's value within [low, high], or nullopt (after which usage() is shown).
-    const auto number = [](const QString& text, int low, int high) -> std::optional<int> {
-        bool ok = false;
-        const int value = text.toInt(&ok);
-        return ok && value >= low && value <= high ? std::optional<int>(value) : std::nullopt;
-    };
+    QString problem;
     QString nameTemplate, treeRoot;   // no template: the outputs keep their sources' names
     ReplayGainMode replayGain = ReplayGainMode::Off;
     for (int i = 0; i < args.size(); ++i) {
@@ -102,35 +68,9 @@ int runConvert(const QStringList& args)
             keepPartial = true;
         else if (a == "--out" && hasValue)
             outDir = args[++i];
-        else if (a == "--m4a" && hasValue) {
-            const QString codec = args[++i].toLower();
-            if (codec != "aac" && codec != "alac")
-                return usage("--m4a takes aac or alac");
-            qualities.m4aLossless = codec == "alac";
-        } else if (a == "--mp3-bitrate" && hasValue) {
-            if (!(qualities.mp3BitRate = number(args[++i], 8, 320)))
-                return usage("--mp3-bitrate takes 8 to 320");
-        } else if (a == "--mp3-vbr" && hasValue) {
-            if (!(qualities.mp3Vbr = number(args[++i], 0, 9)))
-                return usage("--mp3-vbr takes 0 to 9");
-        } else if (a == "--ogg-bitrate" && hasValue) {
-            if (!(qualities.oggBitRate = number(args[++i], 32, 500)))
-                return usage("--ogg-bitrate takes 32 to 500");
-        } else if (a == "--flac-level" && hasValue) {
-            const std::optional<int> level = number(args[++i], 0, 8);
-            if (!level)
-                return usage("--flac-level takes 0 to 8");
-            qualities.flacLevel = *level;
-        } else if (a == "--opus-bitrate" && hasValue) {
-            const std::optional<int> rate = number(args[++i], 6, 256);
-            if (!rate)
-                return usage("--opus-bitrate takes 6 to 256");
-            qualities.opusBitRate = *rate;
-        } else if (a == "--aac-bitrate" && hasValue) {
-            const std::optional<int> rate = number(args[++i], 32, 320);
-            if (!rate)
-                return usage("--aac-bitrate takes 32 to 320");
-            qualities.aacBitRate = *rate;
+        else if (const OptionRead read = readQualityOption(args, i, qualities, &problem); read != OptionRead::NotQuality) {
+            if (read == OptionRead::Bad)
+                return usage(qPrintable(problem));
         } else if (a == "--name" && hasValue) {
             nameTemplate = args[++i];
         } else if (a == "--keep-tree" && hasValue) {
@@ -174,7 +114,7 @@ int runConvert(const QStringList& args)
     request.nameTemplate = nameTemplate;
     request.treeRoot = treeRoot;
     request.replayGain = replayGain;
-    TerminalRun run;
+    TerminalRun run(QStringLiteral("Converting"));
     const JobReport report = convertFiles(request, run);
     run.finish();
     for (const FileFailure& f : report.failures)

@@ -45,11 +45,40 @@ void TerminalProgress::progress(double fraction)
     std::fflush(stderr);
 }
 
+void TerminalProgress::clearLine()
+{
+    if (m_tty && m_lastPercent >= 0)
+        std::fputs("\r\033[K", stderr);
+    m_lastPercent = -1;
+}
+
 void TerminalProgress::finish()
 {
     if (m_tty && m_lastPercent >= 0)
         std::fputc('\n', stderr);
     m_lastPercent = -1;
+}
+
+TerminalRun::TerminalRun(const QString& label) : JobContext(CancelToken(), [this] { draw(); }), m_bar(label) {}
+
+void TerminalRun::draw()
+{
+    const double fraction = take().fraction;
+    QMutexLocker lock(&m_drawLock);
+    m_bar.progress(fraction);
+}
+
+void TerminalRun::say(const QString& line)
+{
+    QMutexLocker lock(&m_drawLock);
+    m_bar.clearLine();
+    std::fprintf(stderr, "%s\n", qPrintable(terminalSafe(line)));
+}
+
+void TerminalRun::finish()
+{
+    QMutexLocker lock(&m_drawLock);
+    m_bar.finish();
 }
 
 } // namespace tonvera::cli
