@@ -211,6 +211,15 @@ public:
                 lock.unlock();
             }
         }
+        // A run killed between removing its folder and its lock leaves the lock alone.
+        for (const QString& lockName : locks) {
+            if (dir.exists(lockName.chopped(5)))
+                continue;
+            QLockFile lock(dir.filePath(lockName));
+            lock.setStaleLockTime(0);
+            if (lock.tryLock(0))
+                lock.unlock();
+        }
     }
 
 private:
