@@ -12,6 +12,13 @@ install(TARGETS tonvera_ffmpeg tonvera_audio LIBRARY DESTINATION ${TONVERA_MODUL
 install(FILES ${dist}/${TONVERA_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${dist}/${TONVERA_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${dist}/tonvera-cli.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The user unit that keeps a mirror (tonvera-cli sync --watch), where systemd looks for a prefix's user units.
+# It names the program by the prefix of the install, which may differ from the configured one.
+install(CODE "
+  file(READ \"${dist}/tonvera-sync@.service.in\" unit)
+  string(REPLACE \"@TONVERA_SYNC_PROGRAM@\" \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tonvera-cli\" unit \"\${unit}\")
+  file(WRITE \"${PROJECT_BINARY_DIR}/tonvera-sync@.service\" \"\${unit}\")")
+install(FILES ${PROJECT_BINARY_DIR}/tonvera-sync@.service DESTINATION ${CMAKE_INSTALL_DATADIR}/systemd/user)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/logo.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME ${TONVERA_APP_ID}.svg)
 foreach(size 16 32 48 64 128 256)

@@ -79,6 +79,7 @@ TEST_F(Installed, EveryFileIsInItsPlace)
         "share/applications/" + AppId + ".desktop",
         "share/metainfo/" + AppId + ".metainfo.xml",
         "share/man/man1/tonvera-cli.1",
+        "share/systemd/user/tonvera-sync@.service",
         "share/icons/hicolor/scalable/apps/" + AppId + ".svg",
         "share/doc/tonvera/help/index.html",
         "share/doc/tonvera/help/cd-drive.html",
@@ -87,6 +88,9 @@ TEST_F(Installed, EveryFileIsInItsPlace)
         EXPECT_TRUE(QFileInfo(at(file)).isFile()) << file.toStdString();
     for (const char* program : {"bin/tonvera", "bin/tonvera-cli"})
         EXPECT_TRUE(QFileInfo(at(program)).isExecutable()) << program;
+    // The mirror's user unit runs the program installed beside it.
+    const QByteArray unit = testtools::readFile(at("share/systemd/user/tonvera-sync@.service"));
+    EXPECT_TRUE(unit.contains("\nExecStart=" + QFile::encodeName(at("bin/tonvera-cli")) + " sync --watch ")) << unit.toStdString();
     for (int size : {16, 32, 48, 64, 128, 256}) {
         const QString icon = QString("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(AppId);
         const QImage image(at(icon));
