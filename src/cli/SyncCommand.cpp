@@ -38,7 +38,7 @@ int usage(const char* problem)
                  "  --delete        remove the mirror's outputs whose source is gone (never a file the\n"
                  "                  mirror did not make)\n"
                  "  --jobs          files at once (default: the number of cores)\n"
-                 "  --shard K/N     handle part K (1 to N) of the work; N runs at once make the whole mirror\n"
+                 "  --shard K/N     handle part K (0 to N-1) of the work; N runs at once make the whole mirror\n"
                  "  --watch         go on mirroring new and changed files until Ctrl+C or SIGTERM\n"
                  "  --settle        --watch: a file must stay unchanged this long before it is read (default 2)\n"
                  "  A second run converts only what changed; MIRROR/.tonvera-mirror holds what the mirror made.\n",
@@ -181,9 +181,9 @@ int runSync(const QStringList& args)
             bool okPart = false, okCount = false;
             const int part = parts.size() == 2 ? parts[0].toInt(&okPart) : 0;
             const int count = parts.size() == 2 ? parts[1].toInt(&okCount) : 0;
-            if (!okPart || !okCount || count < 1 || part < 1 || part > count)
-                return usage("--shard takes K/N with 1 <= K <= N (\"2/4\": the second of four parts)");
-            request.shard = part - 1;
+            if (!okPart || !okCount || count < 1 || part < 0 || part >= count)
+                return usage("--shard takes K/N with 0 <= K < N (\"1/4\": the second of four parts)");
+            request.shard = part;
             request.shards = count;
         } else if (a == "--watch") {
             watch = true;

@@ -247,8 +247,8 @@ TEST(CliSync, ShardsRunAtOnceMakeTheMirrorOneRunMakes)
     const QStringList common = {"--format", "ogg", "--copy", "*.jpg", "--jobs", "1"};
     const auto shardsAtOnce = [&](const QString& mirror, const QStringList& extra) {
         QProcess one, two;
-        one.start(tonveraCliPath(), QStringList{"sync"} + common + extra + QStringList{"--shard", "1/2", source, mirror});
-        two.start(tonveraCliPath(), QStringList{"sync"} + common + extra + QStringList{"--shard", "2/2", source, mirror});
+        one.start(tonveraCliPath(), QStringList{"sync"} + common + extra + QStringList{"--shard", "0/2", source, mirror});
+        two.start(tonveraCliPath(), QStringList{"sync"} + common + extra + QStringList{"--shard", "1/2", source, mirror});
         for (QProcess* p : {&one, &two}) {
             ASSERT_TRUE(p->waitForFinished(300000));
             EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
@@ -327,7 +327,8 @@ TEST(CliSync, UsageErrors)
         {{dir.path(), dir.filePath("m")}, "--format is required"},
         {{"--format", "vox", dir.path(), dir.filePath("m")}, "--format takes"},
         {{"--format", "mp3", "--shard", "3/2", dir.path(), dir.filePath("m")}, "--shard takes K/N"},
-        {{"--format", "mp3", "--shard", "0/2", dir.path(), dir.filePath("m")}, "--shard takes K/N"},
+        {{"--format", "mp3", "--shard", "2/2", dir.path(), dir.filePath("m")}, "--shard takes K/N"},
+        {{"--format", "mp3", "--shard", "-1/2", dir.path(), dir.filePath("m")}, "--shard takes K/N"},
         {{"--format", "mp3", "--opus-bitrate", "999", dir.path(), dir.filePath("m")}, "--opus-bitrate takes 6 to 256"},
         {{"--format", "mp3", dir.path()}, "give SOURCE and MIRROR"},
     };
