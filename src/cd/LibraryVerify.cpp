@@ -4,7 +4,6 @@
 #include "components/audiofile/AudioFile.h"
 #include "components/audioinfo/TagFile.h"
 
-#include <QCollator>
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
@@ -86,14 +85,40 @@ void findAlbums(const QString& folder, QStringList* albums, QStringList* without
         findAlbums(dir.filePath(sub), albums, withoutRips, unreadable);
 }
 
+// Whether name a comes before b, runs of digits compared as numbers ("2 x" before "10 x").
+bool namedBefore(const QString& a, const QString& b)
+{
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (!a[i].isDigit() || !b[j].isDigit()) {
+            if (a[i] != b[j])
+                return a[i] < b[j];
+            ++i, ++j;
+            continue;
+        }
+        const auto digits = [](const QString& s, qsizetype* at) {
+            while (*at < s.size() && s[*at] == QLatin1Char('0'))
+                ++*at;
+            const qsizetype from = *at;
+            while (*at < s.size() && s[*at].isDigit())
+                ++*at;
+            return QStringView(s).mid(from, *at - from);
+        };
+        const QStringView x = digits(a, &i), y = digits(b, &j);
+        if (x.size() != y.size())
+            return x.size() < y.size();
+        if (x != y)
+            return x < y;
+    }
+    return a.size() - i < b.size() - j;
+}
+
 // The album's tracks in the disc's order: by their tags' track numbers when every track has its own, else
 // by name, numbers in names compared as numbers.
 QStringList tracksInOrder(const QDir& folder)
 {
-    QStringList names = folder.entryList(TrackPatterns, QDir::Files);
-    QCollator collator;
-    collator.setNumericMode(true);
-    std::sort(names.begin(), names.end(), [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    QStringList names = folder.entryList(TrackPatterns, QDir::Files, QDir::Name);
+    std::stable_sort(names.begin(), names.end(), namedBefore);
     std::vector<std::pair<int, QString>> numbered;
     std::set<int> numbers;
     for (const QString& name : names) {
