@@ -43,8 +43,8 @@ QString lookupText(const char* service, bool unavailable, bool notInDatabase, co
                          : QString();
 }
 
-// "AccurateRip: 2 of 3 tracks accurate, NOT accurate: 2; CTDB: ..." and what the log and a repair say.
-QString albumDetail(const AlbumCheck& album)
+// "AccurateRip: 2 of 3 tracks accurate, differs: track 2; CTDB: ..." and what the log and a repair say.
+QString albumDetail(const AlbumCheck& album, bool lookedUp)
 {
     if (album.failed())
         return album.problem;
@@ -69,12 +69,16 @@ QString albumDetail(const AlbumCheck& album)
              + (bad.isEmpty() ? QString() : QStringLiteral(", differs: track %1").arg(bad.join(QStringLiteral(", "))));
     };
     QStringList parts;
-    const QString ar = lookupText("AccurateRip", album.rip.lookup.outcome == cd::AccurateRipLookup::Unavailable,
+    if (!lookedUp) {
+        parts << QStringLiteral("no database asked (--no-lookup)");
+    } else {
+        const QString ar = lookupText("AccurateRip", album.rip.lookup.outcome == cd::AccurateRipLookup::Unavailable,
                                       album.rip.lookup.outcome == cd::AccurateRipLookup::NotInDatabase, album.rip.lookup.why);
-    parts << (ar.isEmpty() ? counted("AccurateRip", arGood, arBad) : ar);
-    const QString ctdb = lookupText("CTDB", album.ctdb.outcome == cd::CtdbLookup::Unavailable,
-                                   album.ctdb.outcome == cd::CtdbLookup::NotInDatabase, album.ctdb.why);
-    parts << (ctdb.isEmpty() ? counted("CTDB", ctdbGood, ctdbBad) : ctdb);
+        parts << (ar.isEmpty() ? counted("AccurateRip", arGood, arBad) : ar);
+        const QString ctdb = lookupText("CTDB", album.ctdb.outcome == cd::CtdbLookup::Unavailable,
+                                        album.ctdb.outcome == cd::CtdbLookup::NotInDatabase, album.ctdb.why);
+        parts << (ctdb.isEmpty() ? counted("CTDB", ctdbGood, ctdbBad) : ctdb);
+    }
     if (!logBad.isEmpty())
         parts << QStringLiteral("differs from its log: track %1").arg(logBad.join(QStringLiteral(", ")));
     if (album.repairable())
@@ -190,7 +194,7 @@ int runVerifyLibrary(const QStringList& args)
             albums.append(albumJson(album));
         else
             std::printf("%-12s  %s: %s\n", qPrintable(cd::albumVerdictText(album.verdict)),
-                        qPrintable(terminalSafe(album.folder)), qPrintable(terminalSafe(albumDetail(album))));
+                        qPrintable(terminalSafe(album.folder)), qPrintable(terminalSafe(albumDetail(album, request.lookUp))));
     }
     if (json) {
         const QJsonObject document{{"library", QDir(request.library).absolutePath()}, {"albums", albums},

@@ -393,3 +393,22 @@ TEST(CliLibraryVerify, LookUpsKeepOnePaceAcrossTheWorkers)
     EXPECT_EQ(server.requestedPaths().filter("/ar/").size(), 5);
     EXPECT_EQ(server.requestedPaths().filter("/ctdb/").size(), 5);
 }
+
+// An album of more tracks than the process may open files is checked whole: one file is open at a time.
+TEST(CliLibraryVerify, OneTrackOfAnAlbumIsOpenAtATime)
+{
+    QTemporaryDir dir;
+    constexpr int Tracks = 150;
+    QStringList names;
+    for (int t = 1; t <= Tracks; ++t)
+        names << QStringLiteral("%1.wav").arg(t);
+    Disc many;
+    for (int t = 0; t < Tracks; ++t)
+        many.tracks.push_back(musicFrames(2, t));
+    writeAlbum(dir.filePath("lib/Many"), many, names);
+    const ToolResult r = run("prlimit", {"--nofile=100", tonveraCliPath(), "verify", "--recursive", "--no-lookup",
+                                         "--jobs", "2", dir.filePath("lib")});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("unknown       " + dir.filePath("lib/Many").toUtf8() + ": no database asked (--no-lookup)\n"))
+        << r.out.toStdString();
+}
