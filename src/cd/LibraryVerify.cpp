@@ -291,13 +291,9 @@ AlbumCheck checkAlbum(const QString& folder, Services& services)
     AlbumCheck album;
     album.folder = folder;
     const QDir dir(folder);
+    // A sheet or log that cannot be read (another program's log, say) leaves the tracks' lengths.
     const bool listed = !dir.entryList({QStringLiteral("*.cue"), QStringLiteral("*.log")}, QDir::Files).isEmpty();
-    if (listed) {
-        if (!verifyRip(folder, services.accurateRipSource(), &album.rip, &album.problem)) {
-            album.verdict = AlbumCheck::Unreadable;
-            return album;
-        }
-    } else {
+    if (!listed || !verifyRip(folder, services.accurateRipSource(), &album.rip, &album.listingUnused)) {
         const QStringList tracks = tracksInOrder(dir);
         album.problem = whyNoDisc(dir, tracks, &album.verdict);
         if (!album.problem.isEmpty())

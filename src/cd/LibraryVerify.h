@@ -1,11 +1,11 @@
 // Checking a library of earlier rips without their discs. Every folder below a root that holds WAV, FLAC
 // or ALAC (M4A) tracks is an album, checked as verify checks one rip: from its cue sheet or rip log when it
-// has one, else from its tracks in track-number (or name) order as a disc without data tracks whose table
-// of contents their lengths give. Each track is read once for its AccurateRip and CTDB sums; the disc is
-// looked up in AccurateRip and in the CUETools database (CTDB). An album whose audio differs from a CTDB
-// entry with parity is read once more to tell whether that entry's parity would mend it.
-// Albums run on several threads at once; each service is asked at most once per interval, a pace that all
-// of them share.
+// has one that can be read, else from its tracks in track-number (or name) order as a disc without data
+// tracks whose table of contents their lengths give. Each track is read once for its AccurateRip and CTDB
+// sums; the disc is looked up in AccurateRip and in the CUETools database (CTDB). An album whose audio
+// differs from a CTDB entry with parity is read once more to tell whether that entry's parity would mend
+// it. Albums run on several threads at once; each service is asked at most once per interval, a pace that
+// all of them share. Symbolic links to folders are not followed.
 #pragma once
 #include "cd/AccurateRip.h"
 #include "cd/CtdbLookup.h"
@@ -48,6 +48,7 @@ struct AlbumCheck {
     QString folder;                          // the album's folder, absolute
     QString problem;                         // NotCdRip, Unreadable: why, as a sentence
     VerifyReport rip;                        // the tracks, their sums, the AccurateRip look-up
+    QString listingUnused;                   // why the folder's cue sheet or log was not used; empty when it was
     std::vector<CtdbTrackMatch> ctdbTracks;  // one per rip.tracks entry
     CtdbLookup ctdb;
     // Repairable: the CTDB entry whose parity mends the album, and the sample frames it changes. A repair

@@ -79,6 +79,8 @@ QString albumDetail(const AlbumCheck& album, bool lookedUp)
                                         album.ctdb.outcome == cd::CtdbLookup::NotInDatabase, album.ctdb.why);
         parts << (ctdb.isEmpty() ? counted("CTDB", ctdbGood, ctdbBad) : ctdb);
     }
+    if (!album.listingUnused.isEmpty())
+        parts << QStringLiteral("its cue sheet or log was not used: %1").arg(album.listingUnused);
     if (!logBad.isEmpty())
         parts << QStringLiteral("differs from its log: track %1").arg(logBad.join(QStringLiteral(", ")));
     if (album.repairable())
@@ -107,6 +109,8 @@ QJsonObject albumJson(const AlbumCheck& album)
     o.insert("source", !album.rip.cueSheet.isEmpty() ? "cue sheet" : album.rip.hasLog() ? "rip log" : "track lengths");
     o.insert("accurateRipDiscId", album.rip.ids.path());
     o.insert("ctdbTocId", cd::ctdbTocId(album.rip.toc));
+    if (!album.listingUnused.isEmpty())
+        o.insert("listingUnused", album.listingUnused);
     if (album.rip.lookup.outcome == cd::AccurateRipLookup::Unavailable)
         o.insert("accurateRipNotChecked", album.rip.lookup.why);
     if (album.ctdb.outcome == cd::CtdbLookup::Unavailable)

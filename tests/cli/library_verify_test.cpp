@@ -244,12 +244,14 @@ TEST(CliLibraryVerify, EveryAlbumOfATreeGetsItsVerdict)
     server.serve(accurateRipPath(image), {200, accurateRipEntry(image, scratch, 5)});
     server.serve(ctdbPath(image), {200, ctdbAnswer(image, 7)});
 
-    // Albums without sheet or log: their tracks in numeric name order, the table of contents from their lengths.
+    // Albums without sheet or log (or with another program's log): their tracks in numeric name order, the
+    // table of contents from their lengths.
     const Disc nested = musicDisc({150, 113, 97}, 10), odd = musicDisc({101, 88}, 20), changed = musicDisc({99, 140, 77}, 30),
                mendable = musicDisc({130, 120, 110}, 40), unknown = musicDisc({60, 70}, 50);
     const QString nestedFolder = lib + "/Artist/Nested album";
     const QString oddFolder = lib + QString::fromUtf8("/-Odd \"quoted\" name \xc3\x85land \xe6\x97\xa5\xe6\x9c\xac");
     writeAlbum(nestedFolder, nested, {"1 a.flac", "2 b.flac", "10 c.flac"});
+    ASSERT_TRUE(writeFile(nestedFolder + "/Another program.log", "Not a log of ours\n"));
     writeAlbum(oddFolder, odd, {"01 -x.wav", "02 'y'.wav"});
     writeAlbum(lib + "/Changed", changed, {"1.wav", "2.wav", "3.wav"});
     writeAlbum(lib + "/Mendable", mendable, {"1.flac", "2.flac", "3.flac"});
@@ -307,6 +309,8 @@ TEST(CliLibraryVerify, EveryAlbumOfATreeGetsItsVerdict)
     EXPECT_TRUE(line("unreadable", lib + "/Unreadable"));
     EXPECT_TRUE(line("no rip", lib + "/Empty"));
     EXPECT_TRUE(out.contains(withCue + ": AccurateRip: 3 of 3 tracks accurate; CTDB: 3 of 3 tracks accurate\n"));
+    EXPECT_TRUE(out.contains(nestedFolder + ": AccurateRip: 3 of 3 tracks accurate; CTDB: 3 of 3 tracks accurate; its cue "
+                             "sheet or log was not used: ")) << out.toStdString();
     EXPECT_TRUE(out.contains(oddFolder + ": AccurateRip: not in database; CTDB: 2 of 2 tracks accurate\n"));
     EXPECT_TRUE(out.contains("/Changed: AccurateRip: 2 of 3 tracks accurate, differs: track 2; CTDB: 2 of 3 tracks "
                              "accurate, differs: track 2\n"));
