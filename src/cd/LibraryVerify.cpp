@@ -66,13 +66,18 @@ struct Services {
     }
 };
 
-// The folders below root (root too) that hold tracks, in path order; leaf folders without any go to
-// withoutRips, folders that cannot be entered to unreadable.
-void findAlbums(const QString& folder, QStringList* albums, QStringList* withoutRips, QStringList* unreadable)
+bool canEnter(const QString& folder)
 {
     const QFileInfo info(folder);
-    if (!info.isReadable() || !info.isExecutable()) {
-        unreadable->append(folder);
+    return info.isReadable() && info.isExecutable();
+}
+
+// The folders below folder (itself too) that hold tracks or cannot be entered; leaf folders without tracks
+// go to withoutRips.
+void findAlbums(const QString& folder, QStringList* albums, QStringList* withoutRips)
+{
+    if (!canEnter(folder)) {
+        albums->append(folder);
         return;
     }
     const QDir dir(folder);
@@ -82,7 +87,7 @@ void findAlbums(const QString& folder, QStringList* albums, QStringList* without
     else if (subfolders.isEmpty())
         withoutRips->append(folder);
     for (const QString& sub : subfolders)
-        findAlbums(dir.filePath(sub), albums, withoutRips, unreadable);
+        findAlbums(dir.filePath(sub), albums, withoutRips);
 }
 
 // Whether name a comes before b, runs of digits compared as numbers ("2 x" before "10 x").
@@ -290,6 +295,11 @@ AlbumCheck checkAlbum(const QString& folder, Services& services)
 {
     AlbumCheck album;
     album.folder = folder;
+    if (!canEnter(folder)) {
+        album.verdict = AlbumCheck::Unreadable;
+        album.problem = QStringLiteral("the folder cannot be read: permission denied");
+        return album;
+    }
     const QDir dir(folder);
     // A sheet or log that cannot be read (another program's log, say) leaves the tracks' lengths.
     const bool listed = !dir.entryList({QStringLiteral("*.cue"), QStringLiteral("*.log")}, QDir::Files).isEmpty();
@@ -318,9 +328,8 @@ LibraryVerifyReport verifyLibrary(const LibraryVerifyRequest& request, JobContex
         report.why = QStringLiteral("%1 is no folder.").arg(request.library);
         return report;
     }
-    QStringList albums, unreadable;
-    findAlbums(QDir(request.library).absolutePath(), &albums, &report.withoutRips, &unreadable);
-    albums << unreadable;
+    QStringList albums;
+    findAlbums(QDir(request.library).absolutePath(), &albums, &report.withoutRips);
     std::sort(albums.begin(), albums.end());
     report.albums.resize(size_t(albums.size()));
     context.setTotal(int(albums.size()));
@@ -330,13 +339,7 @@ LibraryVerifyReport verifyLibrary(const LibraryVerifyRequest& request, JobContex
     const auto work = [&] {
         for (int i = next++; i < albums.size() && !context.stopRequested(); i = next++) {
             context.beginItem(i, albums[i]);
-            if (unreadable.contains(albums[i])) {
-                report.albums[size_t(i)].folder = albums[i];
-                report.albums[size_t(i)].verdict = AlbumCheck::Unreadable;
-                report.albums[size_t(i)].problem = QStringLiteral("the folder cannot be read: permission denied");
-            } else {
-                report.albums[size_t(i)] = checkAlbum(albums[i], services);
-            }
+            report.albums[size_t(i)] = checkAlbum(albums[i], services);
             context.endItem(i);
         }
     };

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <unistd.h>
 
 using namespace testtools;
 using namespace tonvera;
@@ -415,4 +416,28 @@ TEST(CliLibraryVerify, OneTrackOfAnAlbumIsOpenAtATime)
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("unknown       " + dir.filePath("lib/Many").toUtf8() + ": no database asked (--no-lookup)\n"))
         << r.out.toStdString();
+}
+
+// A folder that cannot be entered and a track that cannot be read are named; the other albums are checked.
+TEST(CliLibraryVerify, WhatCannotBeReadIsNamedAndTheRestChecked)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7755)));
+    const QString lib = dir.filePath("lib");
+    writeAlbum(lib + "/Good", musicDisc({40, 50}, 1), {"1.wav", "2.wav"});
+    writeAlbum(lib + "/Partly", musicDisc({40, 50}, 3), {"1.wav", "2.wav"});
+    writeAlbum(lib + "/Closed", musicDisc({40}, 5), {"1.wav"});
+    ASSERT_TRUE(QFile::setPermissions(lib + "/Partly/2.wav", QFileDevice::Permissions()));
+    ASSERT_TRUE(QFile::setPermissions(lib + "/Closed", QFileDevice::Permissions()));
+    QStringList command = {tonveraCliPath(), "verify", "--recursive", "--no-lookup", lib};
+    if (geteuid() == 0)   // as root every file is readable: run as nobody
+        command = QStringList{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"} + command;
+    const QString program = command.takeFirst();
+    const ToolResult r = run(program, command);
+    QFile::setPermissions(lib + "/Closed", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("unreadable    " + lib.toUtf8() + "/Closed: the folder cannot be read: permission denied\n"))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("unreadable    " + lib.toUtf8() + "/Partly: 2.wav: "));
+    EXPECT_TRUE(r.out.contains("unknown       " + lib.toUtf8() + "/Good: no database asked"));
 }
