@@ -66,6 +66,10 @@ AccurateRipLookup lookUpAccurateRip(const discid::AccurateRipIds& ids, const Acc
         while (address.endsWith(QLatin1Char('/')))
             address.chop(1);
         lookup.where = address + QLatin1Char('/') + ids.path();
+        if (source.beforeRequest && !source.beforeRequest()) {
+            lookup.why = QStringLiteral("the database was not asked");
+            return lookup;
+        }
         net::HttpLimits limits;
         limits.cancelled = source.cancelled;
         limits.timeoutMs = source.timeoutMs;

@@ -37,6 +37,9 @@ struct AccurateRipSource {
     QString responseFile;
     int timeoutMs = 20000;
     std::function<bool()> cancelled;
+    // Called just before a request goes out (to keep a pace shared with other look-ups); when it returns
+    // false, none is made and the look-up is Unavailable.
+    std::function<bool()> beforeRequest;
 };
 
 struct AccurateRipLookup {

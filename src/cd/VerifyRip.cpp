@@ -11,10 +11,6 @@
 
 namespace tonvera::cd {
 
-namespace {
-
-// A ripped track's file opened for its samples: CD audio (44100 Hz, 16-bit, stereo) in a lossless
-// format. Its length in sample frames, or -1 with why.
 qint64 openRippedFile(AudioFile& file, const QString& path, QString* why)
 {
     file.openRead(path);
@@ -33,6 +29,8 @@ qint64 openRippedFile(AudioFile& file, const QString& path, QString* why)
     }
     return file.length();
 }
+
+namespace {
 
 // The first file of folder that matches pattern; empty when none.
 QString firstIn(const QDir& folder, const QString& pattern)
@@ -90,6 +88,10 @@ void holdAgainstLog(const std::vector<VerifiedTrack>& logged, std::vector<Verifi
     std::stable_sort(tracks->begin(), tracks->end(), [](const VerifiedTrack& a, const VerifiedTrack& b) { return a.number < b.number; });
 }
 
+// The tracks' lengths, their table of contents when toc has none (from the lengths), the look-up, and
+// each track's checksums from one read.
+void checkTracks(discid::DiscToc toc, const AccurateRipSource& source, VerifyReport* report);
+
 } // namespace
 
 bool verifyRip(const QString& target, const AccurateRipSource& source, VerifyReport* report, QString* why)
@@ -119,14 +121,32 @@ bool verifyRip(const QString& target, const AccurateRipSource& source, VerifyRep
         addTracks(logSheet, report->log, &logged);
         holdAgainstLog(logged, &report->tracks);
     }
+    checkTracks(sheet.toc.tracks.empty() ? logSheet.toc : sheet.toc, source, report);
+    return true;
+}
 
+void verifyFiles(const QString& folder, const QStringList& files, const AccurateRipSource& source, VerifyReport* report)
+{
+    *report = VerifyReport();
+    for (const QString& path : files) {
+        VerifiedTrack& v = report->tracks.emplace_back();
+        v.number = int(report->tracks.size());
+        v.file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+        v.shownName = QDir(folder).relativeFilePath(v.file);
+    }
+    checkTracks({}, source, report);
+}
+
+namespace {
+
+void checkTracks(discid::DiscToc toc, const AccurateRipSource& source, VerifyReport* report)
+{
     // Each file opened on its own, for its length, then again for its samples.
     std::vector<qint64> lengths;   // sample frames, -1 when unreadable or refused
     for (VerifiedTrack& v : report->tracks) {
         AudioFile file;
         lengths.push_back(v.error.isEmpty() ? openRippedFile(file, v.file, &v.error) : -1);
     }
-    discid::DiscToc toc = sheet.toc.tracks.empty() ? logSheet.toc : sheet.toc;
     if (toc.tracks.empty()) {
         uint32_t at = 0;
         for (size_t i = 0; i < report->tracks.size(); ++i) {
@@ -137,6 +157,7 @@ bool verifyRip(const QString& target, const AccurateRipSource& source, VerifyRep
         }
         toc.leadOut = at;
     }
+    report->toc = toc;
     report->ids = discid::accurateRipIds(toc);
     report->lookup = lookUpAccurateRip(report->ids, source);
 
@@ -185,6 +206,7 @@ bool verifyRip(const QString& target, const AccurateRipSource& source, VerifyRep
         v.crc = sums.crc();
         v.accurateRipV1 = sums.accurateRipV1();
         v.accurateRipV2 = sums.accurateRipV2();
+        v.ctdbCrc = sums.spanCrc();
         if (!onDisc)
             continue;
         if (v.read) {
@@ -195,7 +217,8 @@ bool verifyRip(const QString& target, const AccurateRipSource& source, VerifyRep
     }
     report->discCrc = disc.crc();
     report->discCrcComplete = disc.complete();
-    return true;
 }
+
+} // namespace
 
 } // namespace tonvera::cd

@@ -11,9 +11,14 @@
 #include "components/discid/DiscId.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
+
+namespace tonvera {
+class AudioFile;
+}
 
 namespace tonvera::cd {
 
@@ -25,6 +30,7 @@ struct VerifiedTrack {
     QString error;
     uint32_t crc = 0;
     uint32_t accurateRipV1 = 0, accurateRipV2 = 0;
+    uint32_t ctdbCrc = 0;       // the CRC of the part of the track the CTDB disc CRC counts (CTDB's track CRC)
     AccurateRipMatch match;
     std::optional<uint32_t> loggedCrc;   // the copy CRC the rip log gives for the track
     bool differsFromLog() const { return read && loggedCrc && *loggedCrc != crc; }
@@ -36,6 +42,7 @@ struct VerifyReport {
     LogCheck logCheck = LogCheck::NoChecksum;   // with a log: whether it is as it was written
     bool hasLog() const { return !log.isEmpty(); }
     std::vector<VerifiedTrack> tracks;
+    discid::DiscToc toc;        // the disc's table of contents, as read or made from the files' lengths
     discid::AccurateRipIds ids;
     AccurateRipLookup lookup;
     uint32_t discCrc = 0;
@@ -47,5 +54,13 @@ struct VerifyReport {
 // checked too; one the two name different files for is not read). False, with why, when there is
 // nothing to read; files that cannot be read or are refused are reported per track.
 bool verifyRip(const QString& target, const AccurateRipSource& source, VerifyReport* report, QString* why);
+
+// files (in folder or below it), in the disc's order, as the tracks 1, 2, ... of a disc without data
+// tracks, its table of contents made from their lengths; checked as verifyRip checks a sheet's tracks.
+void verifyFiles(const QString& folder, const QStringList& files, const AccurateRipSource& source, VerifyReport* report);
+
+// path opened for reading as a ripped track: CD audio (44100 Hz, 16-bit, stereo) in a lossless format
+// (WAV, FLAC, ALAC). Its length in sample frames, or -1 with why.
+qint64 openRippedFile(AudioFile& file, const QString& path, QString* why);
 
 } // namespace tonvera::cd

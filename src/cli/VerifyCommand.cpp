@@ -4,6 +4,7 @@
 #include "cd/VerifyRip.h"
 #include "cli/CliCommand.h"
 #include "cli/TerminalText.h"
+#include "cli/VerifyLibrary.h"
 #include "settings/ServiceOverrides.h"
 
 #include <cstdio>
@@ -19,6 +20,8 @@ int usage(const QString& why)
 
 int runVerify(const QStringList& args)
 {
+    if (args.contains(QStringLiteral("--recursive")))
+        return runVerifyLibrary(args);
     cd::AccurateRipSource source;
     source.address = settings::ServiceOverrides::orDefault(settings::ServiceOverrides::fromEnvironment(QProcessEnvironment::systemEnvironment()).accurateRip,
                                                            cd::DefaultAccurateRipAddress);
@@ -88,10 +91,13 @@ int runVerify(const QStringList& args)
 }
 
 const CliRegistration registration{
-    "verify", "verify [--accuraterip-file FILE | --accuraterip-address URL] FOLDER|CUE|LOG",
+    "verify", "verify [--accuraterip-file FILE | --accuraterip-address URL] FOLDER|CUE|LOG\n"
+              "  verify --recursive [--json] [--jobs N] [--no-lookup] [--accuraterip-address URL] LIBRARY",
     "check earlier WAV, FLAC or ALAC rips against AccurateRip from their cue sheet and rip log (a folder: both), "
     "and against the log's CRCs; only files in the folder of the sheet or log are read; exit 3 when a track is "
-    "NOT accurate or differs from its log", &runVerify};
+    "NOT accurate or differs from its log. --recursive checks every album folder below LIBRARY (its cue sheet or log, "
+    "else the table of contents from the tracks' lengths) against AccurateRip and CTDB, several albums at once, "
+    "one line per album: accurate, repairable, differs or unknown; exit 3 when an album differs", &runVerify};
 
 } // namespace
 } // namespace tonvera::cli
