@@ -55,8 +55,6 @@ constexpr int PanelDivider = 3480; // twips: the line between the drive list and
 
 constexpr int ModePicturesTop = 6120; // twips: the mode pictures and the mode label, below the lists
 
-int groupIndex(const modes::SourceGroup& group) { return int(&group - modes::SourceGroups.data()); }
-
 } // namespace
 
 MainWindow::MainWindow(settings::AppState& state, QWidget* parent)
@@ -77,6 +75,7 @@ MainWindow::MainWindow(settings::AppState& state, QWidget* parent)
     tonvera::widgets::confineDragToSurfaces(this);
     closesFormatMenusOnClick(this);
     centreOn(nullptr);
+    requireModePictureNames();
 }
 
 MainWindow::~MainWindow()
@@ -250,16 +249,32 @@ void MainWindow::buildModePictures()
     tonvera::widgets::addDragSurface(m_cdToWavPicture);
 
     for (const modes::FileMode& mode : modes::FileModes) {
-        const ModePictures pictures = picturesOf(mode);
-        badge(pictures.indicator, modeWords(mode), twipsRect(5160, ModePicturesTop, pictures.indicatorWidth, 255))
-            ->hide();
+        const ModePictures names = picturesOf(mode);
+        ModePictureWidgets& pictures = m_modePictures[modes::indexOf(mode)];
+        pictures.indicator = badge(names.indicator, modeWords(mode),
+                                   twipsRect(5160, ModePicturesTop, names.indicatorWidth, 255));
+        pictures.indicator->hide();
         // The hint lies on the empty file list: clicks and drops pass through it to the list.
-        auto* hint = new TextPicture(pictures.dropHint, dropHintWords(mode), Words::Label,
-                                     this, Qt::AlignCenter);
-        hint->setColour(tonvera::widgets::Dim);
-        hint->setGeometry(twipsRect(2640, 3360, 2535, 495));
-        hint->setAttribute(Qt::WA_TransparentForMouseEvents);
-        hint->hide();
+        pictures.dropHint = new TextPicture(names.dropHint, dropHintWords(mode), Words::Label, this, Qt::AlignCenter);
+        pictures.dropHint->setColour(tonvera::widgets::Dim);
+        pictures.dropHint->setGeometry(twipsRect(2640, 3360, 2535, 495));
+        pictures.dropHint->setAttribute(Qt::WA_TransparentForMouseEvents);
+        pictures.dropHint->hide();
+    }
+}
+
+void MainWindow::requireModePictureNames() const
+{
+    for (const modes::FileMode& mode : modes::FileModes) {
+        const ModePictures names = picturesOf(mode);
+        const ModePictureWidgets& pictures = modePictures(mode);
+        for (const auto& [name, picture] : {std::pair{names.indicator, pictures.indicator},
+                                            std::pair{names.dropHint, pictures.dropHint}}) {
+            const QList<QWidget*> found = findChildren<QWidget*>(name);
+            if (found.size() != 1 || found.first() != picture)
+                qFatal("Mode picture %s of %s: %d parts of the main window have its name", qPrintable(name),
+                       mode.code, int(found.size()));
+        }
     }
 }
 
@@ -331,7 +346,7 @@ void MainWindow::buildBottomPanel()
         const GroupControls& controls = controlsOf(group);
         ImageButton* button = framed(controls.frame, twipsRect(controls.frameLeft, 7680, 870, 375), controls.button,
                                      tr(controls.tooltip), QStringLiteral("%1 TO").arg(QLatin1String(group.name)));
-        m_formatButtons[groupIndex(group)] = button;
+        m_formatButtons[modes::indexOf(group)] = button;
         const QString name = QString::fromLatin1(group.name);
         connect(button, &QAbstractButton::clicked, this, [this, name] { showFormatMenu(name); });
     }
@@ -378,7 +393,7 @@ QMenu* MainWindow::makeMoreFormatsMenu(QWidget* parent)
     for (const modes::SourceGroup& group : modes::SourceGroups) {
         QMenu* sub = nullptr;
         for (const modes::FileMode& mode : modes::FileModes) {
-            if (isClassic(mode) || modes::sourceGroup(QString::fromLatin1(mode.code)) != &group)
+            if (isClassic(mode) || mode.group != &group)
                 continue;
             if (!sub) {
                 sub = menu->addMenu(tr("%1 to").arg(QLatin1String(group.name)));
@@ -672,10 +687,9 @@ void MainWindow::showTrackView()
     m_fileList->hide();
     if (listHadFocus)   // the keys stay with the list shown
         m_trackList->setFocus();
-    for (const modes::FileMode& mode : modes::FileModes) {
-        const ModePictures pictures = picturesOf(mode);
-        findChild<QWidget*>(pictures.indicator)->hide();
-        findChild<QWidget*>(pictures.dropHint)->hide();
+    for (const ModePictureWidgets& pictures : m_modePictures) {
+        pictures.indicator->hide();
+        pictures.dropHint->hide();
     }
 }
 
@@ -696,9 +710,9 @@ bool MainWindow::showFileMode(const QString& code)
     m_mp3Box->setChecked(false);
     m_wavBox->setChecked(false);
     for (const modes::FileMode& mode : modes::FileModes) {
-        const ModePictures pictures = picturesOf(mode);
-        findChild<QWidget*>(pictures.indicator)->setVisible(&mode == chosen);
-        findChild<QWidget*>(pictures.dropHint)->setVisible(&mode == chosen);
+        const ModePictureWidgets& pictures = modePictures(mode);
+        pictures.indicator->setVisible(&mode == chosen);
+        pictures.dropHint->setVisible(&mode == chosen);
     }
     const bool listHadFocus = m_trackList->hasFocus();
     m_fileList->show();
@@ -717,7 +731,7 @@ void MainWindow::showFormatMenu(const QString& groupName)
     const modes::SourceGroup* group = modes::sourceGroupByName(groupName);
     if (!group || !isClassic(*group))
         return;
-    QPointer<FormatMenu>& menu = m_menus[groupIndex(*group)];
+    QPointer<FormatMenu>& menu = m_menus[modes::indexOf(*group)];
     if (!menu) {
         menu = new FormatMenu(*group);
         menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -745,7 +759,7 @@ void MainWindow::closeFormatMenus()
 FormatMenu* MainWindow::formatMenu(const QString& group) const
 {
     const modes::SourceGroup* g = modes::sourceGroupByName(group);
-    return g && isClassic(*g) ? m_menus[groupIndex(*g)].data() : nullptr;
+    return g && isClassic(*g) ? m_menus[modes::indexOf(*g)].data() : nullptr;
 }
 
 void MainWindow::closesFormatMenusOnClick(QWidget* widget)

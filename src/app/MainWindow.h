@@ -166,6 +166,9 @@ private:
     void closesFormatMenusOnClick(QWidget* widget);
     void showDropHintOfMode();
     void hideDropHintsOfGroup(const modes::SourceGroup& group);
+    // Ends the program when a mode picture's name (picturesOf) does not find that one picture: tests and
+    // automation find them by these names.
+    void requireModePictureNames() const;
     void convertListedFiles();
     void convertAndCloseMenus();
     // Looks the chosen drive's disc up on a worker; what it finds names the tracks (a chooser first when
@@ -201,6 +204,16 @@ private:
     widgets::TextPicture* m_cdToMp3Picture = nullptr;  // picCDtoMP3
     widgets::TextPicture* m_cdToWavPicture = nullptr;  // picCDtoWAV
     widgets::TextPicture* m_discInfo = nullptr;        // lblDiscInfo: the look-up's release or why there is none
+    // Each file mode's indicator and drop hint (picturesOf), by the mode's place in modes::FileModes.
+    struct ModePictureWidgets {
+        widgets::TextPicture* indicator = nullptr;
+        widgets::TextPicture* dropHint = nullptr;
+    };
+    std::array<ModePictureWidgets, modes::FileModes.size()> m_modePictures;
+    const ModePictureWidgets& modePictures(const modes::FileMode& mode) const
+    {
+        return m_modePictures[modes::indexOf(mode)];
+    }
     metadata::DiscLookup m_lookedUp;         // written by the look-up, read once it has finished
     std::optional<metadata::Release> m_release;   // the release that named the tracks
     JobRunner m_lookup;                      // the disc look-up; after what it writes, so it ends first
