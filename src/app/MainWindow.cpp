@@ -97,22 +97,22 @@ void MainWindow::buildTitleStrip()
 
     const int side = strip->height() - twips(120);
     const int top = twips(60);
-    m_exitImage = new ImageButton(QStringLiteral("Image13"), tr("Exit"), strip, QStringLiteral(":/chrome/close.svg"));
-    m_exitImage->setGeometry(width() - side - twips(90), top, side, side);
+    m_exitButton = new ImageButton(QStringLiteral("Image13"), tr("Exit"), strip, QStringLiteral(":/chrome/close.svg"));
+    m_exitButton->setGeometry(width() - side - twips(90), top, side, side);
     m_minimizeIcon = new ImageButton(QStringLiteral("ImgTopMinimize2"), tr("Minimize"), strip,
                                       QStringLiteral(":/chrome/minimize.svg"));
-    m_minimizeIcon->setGeometry(m_exitImage->x() - side - twips(75), top, side, side);
+    m_minimizeIcon->setGeometry(m_exitButton->x() - side - twips(75), top, side, side);
     m_minimizeWords = new ImageButton(QStringLiteral("ImgMinimizeTop1"), tr("Minimize"), strip, {}, tr("Minimize"),
                                       Words::Label);
     m_minimizeWords->setGeometry(m_minimizeIcon->x() - twips(900), top, twips(870), side);
-    m_helpTop = new ImageButton(QStringLiteral("ImgHelpTop"), tr("Help"), strip, {}, tr("Help"), Words::Label);
-    m_helpTop->setGeometry(m_minimizeWords->x() - twips(600), top, twips(570), side);
+    m_titleHelp = new ImageButton(QStringLiteral("ImgHelpTop"), tr("Help"), strip, {}, tr("Help"), Words::Label);
+    m_titleHelp->setGeometry(m_minimizeWords->x() - twips(600), top, twips(570), side);
 
-    connect(m_exitImage, &QAbstractButton::clicked, this, &MainWindow::exitProgram);
+    connect(m_exitButton, &QAbstractButton::clicked, this, &MainWindow::exitProgram);
     connect(m_minimizeWords, &QAbstractButton::clicked, this, &MainWindow::minimize);
     connect(m_minimizeIcon, &QAbstractButton::clicked, this, &MainWindow::minimize);
-    // Help: the help viewer on its contents, then CloseFormatMenus.
-    connect(m_helpTop, &QAbstractButton::clicked, this, [this] { showHelp(); closeFormatMenus(); });
+    // Help: the help viewer on its contents, then the format menus close.
+    connect(m_titleHelp, &QAbstractButton::clicked, this, [this] { showHelp(); closeFormatMenus(); });
     tonvera::widgets::confineDragToSurfaces(strip);
 }
 
@@ -153,8 +153,7 @@ void MainWindow::buildToolbar()
         left += slot;
     }
 
-    // What each pair runs. The tools of the other subsystems are connected here as they land; every
-    // action but Audio Transform ends with CloseFormatMenus.
+    // What each pair runs; every action but Audio Transform ends by closing the format menus.
     auto onBoth = [this](ImageButton* icon, ImageButton* words, auto action) {
         connect(icon, &QAbstractButton::clicked, this, action);
         connect(words, &QAbstractButton::clicked, this, action);
@@ -174,7 +173,7 @@ void MainWindow::buildToolbar()
         tonvera::widgets::showModal(&window);
         closeFormatMenus();
     });
-    // Image7 opens the help file, Label7 the help viewer's search; both then CloseFormatMenus.
+    // Image7 opens the help viewer on its contents, Label7 on its search; both then close the format menus.
     connect(m_helpIcon, &QAbstractButton::clicked, this, [this] { showHelp(); closeFormatMenus(); });
     connect(m_helpWords, &QAbstractButton::clicked, this, [this] { showHelpSearch(); closeFormatMenus(); });
 }
@@ -222,13 +221,13 @@ void MainWindow::buildLists()
 
 void MainWindow::buildModePictures()
 {
-    auto* picture1 = new QFrame(this);
-    picture1->setObjectName(QStringLiteral("Picture1"));
-    picture1->setGeometry(twipsRect(5520, ModePicturesTop, 1575, 255));
-    m_actionPicture = new TextPicture(QStringLiteral("lblAction"), tr("CD to MP3"), Words::Heading, picture1,
+    auto* modeLabelBox = new QFrame(this);
+    modeLabelBox->setObjectName(QStringLiteral("Picture1"));
+    modeLabelBox->setGeometry(twipsRect(5520, ModePicturesTop, 1575, 255));
+    m_modeLabel = new TextPicture(QStringLiteral("lblAction"), tr("CD to MP3"), Words::Heading, modeLabelBox,
                                 Qt::AlignCenter);
-    m_actionPicture->setGeometry(picture1->rect());
-    closesFormatMenusOnClick(picture1);
+    m_modeLabel->setGeometry(modeLabelBox->rect());
+    closesFormatMenusOnClick(modeLabelBox);
 
     auto badge = [this](const QString& name, const QString& words, const QRect& place) {
         auto* picture = new TextPicture(name, words, Words::Button, this, Qt::AlignCenter);
@@ -657,7 +656,7 @@ void MainWindow::selectCdMode(const QString& code)
             m_wavBox->setChecked(false);
         }
         m_state.setMode(code);
-        m_actionPicture->setText(cdModeWords(*mode));
+        m_modeLabel->setText(cdModeWords(*mode));
         showTrackView();
         m_cdToMp3Picture->hide();
         m_cdToWavPicture->hide();
@@ -672,7 +671,7 @@ void MainWindow::selectCdMode(const QString& code)
         (toMp3 ? m_wavBox : m_mp3Box)->setChecked(false);
     }
     m_state.setMode(code);
-    m_actionPicture->setText(toMp3 ? tr("CD to MP3") : tr("CD to WAV"));
+    m_modeLabel->setText(toMp3 ? tr("CD to MP3") : tr("CD to WAV"));
     showTrackView();
     m_cdToMp3Picture->setVisible(toMp3);
     m_cdToWavPicture->setVisible(!toMp3);
