@@ -164,7 +164,7 @@ TEST_F(MainWindowTest, EveryModeHasItsTwoPicturesUnderTheirNames)
     QStringList classicNames;
     for (const modes::FileMode& mode : modes::classicModes())
         classicNames << picturesOf(mode).indicator << picturesOf(mode).dropHint;
-    EXPECT_EQ(classicNames, given);
+    EXPECT_EQ(classicNames.join(u' ').toStdString(), given.join(u' ').toStdString());
 
     for (const modes::FileMode& mode : modes::FileModes) {
         SCOPED_TRACE(mode.code);
