@@ -19,14 +19,15 @@ FormatMenu::FormatMenu(const modes::SourceGroup& group, QWidget* parent)
     tonvera::widgets::removeDragSurface(this);
 
     for (const modes::FileMode& mode : modes::classicModes()) {
-        if (modes::sourceGroup(QString::fromLatin1(mode.code)) != &group)
+        if (mode.group != &group)
             continue;
         const ModeControls& controls = controlsOf(mode);
         auto* entry = new tonvera::widgets::ImageButton(QString::fromLatin1(controls.entryImage),
                                                         QString::fromLatin1(controls.entryTooltip), this, {},
                                                         modeWords(mode));
-        entry->setGeometry(twipsRect(45, controls.entryTop, 2100, 240));
-        entry->setProperty("entryTop", controls.entryTop);
+        const int top = entryTopOf(mode);
+        entry->setGeometry(twipsRect(45, top, 2100, 240));
+        entry->setProperty("entryTop", top);
         entry->installEventFilter(this);
         const QString code = QString::fromLatin1(mode.code);
         connect(entry, &QAbstractButton::clicked, this, [this, code] { emit modeChosen(code); });

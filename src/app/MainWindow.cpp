@@ -55,8 +55,6 @@ constexpr int PanelDivider = 3480; // twips: the line between the drive list and
 
 constexpr int ModePicturesTop = 6120; // twips: the mode pictures and the mode label, below the lists
 
-int groupIndex(const modes::SourceGroup& group) { return int(&group - modes::SourceGroups.data()); }
-
 } // namespace
 
 MainWindow::MainWindow(settings::AppState& state, QWidget* parent)
@@ -77,6 +75,7 @@ MainWindow::MainWindow(settings::AppState& state, QWidget* parent)
     tonvera::widgets::confineDragToSurfaces(this);
     closesFormatMenusOnClick(this);
     centreOn(nullptr);
+    requireModePictureNames();
 }
 
 MainWindow::~MainWindow()
@@ -98,22 +97,22 @@ void MainWindow::buildTitleStrip()
 
     const int side = strip->height() - twips(120);
     const int top = twips(60);
-    m_exitImage = new ImageButton(QStringLiteral("Image13"), tr("Exit"), strip, QStringLiteral(":/chrome/close.svg"));
-    m_exitImage->setGeometry(width() - side - twips(90), top, side, side);
+    m_exitButton = new ImageButton(QStringLiteral("Image13"), tr("Exit"), strip, QStringLiteral(":/chrome/close.svg"));
+    m_exitButton->setGeometry(width() - side - twips(90), top, side, side);
     m_minimizeIcon = new ImageButton(QStringLiteral("ImgTopMinimize2"), tr("Minimize"), strip,
                                       QStringLiteral(":/chrome/minimize.svg"));
-    m_minimizeIcon->setGeometry(m_exitImage->x() - side - twips(75), top, side, side);
+    m_minimizeIcon->setGeometry(m_exitButton->x() - side - twips(75), top, side, side);
     m_minimizeWords = new ImageButton(QStringLiteral("ImgMinimizeTop1"), tr("Minimize"), strip, {}, tr("Minimize"),
                                       Words::Label);
     m_minimizeWords->setGeometry(m_minimizeIcon->x() - twips(900), top, twips(870), side);
-    m_helpTop = new ImageButton(QStringLiteral("ImgHelpTop"), tr("Help"), strip, {}, tr("Help"), Words::Label);
-    m_helpTop->setGeometry(m_minimizeWords->x() - twips(600), top, twips(570), side);
+    m_titleHelp = new ImageButton(QStringLiteral("ImgHelpTop"), tr("Help"), strip, {}, tr("Help"), Words::Label);
+    m_titleHelp->setGeometry(m_minimizeWords->x() - twips(600), top, twips(570), side);
 
-    connect(m_exitImage, &QAbstractButton::clicked, this, &MainWindow::exitProgram);
+    connect(m_exitButton, &QAbstractButton::clicked, this, &MainWindow::exitProgram);
     connect(m_minimizeWords, &QAbstractButton::clicked, this, &MainWindow::minimize);
     connect(m_minimizeIcon, &QAbstractButton::clicked, this, &MainWindow::minimize);
-    // Help: the help viewer on its contents, then CloseFormatMenus.
-    connect(m_helpTop, &QAbstractButton::clicked, this, [this] { showHelp(); closeFormatMenus(); });
+    // Help: the help viewer on its contents, then the format menus close.
+    connect(m_titleHelp, &QAbstractButton::clicked, this, [this] { showHelp(); closeFormatMenus(); });
     tonvera::widgets::confineDragToSurfaces(strip);
 }
 
@@ -154,8 +153,7 @@ void MainWindow::buildToolbar()
         left += slot;
     }
 
-    // What each pair runs. The tools of the other subsystems are connected here as they land; every
-    // action but Audio Transform ends with CloseFormatMenus.
+    // What each pair runs; every action but Audio Transform ends by closing the format menus.
     auto onBoth = [this](ImageButton* icon, ImageButton* words, auto action) {
         connect(icon, &QAbstractButton::clicked, this, action);
         connect(words, &QAbstractButton::clicked, this, action);
@@ -175,7 +173,7 @@ void MainWindow::buildToolbar()
         tonvera::widgets::showModal(&window);
         closeFormatMenus();
     });
-    // Image7 opens the help file, Label7 the help viewer's search; both then CloseFormatMenus.
+    // Image7 opens the help viewer on its contents, Label7 on its search; both then close the format menus.
     connect(m_helpIcon, &QAbstractButton::clicked, this, [this] { showHelp(); closeFormatMenus(); });
     connect(m_helpWords, &QAbstractButton::clicked, this, [this] { showHelpSearch(); closeFormatMenus(); });
 }
@@ -223,13 +221,13 @@ void MainWindow::buildLists()
 
 void MainWindow::buildModePictures()
 {
-    auto* picture1 = new QFrame(this);
-    picture1->setObjectName(QStringLiteral("Picture1"));
-    picture1->setGeometry(twipsRect(5520, ModePicturesTop, 1575, 255));
-    m_actionPicture = new TextPicture(QStringLiteral("lblAction"), tr("CD to MP3"), Words::Heading, picture1,
+    auto* modeLabelBox = new QFrame(this);
+    modeLabelBox->setObjectName(QStringLiteral("Picture1"));
+    modeLabelBox->setGeometry(twipsRect(5520, ModePicturesTop, 1575, 255));
+    m_modeLabel = new TextPicture(QStringLiteral("lblAction"), tr("CD to MP3"), Words::Heading, modeLabelBox,
                                 Qt::AlignCenter);
-    m_actionPicture->setGeometry(picture1->rect());
-    closesFormatMenusOnClick(picture1);
+    m_modeLabel->setGeometry(modeLabelBox->rect());
+    closesFormatMenusOnClick(modeLabelBox);
 
     auto badge = [this](const QString& name, const QString& words, const QRect& place) {
         auto* picture = new TextPicture(name, words, Words::Button, this, Qt::AlignCenter);
@@ -250,16 +248,32 @@ void MainWindow::buildModePictures()
     tonvera::widgets::addDragSurface(m_cdToWavPicture);
 
     for (const modes::FileMode& mode : modes::FileModes) {
-        const ModePictures pictures = picturesOf(mode);
-        badge(pictures.indicator, modeWords(mode), twipsRect(5160, ModePicturesTop, pictures.indicatorWidth, 255))
-            ->hide();
+        const ModePictures names = picturesOf(mode);
+        ModePictureWidgets& pictures = m_modePictures[modes::indexOf(mode)];
+        pictures.indicator = badge(names.indicator, modeWords(mode),
+                                   twipsRect(5160, ModePicturesTop, names.indicatorWidth, 255));
+        pictures.indicator->hide();
         // The hint lies on the empty file list: clicks and drops pass through it to the list.
-        auto* hint = new TextPicture(pictures.dropHint, dropHintWords(mode), Words::Label,
-                                     this, Qt::AlignCenter);
-        hint->setColour(tonvera::widgets::Dim);
-        hint->setGeometry(twipsRect(2640, 3360, 2535, 495));
-        hint->setAttribute(Qt::WA_TransparentForMouseEvents);
-        hint->hide();
+        pictures.dropHint = new TextPicture(names.dropHint, dropHintWords(mode), Words::Label, this, Qt::AlignCenter);
+        pictures.dropHint->setColour(tonvera::widgets::Dim);
+        pictures.dropHint->setGeometry(twipsRect(2640, 3360, 2535, 495));
+        pictures.dropHint->setAttribute(Qt::WA_TransparentForMouseEvents);
+        pictures.dropHint->hide();
+    }
+}
+
+void MainWindow::requireModePictureNames() const
+{
+    for (const modes::FileMode& mode : modes::FileModes) {
+        const ModePictures names = picturesOf(mode);
+        const ModePictureWidgets& pictures = modePictures(mode);
+        for (const auto& [name, picture] : {std::pair{names.indicator, pictures.indicator},
+                                            std::pair{names.dropHint, pictures.dropHint}}) {
+            const QList<QWidget*> found = findChildren<QWidget*>(name);
+            if (found.size() != 1 || found.first() != picture)
+                qFatal("Mode picture %s of %s: %d parts of the main window have its name", qPrintable(name),
+                       mode.code, int(found.size()));
+        }
     }
 }
 
@@ -331,7 +345,7 @@ void MainWindow::buildBottomPanel()
         const GroupControls& controls = controlsOf(group);
         ImageButton* button = framed(controls.frame, twipsRect(controls.frameLeft, 7680, 870, 375), controls.button,
                                      tr(controls.tooltip), QStringLiteral("%1 TO").arg(QLatin1String(group.name)));
-        m_formatButtons[groupIndex(group)] = button;
+        m_formatButtons[modes::indexOf(group)] = button;
         const QString name = QString::fromLatin1(group.name);
         connect(button, &QAbstractButton::clicked, this, [this, name] { showFormatMenu(name); });
     }
@@ -378,7 +392,7 @@ QMenu* MainWindow::makeMoreFormatsMenu(QWidget* parent)
     for (const modes::SourceGroup& group : modes::SourceGroups) {
         QMenu* sub = nullptr;
         for (const modes::FileMode& mode : modes::FileModes) {
-            if (isClassic(mode) || modes::sourceGroup(QString::fromLatin1(mode.code)) != &group)
+            if (isClassic(mode) || mode.group != &group)
                 continue;
             if (!sub) {
                 sub = menu->addMenu(tr("%1 to").arg(QLatin1String(group.name)));
@@ -633,7 +647,7 @@ void MainWindow::selectCdMode(const QString& code)
             m_wavBox->setChecked(false);
         }
         m_state.setMode(code);
-        m_actionPicture->setText(cdModeWords(*mode));
+        m_modeLabel->setText(cdModeWords(*mode));
         showTrackView();
         m_cdToMp3Picture->hide();
         m_cdToWavPicture->hide();
@@ -648,7 +662,7 @@ void MainWindow::selectCdMode(const QString& code)
         (toMp3 ? m_wavBox : m_mp3Box)->setChecked(false);
     }
     m_state.setMode(code);
-    m_actionPicture->setText(toMp3 ? tr("CD to MP3") : tr("CD to WAV"));
+    m_modeLabel->setText(toMp3 ? tr("CD to MP3") : tr("CD to WAV"));
     showTrackView();
     m_cdToMp3Picture->setVisible(toMp3);
     m_cdToWavPicture->setVisible(!toMp3);
@@ -663,10 +677,9 @@ void MainWindow::showTrackView()
     m_fileList->hide();
     if (listHadFocus)   // the keys stay with the list shown
         m_trackList->setFocus();
-    for (const modes::FileMode& mode : modes::FileModes) {
-        const ModePictures pictures = picturesOf(mode);
-        findChild<QWidget*>(pictures.indicator)->hide();
-        findChild<QWidget*>(pictures.dropHint)->hide();
+    for (const ModePictureWidgets& pictures : m_modePictures) {
+        pictures.indicator->hide();
+        pictures.dropHint->hide();
     }
 }
 
@@ -687,9 +700,9 @@ bool MainWindow::showFileMode(const QString& code)
     m_mp3Box->setChecked(false);
     m_wavBox->setChecked(false);
     for (const modes::FileMode& mode : modes::FileModes) {
-        const ModePictures pictures = picturesOf(mode);
-        findChild<QWidget*>(pictures.indicator)->setVisible(&mode == chosen);
-        findChild<QWidget*>(pictures.dropHint)->setVisible(&mode == chosen);
+        const ModePictureWidgets& pictures = modePictures(mode);
+        pictures.indicator->setVisible(&mode == chosen);
+        pictures.dropHint->setVisible(&mode == chosen);
     }
     const bool listHadFocus = m_trackList->hasFocus();
     m_fileList->show();
@@ -708,7 +721,7 @@ void MainWindow::showFormatMenu(const QString& groupName)
     const modes::SourceGroup* group = modes::sourceGroupByName(groupName);
     if (!group || !isClassic(*group))
         return;
-    QPointer<FormatMenu>& menu = m_menus[groupIndex(*group)];
+    QPointer<FormatMenu>& menu = m_menus[modes::indexOf(*group)];
     if (!menu) {
         menu = new FormatMenu(*group);
         menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -736,7 +749,7 @@ void MainWindow::closeFormatMenus()
 FormatMenu* MainWindow::formatMenu(const QString& group) const
 {
     const modes::SourceGroup* g = modes::sourceGroupByName(group);
-    return g && isClassic(*g) ? m_menus[groupIndex(*g)].data() : nullptr;
+    return g && isClassic(*g) ? m_menus[modes::indexOf(*g)].data() : nullptr;
 }
 
 void MainWindow::closesFormatMenusOnClick(QWidget* widget)

@@ -163,6 +163,9 @@ private:
     void closesFormatMenusOnClick(QWidget* widget);
     void showDropHintOfMode();
     void hideDropHintsOfGroup(const modes::SourceGroup& group);
+    // Ends the program when a mode picture's name (picturesOf) does not find that one picture: tests and
+    // automation find them by these names.
+    void requireModePictureNames() const;
     void convertListedFiles();
     void convertAndCloseMenus();
     // Looks the chosen drive's disc up on a worker; what it finds names the tracks (a chooser first when
@@ -194,10 +197,20 @@ private:
     // The CD mode boxes: their handlers run on every change of value, from the user or from code.
     QCheckBox* m_mp3Box = nullptr;           // optMP3
     QCheckBox* m_wavBox = nullptr;           // Check4
-    widgets::TextPicture* m_actionPicture = nullptr;   // lblAction
+    widgets::TextPicture* m_modeLabel = nullptr;       // lblAction: names the CD mode
     widgets::TextPicture* m_cdToMp3Picture = nullptr;  // picCDtoMP3
     widgets::TextPicture* m_cdToWavPicture = nullptr;  // picCDtoWAV
     widgets::TextPicture* m_discInfo = nullptr;        // lblDiscInfo: the look-up's release or why there is none
+    // Each file mode's indicator and drop hint (picturesOf), by the mode's place in modes::FileModes.
+    struct ModePictureWidgets {
+        widgets::TextPicture* indicator = nullptr;
+        widgets::TextPicture* dropHint = nullptr;
+    };
+    std::array<ModePictureWidgets, modes::FileModes.size()> m_modePictures;
+    const ModePictureWidgets& modePictures(const modes::FileMode& mode) const
+    {
+        return m_modePictures[modes::indexOf(mode)];
+    }
     metadata::DiscLookup m_lookedUp;         // written by the look-up, read once it has finished
     std::optional<metadata::Release> m_release;   // the release that named the tracks
     JobRunner m_lookup;                      // the disc look-up; after what it writes, so it ends first
@@ -214,8 +227,8 @@ private:
     widgets::ImageButton *m_aboutIcon = nullptr, *m_aboutWords = nullptr;           // Image1, Label11
     widgets::ImageButton *m_helpIcon = nullptr, *m_helpWords = nullptr;             // Image7, Label7
     // Title strip: ImgHelpTop, ImgMinimizeTop1, ImgTopMinimize2, Image13.
-    widgets::ImageButton *m_helpTop = nullptr, *m_minimizeWords = nullptr, *m_minimizeIcon = nullptr,
-                         *m_exitImage = nullptr;
+    widgets::ImageButton *m_titleHelp = nullptr, *m_minimizeWords = nullptr, *m_minimizeIcon = nullptr,
+                         *m_exitButton = nullptr;
     // Bottom panel: the CD mode images and the format menu buttons (by source group, as in modes::SourceGroups).
     widgets::ImageButton *m_cdToMp3Button = nullptr, *m_cdToWavButton = nullptr;   // cdtomp3, cdtowav
     std::array<widgets::ImageButton*, 4> m_formatButtons{};

@@ -24,7 +24,7 @@
 namespace tonvera::app {
 
 namespace {
-// The property that marks the thirty-two file-mode pictures, which open the file list's menu.
+// The property that marks the classic modes' thirty-two pictures, which open the file list's menu.
 const char* const FileModePicture = "fileModePicture";
 
 QAction* addEntry(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut = {})
@@ -90,9 +90,10 @@ void MainWindow::buildMenus()
     connect(m_driveList, &QComboBox::activated, this, &MainWindow::driveChosen);
     m_fileList->setAcceptDrops(true);
     m_fileList->setDropIndicatorShown(false);
-    for (const ModeControls& controls : ModeControlsTable)
-        for (const char* name : {controls.indicator, controls.dropHint})
-            findChild<QWidget*>(QString::fromLatin1(name))->setProperty(FileModePicture, true);
+    for (const modes::FileMode& mode : modes::classicModes()) {
+        modePictures(mode).indicator->setProperty(FileModePicture, true);
+        modePictures(mode).dropHint->setProperty(FileModePicture, true);
+    }
 }
 
 // Right button on the lists and the file-mode pictures, the list keys, and drops on the file list.
@@ -253,14 +254,14 @@ void MainWindow::removeAllFiles()
 void MainWindow::showDropHintOfMode()
 {
     if (const modes::FileMode* mode = modes::fileMode(m_state.mode()))
-        findChild<QWidget*>(picturesOf(*mode).dropHint)->show();
+        modePictures(*mode).dropHint->show();
 }
 
 void MainWindow::hideDropHintsOfGroup(const modes::SourceGroup& group)
 {
     for (const modes::FileMode& mode : modes::FileModes)
-        if (modes::sourceGroup(QString::fromLatin1(mode.code)) == &group)
-            findChild<QWidget*>(picturesOf(mode).dropHint)->hide();
+        if (mode.group == &group)
+            modePictures(mode).dropHint->hide();
 }
 
 void MainWindow::checkAll()

@@ -2,12 +2,8 @@
 
 namespace tonvera::app {
 
-static QString sourceOf(const modes::FileMode& mode)
-{
-    const QString code = QString::fromLatin1(mode.code);
-    return code.left(code.indexOf(QLatin1String("TO")));
-}
-static QString targetOf(const modes::FileMode& mode) { return QString::fromLatin1(mode.code).mid(sourceOf(mode).size() + 2); }
+static QString sourceOf(const modes::FileMode& mode) { return QString::fromLatin1(mode.group->name); }
+static QString targetOf(const modes::FileMode& mode) { return QString::fromLatin1(modes::namesOf(mode.target).name); }
 
 QString modeWords(const modes::FileMode& mode)
 {
@@ -16,17 +12,25 @@ QString modeWords(const modes::FileMode& mode)
 
 QString cdModeWords(const modes::CdMode& mode)
 {
-    const QString format = QString::fromLatin1(mode.code).mid(4);
-    return QStringLiteral("CD to ") + (format == QLatin1String("OPUS") ? QStringLiteral("Opus") : format);
+    const QString format = QString::fromLatin1(modes::namesOf(mode.target).name);
+    return QStringLiteral("CD to ") + (mode.target == modes::Target::Opus ? QStringLiteral("Opus") : format);
+}
+
+int entryTopOf(const modes::FileMode& mode)
+{
+    size_t place = 0;
+    for (const modes::FileMode& earlier : modes::classicModes().first(modes::indexOf(mode)))
+        place += earlier.group == mode.group;
+    return MenuEntryTops[place];
 }
 
 ModePictures picturesOf(const modes::FileMode& mode)
 {
+    const QString pair = sourceOf(mode) + targetOf(mode);
     if (isClassic(mode)) {
         const ModeControls& c = controlsOf(mode);
-        return {QString::fromLatin1(c.indicator), c.indicatorWidth, QString::fromLatin1(c.dropHint)};
+        return {QStringLiteral("pic") + pair, c.indicatorWidth, QString::fromLatin1(c.dropHint)};
     }
-    const QString pair = sourceOf(mode) + targetOf(mode);
     return {QStringLiteral("pic") + pair, 2040, QStringLiteral("picDrag") + pair};
 }
 

@@ -1,9 +1,9 @@
 // How the windows show the conversion modes: the four format menus with their entries, the bottom
 // panel's buttons that open them, the open dialogs of the source groups and the main window's mode
-// pictures. Names are object names of those parts; places are in twips. The tables run in the order of
-// the classic groups and modes of modes::SourceGroups and modes::FileModes (checked at compile time); the
-// newer groups and modes are reached through the "More formats" menu and have pictures named after the
-// same pattern (picturesOf).
+// pictures. Names are object names of those parts; places are in twips. The tables cover the classic
+// groups and modes, in the order of modes::SourceGroups and modes::FileModes (checked at compile time);
+// the newer groups and modes are reached through the "More formats" menu. Every mode's pictures are named
+// after its source and target (picturesOf).
 #pragma once
 #include "convert/Modes.h"
 
@@ -38,35 +38,37 @@ inline constexpr std::array<GroupControls, 4> GroupControlsTable{{
      "Select OGG File(s)"},
 }};
 
-// A file mode on the windows: its entry in its group's format menu and its two pictures on the main window.
+// A classic file mode on the windows: its entry in its group's format menu, the width of its indicator
+// picture and the given name of its drop hint.
 struct ModeControls {
     const char* code;           // "MP3TOWAV"
     const char* entryImage;     // menu entry, e.g. "ImgMp3toWAV"
     const char* entryTooltip;   // "MP3 to WAV"
-    int entryTop;               // twips from the menu window's top
-    const char* indicator;      // mode picture, e.g. "picMP3WAV"
     int indicatorWidth;         // twips
     const char* dropHint;       // picture over the empty file list, e.g. "picDragMP3WAV"
 };
 
 inline constexpr std::array<ModeControls, 16> ModeControlsTable{{
-    {"MP3TOWAV", "ImgMp3toWAV", "MP3 to WAV", 70, "picMP3WAV", 1800, "picDragMP3WAV"},
-    {"MP3TOOGG", "ImgMp3toOGG", "MP3 to OGG", 330, "picMP3OGG", 1800, "picDragMP3Ogg"},
-    {"MP3TOVOX", "ImgMP3toVox", "MP3 to VOX", 580, "picMP3VOX", 1800, "picDragMP3VOX"},
-    {"MP3TOWMA", "ImgMP3toWMA", "MP3 to WMA", 820, "picMP3WMA", 1800, "picDragMP3WMA"},
-    {"WAVTOMP3", "ImgWAVtoMP3", "WAV to MP3", 70, "picWAVMP3", 1800, "picDragWAVMP3"},
-    {"WAVTOOGG", "ImgWAVtoOGG", "WAV to OGG", 330, "picWAVOGG", 1800, "picDragWavOGG"},
-    {"WAVTOVOX", "ImgWAVtoVox", "WAV to VOX", 580, "picWAVVOX", 1800, "picDragWAVVox"},
-    {"WAVTOWMA", "ImgWAVtoWMA", "WAV to WMA", 820, "picWAVWMA", 1920, "picDragWAVWMa"},
-    {"WMATOMP3", "ImgWmatoMP3", "WMA to MP3", 70, "picWMAMP3", 1800, "picDragWMaMP3"},
-    {"WMATOWAV", "ImgWMAtoWAV", "WMA to WAV", 330, "picWMAWAV", 1920, "picDragWMAWAV"},
-    {"WMATOOGG", "ImgWMAtoOGG", "WMA to OGG", 580, "picWMAOGG", 1800, "picDragWMAOGG"},
-    {"WMATOVOX", "ImgWMAtoVOX", "WMA to VOX", 820, "picWMAVOX", 1800, "picDragWMAVOX"},
-    {"OGGTOMP3", "ImgOggtoMP3", "OGG to MP3", 70, "picOGGMP3", 1800, "picDragOGGMP3"},
-    {"OGGTOWAV", "ImgOggtoWAV", "OGG to WAV", 330, "picOGGWAV", 1800, "picDragOGGWAV"},
-    {"OGGTOVOX", "ImgOggtoVOX", "OGG to VOX", 580, "picOGGVOX", 1800, "picDragOGGVOX"},
-    {"OGGTOWMA", "ImgOGGtoWMA", "OGG TO WMA", 820, "picOGGWMA", 1800, "picDragOggWMA"},
+    {"MP3TOWAV", "ImgMp3toWAV", "MP3 to WAV", 1800, "picDragMP3WAV"},
+    {"MP3TOOGG", "ImgMp3toOGG", "MP3 to OGG", 1800, "picDragMP3Ogg"},
+    {"MP3TOVOX", "ImgMP3toVox", "MP3 to VOX", 1800, "picDragMP3VOX"},
+    {"MP3TOWMA", "ImgMP3toWMA", "MP3 to WMA", 1800, "picDragMP3WMA"},
+    {"WAVTOMP3", "ImgWAVtoMP3", "WAV to MP3", 1800, "picDragWAVMP3"},
+    {"WAVTOOGG", "ImgWAVtoOGG", "WAV to OGG", 1800, "picDragWavOGG"},
+    {"WAVTOVOX", "ImgWAVtoVox", "WAV to VOX", 1800, "picDragWAVVox"},
+    {"WAVTOWMA", "ImgWAVtoWMA", "WAV to WMA", 1920, "picDragWAVWMa"},
+    {"WMATOMP3", "ImgWmatoMP3", "WMA to MP3", 1800, "picDragWMaMP3"},
+    {"WMATOWAV", "ImgWMAtoWAV", "WMA to WAV", 1920, "picDragWMAWAV"},
+    {"WMATOOGG", "ImgWMAtoOGG", "WMA to OGG", 1800, "picDragWMAOGG"},
+    {"WMATOVOX", "ImgWMAtoVOX", "WMA to VOX", 1800, "picDragWMAVOX"},
+    {"OGGTOMP3", "ImgOggtoMP3", "OGG to MP3", 1800, "picDragOGGMP3"},
+    {"OGGTOWAV", "ImgOggtoWAV", "OGG to WAV", 1800, "picDragOGGWAV"},
+    {"OGGTOVOX", "ImgOggtoVOX", "OGG to VOX", 1800, "picDragOGGVOX"},
+    {"OGGTOWMA", "ImgOGGtoWMA", "OGG TO WMA", 1800, "picDragOggWMA"},
 }};
+
+// The tops of a format menu's entries in the order of the menu, twips from the menu window's top.
+inline constexpr std::array<int, 4> MenuEntryTops{70, 330, 580, 820};
 
 namespace detail {
 constexpr bool tablesAgree()
@@ -77,6 +79,14 @@ constexpr bool tablesAgree()
     for (size_t i = 0; i < ModeControlsTable.size(); ++i)
         if (std::string_view(ModeControlsTable[i].code) != modes::FileModes[i].code)
             return false;
+    // Each format menu has an entry at each of its places.
+    for (const modes::SourceGroup& group : modes::classicGroups()) {
+        size_t entries = 0;
+        for (const modes::FileMode& mode : modes::classicModes())
+            entries += mode.group == &group;
+        if (entries != MenuEntryTops.size())
+            return false;
+    }
     return true;
 }
 static_assert(GroupControlsTable.size() == modes::ClassicGroupCount && ModeControlsTable.size() == modes::ClassicModeCount
@@ -85,25 +95,16 @@ static_assert(GroupControlsTable.size() == modes::ClassicGroupCount && ModeContr
 } // namespace detail
 
 // The controls of a classic group or mode (modes::classicGroups(), modes::classicModes()).
-inline const GroupControls& controlsOf(const modes::SourceGroup& group)
-{
-    return GroupControlsTable[size_t(&group - modes::SourceGroups.data())];
-}
-inline const ModeControls& controlsOf(const modes::FileMode& mode)
-{
-    return ModeControlsTable[size_t(&mode - modes::FileModes.data())];
-}
-inline bool isClassic(const modes::SourceGroup& group)
-{
-    return size_t(&group - modes::SourceGroups.data()) < modes::ClassicGroupCount;
-}
-inline bool isClassic(const modes::FileMode& mode)
-{
-    return size_t(&mode - modes::FileModes.data()) < modes::ClassicModeCount;
-}
+inline const GroupControls& controlsOf(const modes::SourceGroup& group) { return GroupControlsTable[modes::indexOf(group)]; }
+inline const ModeControls& controlsOf(const modes::FileMode& mode) { return ModeControlsTable[modes::indexOf(mode)]; }
+inline bool isClassic(const modes::SourceGroup& group) { return modes::indexOf(group) < modes::ClassicGroupCount; }
+inline bool isClassic(const modes::FileMode& mode) { return modes::indexOf(mode) < modes::ClassicModeCount; }
 
-// A file mode's pictures on the main window: the classic modes' from the table, the others' named
-// "pic" + source + target ("picFLACMP3") and "picDrag" + source + target.
+// The top of a classic mode's entry in its group's format menu, by its place among the group's modes.
+int entryTopOf(const modes::FileMode& mode);
+
+// A file mode's pictures on the main window: the indicator "pic" + source + target ("picMP3WAV",
+// "picFLACMP3"); the drop hint as the table names it for a classic mode, else "picDrag" + source + target.
 struct ModePictures {
     QString indicator;
     int indicatorWidth;     // twips

@@ -18,9 +18,9 @@ NoDriveDialog::NoDriveDialog(QWidget* parent)
     setWindowTitle(tr("Additional Files Needed !"));
     setFixedSize(tonvera::widgets::twipsSize(5550, 2550));
 
-    auto* image1 = new tonvera::widgets::TextPicture(QStringLiteral("Image1"), {}, tonvera::widgets::Words::Label, this);
-    image1->setIcon(QStringLiteral(":/icons/warning.svg"));
-    image1->setGeometry(twipsRect(240, 240, 540, 540));
+    auto* warningIcon = new tonvera::widgets::TextPicture(QStringLiteral("Image1"), {}, tonvera::widgets::Words::Label, this);
+    warningIcon->setIcon(QStringLiteral(":/icons/warning.svg"));
+    warningIcon->setGeometry(twipsRect(240, 240, 540, 540));
 
     auto label = [this](const char* name, const QString& text, const QRect& place) {
         auto* l = new QLabel(text, this);
@@ -29,12 +29,12 @@ NoDriveDialog::NoDriveDialog(QWidget* parent)
         l->setWordWrap(true);
         return l;
     };
-    QLabel* label1 = label("Label1", tr("Additional Files Needed"), twipsRect(960, 240, 4350, 300));
-    QFont heading = label1->font();
-    heading.setPointSizeF(9.75);
-    heading.setBold(true);
-    heading.setUnderline(true);
-    label1->setFont(heading);
+    QLabel* heading = label("Label1", tr("Additional Files Needed"), twipsRect(960, 240, 4350, 300));
+    QFont headingFont = heading->font();
+    headingFont.setPointSizeF(9.75);
+    headingFont.setBold(true);
+    headingFont.setUnderline(true);
+    heading->setFont(headingFont);
     label("Label2",
           tr("We detected that you require to download some additional files before you can use Tonvera properly."),
           twipsRect(960, 570, 4350, 720));

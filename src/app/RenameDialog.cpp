@@ -14,10 +14,10 @@ RenameDialog::RenameDialog(QWidget* parent) : BorderlessWindow(QStringLiteral("F
     setStyleSheet(tonvera::widgets::controlsStyleSheet());
     addTitleStrip(tr("Rename"));
 
-    auto* image1 = new tonvera::widgets::TextPicture(QStringLiteral("Image1"), tr("Give a new file name:"), tonvera::widgets::Words::Heading,
-                                           this);
-    image1->setGeometry(twipsRect(240, 570, 4320, 270));
-    tonvera::widgets::addDragSurface(image1);
+    auto* prompt = new tonvera::widgets::TextPicture(QStringLiteral("Image1"), tr("Give a new file name:"),
+                                                     tonvera::widgets::Words::Heading, this);
+    prompt->setGeometry(twipsRect(240, 570, 4320, 270));
+    tonvera::widgets::addDragSurface(prompt);
 
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("Text1"));

@@ -30,22 +30,10 @@ const SourceGroup* sourceGroupByName(QStringView name)
 
 const SourceGroup* sourceGroup(QStringView code)
 {
-    return fileMode(code) ? sourceGroupByName(code.left(code.indexOf(u"TO"))) : nullptr;
+    const FileMode* mode = fileMode(code);
+    return mode ? mode->group : nullptr;
 }
 
-QString targetExtension(Target target)
-{
-    switch (target) {
-    case Target::Mp3: return QStringLiteral(".mp3");
-    case Target::Ogg: return QStringLiteral(".ogg");
-    case Target::Vox: return QStringLiteral(".vox");
-    case Target::Wav: return QStringLiteral(".wav");
-    case Target::Wma: return QStringLiteral(".wma");
-    case Target::Flac: return QStringLiteral(".flac");
-    case Target::Opus: return QStringLiteral(".opus");
-    case Target::M4a: return QStringLiteral(".m4a");
-    }
-    return {};
-}
+QString targetExtension(Target target) { return QString::fromLatin1(namesOf(target).extension); }
 
 } // namespace tonvera::modes

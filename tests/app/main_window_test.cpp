@@ -120,11 +120,14 @@ TEST_F(MainWindowTest, EveryFileModeEntryShowsItsListPicturesAndDropHint)
 {
     // The four classic groups have format menus; the newer ones are reached through "More formats".
     for (size_t g = 0; g < modes::ClassicGroupCount; ++g) {
+        const int entryTops[] = {70, 330, 580, 820};
+        int place = 0;
         for (const modes::FileMode& mode : modes::classicModes()) {
             if (modes::sourceGroup(QString::fromLatin1(mode.code)) != &modes::SourceGroups[g])
                 continue;
             SCOPED_TRACE(mode.code);
             const ModeControls& controls = controlsOf(mode);
+            const ModePictures pictures = picturesOf(mode);
             form.selectCdMode(g % 2 ? "CDTOWAV" : "CDTOMP3"); // the label keeps the last CD caption
             const QString caption = testtools::child<tonvera::widgets::TextPicture>(form, "lblAction")->text();
             FormatMenu* menu = openMenu(int(g));
@@ -132,13 +135,13 @@ TEST_F(MainWindowTest, EveryFileModeEntryShowsItsListPicturesAndDropHint)
             auto* entry = menu->findChild<tonvera::widgets::ImageButton*>(QString::fromLatin1(controls.entryImage));
             ASSERT_TRUE(entry);
             EXPECT_EQ(entry->toolTip(), QString::fromLatin1(controls.entryTooltip));
-            EXPECT_EQ(entry->y(), twips(controls.entryTop));
+            EXPECT_EQ(entry->y(), twips(entryTops[place++]));
             QTest::mouseClick(entry, Qt::LeftButton);
 
             EXPECT_EQ(state.mode(), QString::fromLatin1(mode.code));
             EXPECT_FALSE(testtools::child<QTreeView>(form, "audiolist")->isVisibleTo(&form));
             EXPECT_TRUE(testtools::child<QTreeView>(form, "lvConvert")->isVisibleTo(&form));
-            EXPECT_EQ(visiblePictures(), (QStringList{controls.indicator, controls.dropHint}));
+            EXPECT_EQ(visiblePictures(), (QStringList{pictures.indicator, pictures.dropHint}));
             EXPECT_FALSE(testtools::child<QCheckBox>(form, "optMP3")->isChecked());
             EXPECT_FALSE(testtools::child<QCheckBox>(form, "Check4")->isChecked());
             EXPECT_EQ(testtools::child<tonvera::widgets::TextPicture>(form, "lblAction")->text(), caption);
@@ -146,6 +149,40 @@ TEST_F(MainWindowTest, EveryFileModeEntryShowsItsListPicturesAndDropHint)
         }
     }
     EXPECT_EQ(state.mode(), "OGGTOWMA"); // from the entry whose tooltip reads "OGG TO WMA"
+}
+
+TEST_F(MainWindowTest, EveryModeHasItsTwoPicturesUnderTheirNames)
+{
+    // The classic modes' pictures keep their given names, mixed case and all.
+    const QStringList given = {
+        "picMP3WAV", "picDragMP3WAV", "picMP3OGG", "picDragMP3Ogg", "picMP3VOX", "picDragMP3VOX",
+        "picMP3WMA", "picDragMP3WMA", "picWAVMP3", "picDragWAVMP3", "picWAVOGG", "picDragWavOGG",
+        "picWAVVOX", "picDragWAVVox", "picWAVWMA", "picDragWAVWMa", "picWMAMP3", "picDragWMaMP3",
+        "picWMAWAV", "picDragWMAWAV", "picWMAOGG", "picDragWMAOGG", "picWMAVOX", "picDragWMAVOX",
+        "picOGGMP3", "picDragOGGMP3", "picOGGWAV", "picDragOGGWAV", "picOGGVOX", "picDragOGGVOX",
+        "picOGGWMA", "picDragOggWMA"};
+    QStringList classicNames;
+    for (const modes::FileMode& mode : modes::classicModes())
+        classicNames << picturesOf(mode).indicator << picturesOf(mode).dropHint;
+    EXPECT_EQ(classicNames.join(u' ').toStdString(), given.join(u' ').toStdString());
+
+    for (const modes::FileMode& mode : modes::FileModes) {
+        SCOPED_TRACE(mode.code);
+        const ModePictures pictures = picturesOf(mode);
+        for (const QString& name : {pictures.indicator, pictures.dropHint})
+            EXPECT_EQ(form.findChildren<QWidget*>(name).size(), 1) << name.toStdString();
+        const QString words = QString::fromLatin1(mode.group->name) + " TO " + modes::namesOf(mode.target).name;
+        auto* indicator = testtools::child<tonvera::widgets::TextPicture>(form, qPrintable(pictures.indicator));
+        EXPECT_EQ(indicator->text(), words);
+        const int width = pictures.indicator == "picWMAWAV" || pictures.indicator == "picWAVWMA" ? 1920
+                          : isClassic(mode)                                                    ? 1800
+                                                                                               : 2040;
+        EXPECT_EQ(indicator->geometry(), tonvera::widgets::twipsRect(5160, 6120, width, 255));
+        ASSERT_TRUE(form.showFileMode(QString::fromLatin1(mode.code)));
+        EXPECT_EQ(visiblePictures(), (QStringList{pictures.indicator, pictures.dropHint}));
+    }
+    form.selectCdMode("CDTOWAV");
+    EXPECT_EQ(visiblePictures(), QStringList{"picCDtoWAV"});
 }
 
 TEST_F(MainWindowTest, CdModesFollowTheImagesAndTheBoxesAlsoWhenSetFromCode)

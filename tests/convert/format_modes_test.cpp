@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
+#include <span>
 #include <gtest/gtest.h>
 
 using namespace testtools;
@@ -103,6 +104,89 @@ TEST(FormatModes, CodesNameTheirSourceBeforeTOAndTheClassicCodesStayAsTheyWere)
             order << QString::fromLatin1(c);
         return order;
     }());
+}
+
+TEST(FormatModes, EveryCodeIsMadeOfItsRowAndLeadsBackToIt)
+{
+    QSet<QString> codes;
+    QSet<QPair<QString, int>> pairs;
+    for (const modes::FileMode& mode : modes::FileModes) {
+        const QString code = QString::fromLatin1(mode.code);
+        SCOPED_TRACE(mode.code);
+        EXPECT_EQ(code, QString::fromLatin1(mode.group->name) + "TO" + modes::namesOf(mode.target).name);
+        EXPECT_EQ(modes::fileMode(code), &mode);
+        EXPECT_EQ(modes::sourceGroup(code), mode.group);
+        EXPECT_FALSE(modes::isCdMode(code));
+        EXPECT_NE(mode.group->format, mode.target) << "a group is never converted to its own format";
+        EXPECT_FALSE(codes.contains(code));
+        codes << code;
+        const QPair<QString, int> pair{QString::fromLatin1(mode.group->name), int(mode.target)};
+        EXPECT_FALSE(pairs.contains(pair));
+        pairs << pair;
+    }
+    // Seven groups, each to the seven formats other than its own.
+    EXPECT_EQ(pairs.size(), int(modes::SourceGroups.size() * (modes::Formats.size() - 1)));
+    for (const modes::CdMode& mode : modes::CdModes) {
+        const QString code = QString::fromLatin1(mode.code);
+        SCOPED_TRACE(mode.code);
+        EXPECT_EQ(code, QString("CDTO") + modes::namesOf(mode.target).name);
+        EXPECT_EQ(modes::cdMode(code), &mode);
+        EXPECT_FALSE(modes::fileMode(code));
+        EXPECT_FALSE(modes::sourceGroup(code));
+        EXPECT_FALSE(codes.contains(code));
+        codes << code;
+    }
+    EXPECT_STREQ(modes::CdToMp3, "CDTOMP3");
+    EXPECT_STREQ(modes::CdToWav, "CDTOWAV");
+    for (const modes::SourceGroup& group : modes::SourceGroups) {
+        EXPECT_EQ(modes::sourceGroupByName(QString::fromLatin1(group.name)), &group);
+        EXPECT_STREQ(group.extension, modes::namesOf(group.format).extension);
+    }
+    // Only WAV's MP3, VOX and WMA modes set MP3 up for the pass, and MP3's and WAV's Ogg modes Ogg.
+    QStringList mp3Setup, oggSetup;
+    for (const modes::FileMode& mode : modes::FileModes) {
+        if (mode.setup == modes::PassSetup::Mp3)
+            mp3Setup << mode.code;
+        else if (mode.setup == modes::PassSetup::Ogg)
+            oggSetup << mode.code;
+    }
+    EXPECT_EQ(mp3Setup, (QStringList{"WAVTOMP3", "WAVTOVOX", "WAVTOWMA"}));
+    EXPECT_EQ(oggSetup, (QStringList{"MP3TOOGG", "WAVTOOGG"}));
+}
+
+TEST(FormatModes, TheMenuAndJobOrdersFollowTheTable)
+{
+    // The menus: the four format menus' entries first, menu by menu; then the other modes group by group,
+    // each group to the formats in one order.
+    const QStringList classic = {"MP3TOWAV", "MP3TOOGG", "MP3TOVOX", "MP3TOWMA", "WAVTOMP3", "WAVTOOGG",
+                                 "WAVTOVOX", "WAVTOWMA", "WMATOMP3", "WMATOWAV", "WMATOOGG", "WMATOVOX",
+                                 "OGGTOMP3", "OGGTOWAV", "OGGTOVOX", "OGGTOWMA"};
+    QStringList menuOrder;
+    for (const modes::FileMode& mode : modes::classicModes())
+        menuOrder << mode.code;
+    EXPECT_EQ(menuOrder, classic);
+    QStringList others;
+    for (const modes::SourceGroup& group : modes::SourceGroups)
+        for (const char* target : {"MP3", "WAV", "OGG", "VOX", "WMA", "FLAC", "OPUS", "M4A"}) {
+            const QString code = QString::fromLatin1(group.name) + "TO" + target;
+            if (modes::fileMode(code) && !classic.contains(code))
+                others << code;
+        }
+    QStringList rest;
+    for (const modes::FileMode& mode : std::span(modes::FileModes).subspan(modes::ClassicModeCount))
+        rest << mode.code;
+    EXPECT_EQ(rest, others);
+
+    // A job compares the classic modes in their fixed order, then the others in the menus' order.
+    const QStringList classicJobOrder = {"MP3TOWAV", "MP3TOWMA", "WMATOMP3", "WMATOOGG", "WMATOWAV", "WMATOVOX",
+                                         "OGGTOMP3", "OGGTOWAV", "OGGTOWMA", "OGGTOVOX", "MP3TOVOX", "WAVTOMP3",
+                                         "WAVTOWMA", "WAVTOVOX", "MP3TOOGG", "WAVTOOGG"};
+    QStringList jobOrder;
+    for (const char* code : modes::JobOrder)
+        jobOrder << code;
+    EXPECT_EQ(jobOrder, classicJobOrder + others);
+    for (const modes::FileMode& mode : modes::FileModes)
+        EXPECT_EQ(modes::JobOrder[size_t(mode.jobPlace)], mode.code);
 }
 
 TEST(FormatModes, EveryNewSourceAndTargetIsConvertedAndCheckedByTheReferenceTools)

@@ -9,8 +9,8 @@
 // rows and the step's progress as they come, and the run's messages once it has ended. A second run
 // cannot start while one is going on; Close (which hides the window) stops a run after its block.
 //
-// Beside the original controls: the input's waveform with the selection drawn on it (picWave) and the
-// Start and End positions as times (lblStartTime, lblEndTime); "Listen" plays the selection of the input,
+// The window also shows the input's waveform with the selection drawn on it (picWave) and the Start
+// and End positions as times (lblStartTime, lblEndTime); "Listen" plays the selection of the input,
 // "Preview" renders the shown tab's checked effects, applied in order, on the selection into a temporary
 // file and plays that; "Apply in order" (chChain) makes "Transform Now !" chain the checked effects into
 // one file "<name>_chain.wav" instead of one file each.
