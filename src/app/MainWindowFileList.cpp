@@ -24,7 +24,7 @@
 namespace tonvera::app {
 
 namespace {
-// The property that marks the classic modes' thirty-two pictures, which open the file list's menu.
+// The property that marks the file modes' pictures, which open the file list's menu.
 const char* const FileModePicture = "fileModePicture";
 
 QAction* addEntry(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut = {})
@@ -90,7 +90,7 @@ void MainWindow::buildMenus()
     connect(m_driveList, &QComboBox::activated, this, &MainWindow::driveChosen);
     m_fileList->setAcceptDrops(true);
     m_fileList->setDropIndicatorShown(false);
-    for (const modes::FileMode& mode : modes::classicModes()) {
+    for (const modes::FileMode& mode : modes::FileModes) {
         modePictures(mode).indicator->setProperty(FileModePicture, true);
         modePictures(mode).dropHint->setProperty(FileModePicture, true);
     }
