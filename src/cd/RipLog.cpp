@@ -246,17 +246,17 @@ bool readRipLog(const QString& path, CueSheet* sheet, LogCheck* check, QString* 
             inToc = true;
         } else if (line.isEmpty()) {
             inToc = false;
-        } else if (const auto m = tocLine.match(line); inToc && m.hasMatch()) {
-            sheet->toc.tracks.push_back({m.captured(1).toInt(), m.captured(3).toUInt(), m.captured(2) == "audio"});
-            sheet->toc.leadOut = m.captured(4).toUInt() + 1;
-        } else if (const auto m = trackLine.match(line); m.hasMatch()) {
-            track = m.captured(1).toInt();
-        } else if (const auto m = fileLine.match(line); m.hasMatch() && track >= 0) {
-            if (m.captured(1) != QStringLiteral("(none)"))
-                sheet->tracks.push_back({track, folder.filePath(m.captured(1)), std::nullopt});
-        } else if (const auto m = crcLine.match(line); m.hasMatch() && !sheet->tracks.empty()
+        } else if (const auto tocEntry = tocLine.match(line); inToc && tocEntry.hasMatch()) {
+            sheet->toc.tracks.push_back({tocEntry.captured(1).toInt(), tocEntry.captured(3).toUInt(), tocEntry.captured(2) == "audio"});
+            sheet->toc.leadOut = tocEntry.captured(4).toUInt() + 1;
+        } else if (const auto trackEntry = trackLine.match(line); trackEntry.hasMatch()) {
+            track = trackEntry.captured(1).toInt();
+        } else if (const auto fileEntry = fileLine.match(line); fileEntry.hasMatch() && track >= 0) {
+            if (fileEntry.captured(1) != QStringLiteral("(none)"))
+                sheet->tracks.push_back({track, folder.filePath(fileEntry.captured(1)), std::nullopt});
+        } else if (const auto crcEntry = crcLine.match(line); crcEntry.hasMatch() && !sheet->tracks.empty()
                    && sheet->tracks.back().number == track) {
-            sheet->tracks.back().loggedCrc = m.captured(1).toUInt(nullptr, 16);
+            sheet->tracks.back().loggedCrc = crcEntry.captured(1).toUInt(nullptr, 16);
         }
     }
     if (sheet->tracks.empty()) {
