@@ -145,7 +145,7 @@ std::optional<FileOutcome> encodeInStretches(AudioFile& reader, const QString& s
     QString why;
     std::unique_ptr<audiofile::StretchJoiner> joiner = audiofile::stretchJoinerFor(
         output, reader.sampleRate(), reader.channels(), wide ? 24 : 16, length, settings, &why);
-    if (!joiner)
+    if (!joiner || joiner->grid() <= 0)
         return std::nullopt;
     const qint64 stretchFrames = qMax<qint64>(1, asked / joiner->grid()) * joiner->grid();
     const int count = int((length + stretchFrames - 1) / stretchFrames);

@@ -21,7 +21,7 @@ using namespace tonvera::convert;
 
 namespace {
 
-constexpr qint64 StretchFrames = 44100;   // forced short: a 9-second source makes nine stretches
+constexpr qint64 StretchFrames = 44100;   // forced short: a source of some seconds makes as many stretches
 
 // Counts the threads that report progress; can stop the conversion after a number of reports.
 struct ThreadRecorder : ConversionObserver {
@@ -83,7 +83,7 @@ TEST_P(StretchedMp3, DecodesToTheExactLengthWithNoSeamAboveTheOneThreadError)
     const QString split = dir.filePath("split"), single = dir.filePath("single");
     ASSERT_TRUE(QDir().mkdir(split) && QDir().mkdir(single));
     // A length that is no multiple of a stretch or an MP3 frame.
-    const QString source = makeClip(dir.path(), {"tone.wav", 44100, c.channels, 1000, 9.3, c.soxOptions});
+    const QString source = makeClip(dir.path(), {"tone.wav", 44100, c.channels, 1000, 20.3, c.soxOptions});
     ASSERT_FALSE(source.isEmpty());
 
     ThreadRecorder several, one;
@@ -159,7 +159,8 @@ TEST(StretchedEncoding, FlacIsBitExactWithTheWholeStreamsInfo)
         EXPECT_TRUE(runOk("flac", {"-s", "-t", stretched.output}));   // every frame's CRC and the MD5
         const auto info = [](const QString& path) {
             return run("metaflac", {"--show-total-samples", "--show-md5sum", "--show-min-blocksize",
-                                    "--show-max-blocksize", "--show-bps", path}).out;
+                                    "--show-max-blocksize", "--show-min-framesize", "--show-max-framesize",
+                                    "--show-bps", path}).out;
         };
         EXPECT_EQ(info(stretched.output), info(plain.output));
         const auto decoded = [](const QString& path) {   // 32-bit, so that 24-bit samples stay whole

@@ -78,11 +78,11 @@ FLAC__StreamEncoder* newEncoder(StreamFormat format, int level)
 
 class FlacStretch : public StretchEncoder {
 public:
-    FlacStretch(StreamFormat format, int level, qint64 begin, qint64 end, bool first)
+    FlacStretch(StreamFormat format, int level, qint64 blockSize, qint64 begin, qint64 end, bool first)
         : m_format(format), m_begin(begin), m_end(end), m_first(first)
     {
         m_encoder = newEncoder(format, level);
-        if (!m_encoder)
+        if (!m_encoder || !FLAC__stream_encoder_set_blocksize(m_encoder, unsigned(blockSize)))
             return;
         // The first stretch's metadata heads the file: room for tags as the FLAC writer leaves it.
         m_padding = FLAC__metadata_object_new(FLAC__METADATA_TYPE_PADDING);
@@ -197,7 +197,7 @@ public:
 
     std::unique_ptr<StretchEncoder> stretch(qint64 begin, qint64 end) override
     {
-        return std::make_unique<FlacStretch>(m_format, m_level, begin, end, begin == 0);
+        return std::make_unique<FlacStretch>(m_format, m_level, m_blockSize, begin, end, begin == 0);
     }
 
     bool append(std::unique_ptr<StretchEncoder> next, QString* why) override
@@ -289,7 +289,10 @@ std::unique_ptr<StretchJoiner> makeFlacJoiner(const QString& path, StreamFormat 
         *why = QStringLiteral("FLAC does not take %1 Hz, %2 channels").arg(format.rate).arg(format.channels);
         return nullptr;
     }
-    const qint64 blockSize = FLAC__stream_encoder_get_blocksize(probe);
+    // The level's block size; libFLAC leaves 0 for its choice at start, which goes by the LPC order.
+    qint64 blockSize = FLAC__stream_encoder_get_blocksize(probe);
+    if (blockSize == 0)
+        blockSize = FLAC__stream_encoder_get_max_lpc_order(probe) == 0 ? 1152 : 4096;
     FLAC__stream_encoder_delete(probe);
     auto joiner = std::make_unique<FlacJoiner>(format, level, blockSize, length);
     if (!joiner->open(path, why))
