@@ -44,10 +44,11 @@ public:
         m_finished[size_t(index)] = std::move(stretch);
         while (goingOn() && m_joined < int(m_finished.size()) && m_finished[size_t(m_joined)]) {
             QString why;
-            const bool written = m_joiner.append(std::move(m_finished[size_t(m_joined)]), &why);
+            using Appended = audiofile::StretchJoiner::Appended;
+            const Appended appended = m_joiner.append(std::move(m_finished[size_t(m_joined)]), &why);
             ++m_joined;
-            if (!written)
-                end(why.startsWith(QLatin1String("cannot write")) ? End::WriteError : End::Unjoinable, why);
+            if (appended != Appended::Joined)
+                end(appended == Appended::WriteFailed ? End::WriteError : End::Unjoinable, why);
         }
     }
 

@@ -72,6 +72,8 @@ struct ToneCase {
     QStringList soxOptions;
 };
 
+void PrintTo(const ToneCase& c, std::ostream* os) { *os << c.name; }
+
 class StretchedMp3 : public ::testing::TestWithParam<ToneCase> {};
 
 } // namespace

@@ -200,7 +200,7 @@ public:
         return std::make_unique<FlacStretch>(m_format, m_level, m_blockSize, begin, end, begin == 0);
     }
 
-    bool append(std::unique_ptr<StretchEncoder> next, QString* why) override
+    Appended append(std::unique_ptr<StretchEncoder> next, QString* why) override
     {
         const auto& stretch = static_cast<const FlacStretch&>(*next);
         if (m_frameNumber == 0) {
@@ -208,10 +208,10 @@ public:
             // STREAMINFO first, whole: "fLaC", its block header, 34 bytes.
             if (m_metadata.size() < 42 || (m_metadata[4] & 0x7F) != 0) {
                 *why = QStringLiteral("the FLAC stretches could not be joined");
-                return false;
+                return Appended::Unjoinable;
             }
             if (!writeBytes(m_metadata.data(), m_metadata.size(), why))
-                return false;
+                return Appended::WriteFailed;
         }
         m_signature.addData(stretch.signal());
         std::vector<uint8_t> frame;
@@ -233,9 +233,9 @@ public:
             m_smallest = qMin(m_smallest, frame.size());
             m_largest = qMax(m_largest, frame.size());
             if (!writeBytes(frame.data(), frame.size(), why))
-                return false;
+                return Appended::WriteFailed;
         }
-        return true;
+        return Appended::Joined;
     }
 
     bool finish(QString* why) override

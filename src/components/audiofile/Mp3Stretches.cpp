@@ -237,33 +237,34 @@ public:
         return std::make_unique<Mp3Stretch>(m_config, m_input, m_encoded, begin, feedBegin, feedEnd);
     }
 
-    bool append(std::unique_ptr<StretchEncoder> next, QString* why) override
+    Appended append(std::unique_ptr<StretchEncoder> next, QString* why) override
     {
         std::unique_ptr<Mp3Stretch> stretch(static_cast<Mp3Stretch*>(next.release()));
         if (!m_held) {
             m_tag = stretch->tag();
             m_held = std::move(stretch);
             m_heldFrom = 0;
-            return writeBytes(m_tag.data(), m_tag.size(), why);   // its place; finish() writes it
+            // Its place; finish() writes it.
+            return writeBytes(m_tag.data(), m_tag.size(), why) ? Appended::Joined : Appended::WriteFailed;
         }
         const std::optional<qint64> seam = seamWith(*stretch);
         if (!seam) {
             *why = QStringLiteral("the MP3 stretches could not be joined (bit reservoir)");
-            return false;
+            return Appended::Unjoinable;
         }
         const qint64 heldEnd = *seam - firstFrame(*m_held);
         const qint64 nextFrom = *seam - firstFrame(*stretch);
         // The bytes the next stretch's first kept frame reaches back for, into the free end of the held frames.
         const Mp3Frame& first = stretch->frames()[size_t(nextFrom)];
-        const qint64 to = m_held->frames()[size_t(heldEnd - 1)].stream + m_held->frames()[size_t(heldEnd - 1)].size
-                          - m_held->frames()[size_t(heldEnd - 1)].payload;
+        const Mp3Frame& last = m_held->frames()[size_t(heldEnd - 1)];
+        const qint64 to = last.stream + last.size - last.payload;
         for (int i = 1; i <= first.dataBegin; ++i)
             *m_held->streamByte(to - i) = *stretch->streamByte(first.stream - i);
         if (!writeFrames(*m_held, m_heldFrom, heldEnd, why))
-            return false;
+            return Appended::WriteFailed;
         m_held = std::move(stretch);
         m_heldFrom = nextFrom;
-        return true;
+        return Appended::Joined;
     }
 
     bool finish(QString* why) override

@@ -35,8 +35,10 @@ public:
     virtual ~StretchJoiner() = default;
     virtual qint64 grid() const = 0;
     virtual std::unique_ptr<StretchEncoder> stretch(qint64 begin, qint64 end) = 0;
-    // Takes the next stretch, finished; false (why set) when it cannot be joined or written.
-    virtual bool append(std::unique_ptr<StretchEncoder> stretch, QString* why) = 0;
+    // Takes the next stretch, finished; why says what failed: the stretch could not be joined to the one
+    // before it (the stream is then to be written otherwise), or the file could not be written.
+    enum class Appended { Joined, Unjoinable, WriteFailed };
+    virtual Appended append(std::unique_ptr<StretchEncoder> stretch, QString* why) = 0;
     // After the last stretch: writes what is held and the stream's headers.
     virtual bool finish(QString* why) = 0;
 };
