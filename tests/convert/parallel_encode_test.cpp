@@ -1,6 +1,7 @@
-// One file encoded in stretches on several threads and joined: the output decodes (ffmpeg) to exactly the
+// One file encoded in stretches on several threads and joined: an MP3 decodes (ffmpeg) to exactly the
 // source's length, and a pure tone's error around every seam is no larger than a one-thread encode's
-// there; a stop leaves nothing.
+// there; a FLAC decodes bit-exact and passes flac -t with the STREAMINFO one encoder gives; a stop leaves
+// nothing; a source the stretches cannot take is converted on one thread.
 #include "components/audiofile/AudioFile.h"
 #include "convert/ConversionJob.h"
 #include "support/Clips.h"
@@ -174,4 +175,17 @@ TEST(StretchedEncoding, FlacIsBitExactWithTheWholeStreamsInfo)
         QFile::remove(stretched.output);
         QFile::remove(plain.output);
     }
+}
+
+TEST(StretchedEncoding, AResampledSourceIsConvertedOnOneThread)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath("out");
+    ASSERT_TRUE(QDir().mkdir(out));
+    const QString source = makeClip(dir.path(), {"tone.wav", 48000, 2, 1000, 4.0});   // MP3 here is 44100 Hz
+    ThreadRecorder recorder;
+    const FileOutcome outcome = convertWith("WAVTOMP3", source, out, 2, recorder);
+    ASSERT_EQ(outcome.status, FileOutcome::Converted) << outcome.reason.toStdString();
+    EXPECT_EQ(recorder.threads.size(), 1u);
+    EXPECT_EQ(decodeWithFfmpeg(outcome.output).size(), 4 * 44100 * 2);
 }
