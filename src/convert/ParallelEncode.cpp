@@ -149,7 +149,8 @@ std::optional<FileOutcome> encodeInStretches(AudioFile& reader, const QString& s
     if (!joiner || joiner->grid() <= 0)
         return std::nullopt;
     const qint64 stretchFrames = qMax<qint64>(1, asked / joiner->grid()) * joiner->grid();
-    const int count = int((length + stretchFrames - 1) / stretchFrames);
+    // The last stretch takes the rest: none is shorter than the others, so every seam has frames to choose from.
+    const int count = int(length / stretchFrames);
 
     observer.progress(0.0);
     StretchRun run(*joiner, observer, count, length);
@@ -163,7 +164,7 @@ std::optional<FileOutcome> encodeInStretches(AudioFile& reader, const QString& s
         }
         for (int i = next++; i < count && run.goingOn(); i = next++) {
             const qint64 begin = i * stretchFrames;
-            const qint64 end = qMin(length, begin + stretchFrames);
+            const qint64 end = i == count - 1 ? length : begin + stretchFrames;
             std::unique_ptr<audiofile::StretchEncoder> stretch = joiner->stretch(begin, end);
             if (!feed(*stretch, in, begin, end, wide, run))
                 return;

@@ -70,6 +70,7 @@ double rmsError(const QVector<qint16>& decoded, const QVector<qint16>& source, i
 struct ToneCase {
     const char* name;
     int channels;
+    double seconds;   // no multiple of a stretch or an MP3 frame; a rest of a few frames joins the last stretch
     QStringList soxOptions;
 };
 
@@ -85,8 +86,7 @@ TEST_P(StretchedMp3, DecodesToTheExactLengthWithNoSeamAboveTheOneThreadError)
     QTemporaryDir dir;
     const QString split = dir.filePath("split"), single = dir.filePath("single");
     ASSERT_TRUE(QDir().mkdir(split) && QDir().mkdir(single));
-    // A length that is no multiple of a stretch or an MP3 frame.
-    const QString source = makeClip(dir.path(), {"tone.wav", 44100, c.channels, 1000, 20.3, c.soxOptions});
+    const QString source = makeClip(dir.path(), {"tone.wav", 44100, c.channels, 1000, c.seconds, c.soxOptions});
     ASSERT_FALSE(source.isEmpty());
 
     ThreadRecorder several, one;
@@ -127,8 +127,8 @@ TEST_P(StretchedMp3, DecodesToTheExactLengthWithNoSeamAboveTheOneThreadError)
 }
 
 INSTANTIATE_TEST_SUITE_P(Tones, StretchedMp3,
-                         ::testing::Values(ToneCase{"stereo", 2, {}}, ToneCase{"mono", 1, {}},
-                                           ToneCase{"stereo24bit", 2, {"-b", "24"}}),
+                         ::testing::Values(ToneCase{"stereo", 2, 20.3, {}}, ToneCase{"mono", 1, 16.002, {}},
+                                           ToneCase{"stereo24bit", 2, 18.7, {"-b", "24"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StretchedEncoding, AStopLeavesNoFile)
