@@ -24,18 +24,23 @@ namespace {
 
 constexpr qint64 StretchFrames = 44100;   // forced short: a source of some seconds makes as many stretches
 
-// Counts the threads that report progress; can stop the conversion after a number of reports.
+// Counts the threads that report progress and notes progress going back (the file begun again on one
+// thread); can stop the conversion after a number of reports.
 struct ThreadRecorder : ConversionObserver {
     std::mutex mutex;
     std::set<std::thread::id> threads;
     int reports = 0;
     int stopAfter = -1;
+    double last = 0;
+    bool wentBack = false;
     void status(const QString&) override {}
-    void progress(double) override
+    void progress(double fraction) override
     {
         std::lock_guard lock(mutex);
         threads.insert(std::this_thread::get_id());
         ++reports;
+        wentBack = wentBack || fraction < last;
+        last = fraction;
     }
     bool stopRequested() override
     {
@@ -95,6 +100,7 @@ TEST_P(StretchedMp3, DecodesToTheExactLengthWithNoSeamAboveTheOneThreadError)
     ASSERT_EQ(stretched.status, FileOutcome::Converted) << stretched.reason.toStdString();
     ASSERT_EQ(plain.status, FileOutcome::Converted) << plain.reason.toStdString();
     EXPECT_EQ(several.threads.size(), 2u);
+    EXPECT_FALSE(several.wentBack);   // joined, not converted again on one thread
     EXPECT_EQ(filesIn(split), QStringList{"tone.mp3"});
 
     const QVector<qint16> original = decodeWithFfmpeg(source, {});
@@ -109,10 +115,12 @@ TEST_P(StretchedMp3, DecodesToTheExactLengthWithNoSeamAboveTheOneThreadError)
     ASSERT_EQ(joined.size(), reference.size());   // exact length: the info tag's delay and padding
     ASSERT_EQ(whole.size(), reference.size());
 
-    // Seams lie at or a few frames after each stretch's begin; the windows cover that stretch of frames.
+    // Stretches begin on MP3 frames (1152 samples); a seam lies at or a few frames after a stretch's begin,
+    // and the windows cover that stretch of frames.
     const qint64 frames = reference.size() / 2;
+    const qint64 stretch = StretchFrames / 1152 * 1152;
     double worstRatio = 0;
-    for (qint64 seam = StretchFrames; seam < frames; seam += StretchFrames) {
+    for (qint64 seam = stretch; seam + stretch <= frames; seam += stretch) {
         const qint64 from = seam - 2 * 1152, to = seam + 12 * 1152;
         const double joinedError = rmsError(joined, reference, 2, from, to);
         const double wholeError = rmsError(whole, reference, 2, from, to);
@@ -127,9 +135,9 @@ TEST_P(StretchedMp3, DecodesToTheExactLengthWithNoSeamAboveTheOneThreadError)
 }
 
 INSTANTIATE_TEST_SUITE_P(Tones, StretchedMp3,
-                         ::testing::Values(ToneCase{"stereo", 2, 20.3, {}}, ToneCase{"mono", 1, 16.002, {}},
+                         ::testing::Values(ToneCase{"stereo", 2, 20.3, {}}, ToneCase{"mono", 1, 15.9051, {}},
                                            ToneCase{"stereo24bit", 2, 18.7, {"-b", "24"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(StretchedEncoding, AStopLeavesNoFile)
 {
@@ -159,6 +167,7 @@ TEST(StretchedEncoding, FlacIsBitExactWithTheWholeStreamsInfo)
         ASSERT_EQ(stretched.status, FileOutcome::Converted) << stretched.reason.toStdString();
         ASSERT_EQ(plain.status, FileOutcome::Converted) << plain.reason.toStdString();
         EXPECT_EQ(several.threads.size(), 2u);
+        EXPECT_FALSE(several.wentBack);
         EXPECT_TRUE(runOk("flac", {"-s", "-t", stretched.output}));   // every frame's CRC and the MD5
         const auto info = [](const QString& path) {
             return run("metaflac", {"--show-total-samples", "--show-md5sum", "--show-min-blocksize",
