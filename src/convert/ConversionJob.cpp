@@ -3,6 +3,7 @@
 #include "components/audiofile/AudioFile.h"
 #include "components/audioinfo/TagFile.h"
 #include "convert/NameTemplate.h"
+#include "convert/ParallelEncode.h"
 #include "convert/TagCarrying.h"
 
 #include <QDir>
@@ -227,7 +228,7 @@ FileOutcome convertFile(const modes::FileMode& mode, const WriterSetup& setup, c
 
 FileOutcome convertFile(const modes::FileMode& mode, const WriterSetup& setup, const QString& source,
                         const OutputName& name, OutputNamer& namer, ConversionObserver& observer,
-                        bool keepPartial, bool measureLoudness)
+                        bool keepPartial, bool measureLoudness, const StretchOptions& stretches)
 {
     AudioFile reader;
     AudioFile writer;
@@ -253,7 +254,11 @@ FileOutcome convertFile(const modes::FileMode& mode, const WriterSetup& setup, c
     if (measureLoudness)
         measuring.emplace(reader.sampleRate(), reader.channels(), false);   // ReplayGain needs no range
     const int sourceChannels = reader.fileChannels();
-    FileOutcome outcome = copyAudio(reader, writer, temporary, observer, keepPartial, measuring ? &*measuring : nullptr);
+    std::optional<FileOutcome> stretched;
+    if (!keepPartial && !measuring)
+        stretched = encodeInStretches(reader, source, kept, setup, temporary, observer, stretches);
+    FileOutcome outcome = stretched ? *stretched
+                                    : copyAudio(reader, writer, temporary, observer, keepPartial, measuring ? &*measuring : nullptr);
     if (sourceChannels > qMax(kept, 2))
         outcome.notice = QStringLiteral("its %1 channels were mixed down to %2: %3 output keeps at most %4")
                              .arg(sourceChannels)
@@ -364,6 +369,14 @@ int workerCount(int asked, int files)
     return qBound(1, qMin(asked > 0 ? asked : cores, 4 * cores), qMax(1, files));
 }
 
+// The threads a file started with left files still to start (itself included) may use while others
+// files are in hand: the cores (or jobs asked) shared among the files left, never more than are free.
+int threadsForFile(int asked, int left, int othersInHand)
+{
+    const int cores = asked > 0 ? asked : qMax(1, QThread::idealThreadCount());
+    return qMax(1, qMin(cores - othersInHand, cores / qBound(1, left, cores)));
+}
+
 } // namespace
 
 QString commonFolder(const QVector<ListItem>& items)
@@ -437,19 +450,23 @@ JobReport convertFiles(const ConversionRequest& request, JobContext& context)
         // Each worker takes the next checked row; the outcomes are reported in list order.
         std::vector<std::optional<FileOutcome>> outcomes(checked.size());
         std::atomic<int> next{0};
+        std::atomic<int> inHand{0};
         auto work = [&] {
             for (int i = next++; i < checked.size() && !context.stopRequested(); i = next++) {
+                const int othersInHand = inHand++;
+                const StretchOptions stretches{threadsForFile(request.jobs, int(checked.size()) - i, othersInHand),
+                                               request.stretchFrames};
                 const ListItem& item = request.items[checked[i]];
                 const QString fileName = item.fileName.isEmpty() ? QFileInfo(item.path).fileName() : item.fileName;
                 FileSlot slot(context, checked[i]);
                 QString why;
                 const OutputName name = outputNameFor(request, item.path, fileName, &why);
-                if (name.stem.isEmpty()) {
+                if (name.stem.isEmpty())
                     outcomes[i] = failed(why);
-                    continue;
-                }
-                outcomes[i] = convertFile(mode, setup, item.path, name, namer, slot, request.keepPartial,
-                                          request.replayGain != ReplayGainMode::Off);
+                else
+                    outcomes[i] = convertFile(mode, setup, item.path, name, namer, slot, request.keepPartial,
+                                              request.replayGain != ReplayGainMode::Off, stretches);
+                --inHand;
             }
         };
         runOnThreads(workerCount(request.jobs, int(checked.size())), work);

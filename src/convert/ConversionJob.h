@@ -70,6 +70,13 @@ struct FileOutcome {
     QString notice;    // what the conversion changed that the user did not choose (channels mixed down)
 };
 
+// One file's encoding spread over threads (ParallelEncode.h): the source is cut into stretches of
+// stretchFrames frames (0: the engine's choice), encoded at once and joined.
+struct StretchOptions {
+    int threads = 1;
+    qint64 stretchFrames = 0;
+};
+
 // The channels an output of target keeps; a source of more is mixed down (to stereo, or mono for VOX).
 int channelsKept(modes::Target target);
 
@@ -80,9 +87,11 @@ FileOutcome convertFile(const modes::FileMode& mode, const WriterSetup& setup, c
                         bool keepPartial = false);
 // The same with the output's name given (below the namer's folder). measureLoudness: the samples are
 // measured as they are copied (no second pass), and the output gets its track's ReplayGain tags.
+// stretches: the threads this file may use (a long source of a target that allows it is encoded in
+// stretches; a file kept partial or measured goes through copyAudio).
 FileOutcome convertFile(const modes::FileMode& mode, const WriterSetup& setup, const QString& source,
                         const OutputName& name, OutputNamer& namer, ConversionObserver& observer,
-                        bool keepPartial, bool measureLoudness);
+                        bool keepPartial, bool measureLoudness, const StretchOptions& stretches = {});
 
 // The copy loop: reader open on the source; opens output on writer (already set up), copies block by
 // block with progress, closes both. On failure the output is deleted, and so is a stopped one unless
@@ -120,6 +129,9 @@ struct ConversionRequest {
     // Track: every output gets its track's ReplayGain tags; Album: also the album's, over the outputs of
     // one folder.
     ReplayGainMode replayGain = ReplayGainMode::Off;
+    // While fewer files than cores (or jobs) are left, a file's encoding is spread over the spare ones in
+    // stretches of this many frames; 0: the engine's choice.
+    qint64 stretchFrames = 0;
 };
 
 // The deepest folder that holds every checked item's source (the tree a window keeps); empty for none.

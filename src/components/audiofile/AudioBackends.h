@@ -11,7 +11,13 @@
 
 struct soxr;  // libsoxr's handle, kept opaque here
 
+namespace tonvera::lame {
+struct Mp3EncoderConfig;
+}
+
 namespace tonvera::audiofile {
+
+class StretchJoiner;
 
 struct StreamFormat {
     int rate = 0;
@@ -175,6 +181,18 @@ std::unique_ptr<AudioWriter> makeFlacWriter();
 std::unique_ptr<AudioReader> makeOpusReader();
 std::unique_ptr<AudioWriter> makeOpusWriter();
 std::unique_ptr<AudioWriter> makeM4aWriter();
+
+// The MP3 writer's encoder set-up for input: the layout it encodes (format), and whether the settings
+// name a bit rate or quality at all; mp3Refusal says why the encoder refused them.
+lame::Mp3EncoderConfig mp3Config(const Mp3EncoderSettings& settings, StreamFormat input, StreamFormat* format);
+bool mp3Usable(const Mp3EncoderSettings& settings);
+QString mp3Refusal(const Mp3EncoderSettings& settings, StreamFormat format);
+
+// The joiners of stretchJoinerFor (Stretches.h), one per format that can be written in stretches.
+std::unique_ptr<StretchJoiner> makeMp3Joiner(const QString& path, StreamFormat input, qint64 length,
+                                             const WriterSettings& settings, QString* why);
+std::unique_ptr<StretchJoiner> makeFlacJoiner(const QString& path, StreamFormat input, qint64 length,
+                                              const WriterSettings& settings, QString* why);
 
 // Converts interleaved 16-bit input of one rate and channel count to another, streaming: any count to
 // mono, mono to stereo, or the count kept.

@@ -24,20 +24,9 @@ public:
 
     bool open(const QString& path, StreamFormat input, const WriterSettings& settings, QString* why) override
     {
-        const Mp3EncoderSettings& s = settings.mp3;
-        m_format = {s.SampleRate > 0 ? s.SampleRate : mp3RateFor(input.rate), s.Channels > 0 ? s.Channels : input.channels};
-        lame::Mp3EncoderConfig config;
-        config.inputRate = m_format.rate;
-        config.channels = m_format.channels;
-        config.bitrateKbps = s.BitRate;
-        config.vbrQuality = s.VbrQuality;
-        config.mpeg1 = isMpeg1Rate(m_format.rate);
-        config.infoTag = true;
-        if ((s.VbrQuality < 0 && s.BitRate <= 0) || m_encoder.start(config) != lame::EncoderError::None) {
-            const QString rate = s.VbrQuality >= 0 ? QStringLiteral("VBR quality V%1").arg(s.VbrQuality)
-                                                   : QStringLiteral("%1 kbit/s").arg(s.BitRate);
-            *why = QStringLiteral("the MP3 encoder does not take %1 Hz, %2 channel(s) at %3")
-                       .arg(m_format.rate).arg(m_format.channels).arg(rate);
+        const lame::Mp3EncoderConfig config = mp3Config(settings.mp3, input, &m_format);
+        if (!mp3Usable(settings.mp3) || m_encoder.start(config) != lame::EncoderError::None) {
+            *why = mp3Refusal(settings.mp3, m_format);
             return false;
         }
         if (!m_out.open(path)) {
@@ -92,6 +81,29 @@ private:
 };
 
 } // namespace
+
+lame::Mp3EncoderConfig mp3Config(const Mp3EncoderSettings& s, StreamFormat input, StreamFormat* format)
+{
+    *format = {s.SampleRate > 0 ? s.SampleRate : mp3RateFor(input.rate), s.Channels > 0 ? s.Channels : input.channels};
+    lame::Mp3EncoderConfig config;
+    config.inputRate = format->rate;
+    config.channels = format->channels;
+    config.bitrateKbps = s.BitRate;
+    config.vbrQuality = s.VbrQuality;
+    config.mpeg1 = isMpeg1Rate(format->rate);
+    config.infoTag = true;
+    return config;
+}
+
+bool mp3Usable(const Mp3EncoderSettings& s) { return s.VbrQuality >= 0 || s.BitRate > 0; }
+
+QString mp3Refusal(const Mp3EncoderSettings& s, StreamFormat format)
+{
+    const QString rate = s.VbrQuality >= 0 ? QStringLiteral("VBR quality V%1").arg(s.VbrQuality)
+                                           : QStringLiteral("%1 kbit/s").arg(s.BitRate);
+    return QStringLiteral("the MP3 encoder does not take %1 Hz, %2 channel(s) at %3")
+        .arg(format.rate).arg(format.channels).arg(rate);
+}
 
 std::unique_ptr<AudioWriter> makeMp3Writer() { return std::make_unique<Mp3Writer>(); }
 

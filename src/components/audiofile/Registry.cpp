@@ -1,5 +1,6 @@
 // The tables that choose a reader or a writer by a file's extension, and the parsing of SetWavFormat's text.
 #include "components/audiofile/AudioBackends.h"
+#include "components/audiofile/Stretches.h"
 
 #include <QFileInfo>
 
@@ -52,6 +53,19 @@ std::unique_ptr<AudioWriter> writerFor(const QString& path)
     for (const WriterEntry& e : writerTable)
         if (ext == QLatin1String(e.extension))
             return e.make();
+    return nullptr;
+}
+
+std::unique_ptr<StretchJoiner> stretchJoinerFor(const QString& path, int rate, int channels, int bits, qint64 length,
+                                                const WriterSettings& settings, QString* why)
+{
+    const QString ext = QFileInfo(path).suffix().toLower();
+    const StreamFormat input{rate, channels, bits};
+    if (ext == QLatin1String("mp3"))
+        return makeMp3Joiner(path, input, length, settings, why);
+    if (ext == QLatin1String("flac"))
+        return makeFlacJoiner(path, input, length, settings, why);
+    *why = QStringLiteral("%1 output is written by one encoder").arg(ext.toUpper());
     return nullptr;
 }
 
