@@ -877,7 +877,7 @@ void MainWindow::convertListedFiles()
     if (std::none_of(request.items.cbegin(), request.items.cend(), [](const auto& item) { return item.checked; }))
         return;
     request.outputFolder = m_state.outputFolder();
-    request.modeCode = [state = &m_state] { return state->mode(); };
+    request.modeCode = m_state.mode();
     request.qualities = m_state.targetQualities();
     const settings::NamingOptions naming = m_state.namingOptions();
     request.nameTemplate = naming.nameTemplate;

@@ -107,7 +107,7 @@ int runConvert(const QStringList& args)
     for (const QString& file : files)
         request.items.append({file, true, QString()});
     request.outputFolder = outDir;
-    request.modeCode = [code = QString::fromLatin1(mode->code)] { return code; };
+    request.modeCode = QString::fromLatin1(mode->code);
     request.jobs = jobs;
     request.keepPartial = keepPartial;
     request.qualities = qualities;

@@ -441,7 +441,7 @@ JobReport convertFiles(const ConversionRequest& request, JobContext& context)
     for (const char* code : modes::JobOrder) {
         if (context.stopRequested())
             break;
-        if (request.modeCode() != QLatin1String(code))
+        if (request.modeCode != QLatin1String(code))
             continue;
         const modes::FileMode& mode = *modes::fileMode(QString::fromLatin1(code));
         const WriterSetup setup = passSetup(mode, request.qualities);

@@ -1,9 +1,8 @@
 // The file conversion engine: the run over a list of files, the per-file conversion, and the copy
 // loop, without windows. The conversion window and tonvera-cli both drive it, as a job on worker threads.
 //
-// Run (convertFiles): compares the mode code, read afresh at each comparison (a window may change it
-// during a run), with the file modes in the fixed order of modes::JobOrder. For each match it makes the
-// mode's pass setup and converts the request's checked items, several at once (request.jobs), each
+// Run (convertFiles): in the run's mode (request.modeCode, taken at its start: a mode chosen in the window
+// during a run changes nothing of it) it makes the mode's pass setup and converts the request's checked items, several at once (request.jobs), each
 // started in list order. A stop request ends the run: no further file is started, and each file in hand
 // ends after its block: its unfinished output is removed (or, with keepPartial, kept under its final
 // name with true headers).
@@ -116,7 +115,7 @@ struct ListItem {
 struct ConversionRequest {
     QVector<ListItem> items;
     QString outputFolder;                  // must exist (createOutputFolder)
-    std::function<QString()> modeCode;     // read at each comparison; callable from any thread
+    QString modeCode;                      // the run's mode, taken when it starts as the list is
     int jobs = 0;                          // files converted at once; 0: one per core
     bool keepPartial = false;              // see convertFile
     TargetQualities qualities;

@@ -1,7 +1,7 @@
 // The state the whole program shares: the conversion mode, the program's folder, the output folder of
 // this run and the MP3 encoder values the options window remembers. main() owns the one instance and
 // hands it to the windows and engines that need it; it is written on the user-interface thread, and the
-// mode code may also be read by a running job (a change of mode during a conversion counts).
+// mode code may also be read from other threads.
 #pragma once
 #include "settings/TargetQualities.h"
 #include "settings/EncoderOptions.h"

@@ -2,6 +2,7 @@
 // blocks, a stop, naming, failures and their cleanup.
 #include "components/audiofile/AudioFile.h"
 #include "convert/ConversionJob.h"
+#include "settings/AppState.h"
 #include "support/Clips.h"
 #include "support/Tools.h"
 
@@ -47,7 +48,7 @@ ConversionRequest request(QVector<ListItem> items, const QString& mode, const QS
     ConversionRequest r;
     r.items = std::move(items);
     r.outputFolder = out;
-    r.modeCode = [mode] { return mode; };
+    r.modeCode = mode;
     r.jobs = jobs;
     return r;
 }
@@ -159,28 +160,25 @@ TEST(ConversionJob, AStopRemovesTheUnfinishedOutputUnlessAskedToKeepIt)
     }
 }
 
-TEST(ConversionJob, ModeChangedDuringARunAddsOnlyLaterPasses)
+// The run takes its mode when it starts, as it takes its list: a mode chosen during the run adds nothing.
+TEST(ConversionJob, AModeChosenDuringARunChangesNothingOfIt)
 {
     QTemporaryDir dir;
     const QString ogg = makeClip(dir.path(), {"x.ogg", 44100, 2, 440, 1.0});
-    for (const auto& [changeTo, expected] :
-         {std::pair<QString, QStringList>{"WAVTOOGG", {"x.ogg", "x.wav"}},
-          std::pair<QString, QStringList>{"MP3TOWAV", {"x.wav"}}}) {
-        SCOPED_TRACE(changeTo.toStdString());
-        QTemporaryDir out;
-        QString mode = "OGGTOWAV";
-        ConversionRequest r = request({{ogg, true, {}}}, mode, out.path());
-        r.modeCode = [&] { return mode; };
-        TestRun run;
-        run.stopWhen = [&] {
-            const tonvera::JobProgress p = run.snapshot();
-            if (!p.items.isEmpty() && p.items[0].fraction > 0)
-                mode = changeTo;  // during the first pass
-            return false;
-        };
-        convertFiles(r, run);
-        EXPECT_EQ(filesIn(out.path()), expected);
-    }
+    QTemporaryDir out;
+    tonvera::settings::AppState state(dir.path());
+    state.setMode("OGGTOWAV");
+    ConversionRequest r = request({{ogg, true, {}}}, state.mode(), out.path());
+    TestRun run;
+    run.stopWhen = [&] {
+        const tonvera::JobProgress p = run.snapshot();
+        if (!p.items.isEmpty() && p.items[0].fraction > 0)
+            state.setMode("WAVTOOGG");  // during the pass
+        return false;
+    };
+    convertFiles(r, run);
+    EXPECT_EQ(state.mode(), "WAVTOOGG");
+    EXPECT_EQ(filesIn(out.path()), QStringList{"x.wav"});
 }
 
 TEST(ConversionJob, FailuresAreListedAndLeaveNoOutput)

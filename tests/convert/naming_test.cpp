@@ -157,7 +157,7 @@ TEST(SafeNames, ConversionNamesFromTagsAndKeepsTheTree)
     ConversionRequest request;
     request.items = {{alpha, true, {}}, {beta, true, {}}, {plain, true, {}}};
     request.outputFolder = out;
-    request.modeCode = [] { return QStringLiteral("WAVTOOGG"); };
+    request.modeCode = QStringLiteral("WAVTOOGG");
     request.nameTemplate = defaultNameTemplate();
     QuietRun run;
     JobReport report = convertFiles(request, run);
