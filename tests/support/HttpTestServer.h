@@ -18,9 +18,10 @@ namespace testtools {
 class HttpTestServer {
 public:
     struct Response {
-        Response(int status = 200, QByteArray body = {}, QByteArray location = {}, int delayMs = 0, qint64 contentLength = -1)
+        Response(int status = 200, QByteArray body = {}, QByteArray location = {}, int delayMs = 0, qint64 contentLength = -1,
+                 bool ranges = false)
             : status(status), body(std::move(body)), location(std::move(location)), delayMs(delayMs),
-              contentLength(contentLength)
+              contentLength(contentLength), ranges(ranges)
         {
         }
         int status;
@@ -28,6 +29,7 @@ public:
         QByteArray location;   // sent as Location: for a redirect
         int delayMs;           // waits this long before answering (less when the client or the server goes)
         qint64 contentLength;  // the Content-Length sent, when not -1 (the body's size); a larger one: a cut answer
+        bool ranges;           // a request with "Range: bytes=a-b" gets 206 and that part of a 200's body
     };
 
     HttpTestServer();
@@ -41,6 +43,8 @@ public:
     QString address() const;
     void serve(const QString& path, const Response& response);
     QStringList requestedPaths() const;
+    // The Range header of each request, in order ("" for none).
+    QList<QByteArray> requestedRanges() const;
 
 private:
     void run();
@@ -53,6 +57,7 @@ private:
     std::condition_variable m_stopped;
     std::map<QString, Response> m_responses;
     QStringList m_requested;
+    QList<QByteArray> m_ranges;
     std::thread m_thread;
 };
 
