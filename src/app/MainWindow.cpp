@@ -815,6 +815,10 @@ void MainWindow::startConvert()
     request.lookUpAccurateRip = true;
     request.accurateRip.address =
         settings::ServiceOverrides::orDefault(m_state.serviceOverrides().accurateRip, cd::DefaultAccurateRipAddress);
+    request.lookUpCtdb = true;
+    request.repairWithCtdb = m_state.lookupOptions().ctdbRepair;
+    request.ctdb.address = m_state.serviceOverrides().ctdb.isEmpty() ? m_state.lookupOptions().ctdb.toString()
+                                                                     : m_state.serviceOverrides().ctdb;
     request.nameTemplate = m_state.namingOptions().ripNameTemplate();
     request.replayGain = m_state.namingOptions().replayGain;
     if (m_release) {

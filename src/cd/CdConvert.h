@@ -13,6 +13,7 @@
 // written), and the whole run's fraction by frames over the checked audio tracks.
 #pragma once
 #include "cd/AccurateRip.h"
+#include "cd/CtdbLookup.h"
 #include "cd/RipTrack.h"
 #include "cd/TrackList.h"
 #include "cd/TrackReading.h"
@@ -72,10 +73,17 @@ struct CdRipRequest {
     bool writeLog = false;             // the rip log beside the tracks (finishRip)
     bool writeCue = false;             // a cue sheet of the tracks beside them (CueSheet.h)
     bool lookUpAccurateRip = false;    // ask the AccurateRip database (accurateRip says where)
+    bool lookUpCtdb = false;           // ask the CUETools database (ctdb says where)
     // Audio before track 1 (its pre-gap on the disc, before its INDEX 01) is ripped as track 0 when
     // track 1 is checked and the audio is not silence; see CdRunReport::hiddenTrack.
     bool ripHiddenTrack = false;
     AccurateRipSource accurateRip;
+    CtdbSource ctdb;
+    // Tracks that differ from the CUETools database are mended from the parity of its most confident entry
+    // (of ctdbMinConfidence or more) once ripped, each damaged file kept beside as NAME.damaged.EXT
+    // (RipLog.h, finishRip): lossless formats only (WAV, FLAC, ALAC), every audio track of the disc ripped.
+    bool repairWithCtdb = false;
+    int ctdbMinConfidence = 2;
     // Track names from what the disc says by this template (NameTemplate.h) when it gives a title; else,
     // and when empty, the row's text.
     QString nameTemplate;
@@ -101,6 +109,9 @@ struct TrackReport {
     uint32_t pregap = 0;     // frames of INDEX 00
     TrackChecks checks;      // what reading it found
     AccurateRipMatch accurateRip;
+    CtdbMatch ctdb;          // NotAsked when the run did not ask the CUETools database
+    size_t ctdbRepairedSamples = 0;   // sample frames mended from the CUETools database's parity
+    QString ctdbDamagedCopy;          // mended: where the file as it was read is kept
 };
 
 // Audio before the disc's first track ("hidden track one audio"): frames [0, frames) of the disc.
@@ -132,6 +143,9 @@ struct CdRunReport {
     discid::AccurateRipIds accurateRipIds;
     QString musicBrainzId;
     AccurateRipLookup accurateRip;     // Unavailable with an empty why when no look-up was asked for
+    QString ctdbTocId;                 // the disc's TOC ID in the CUETools database
+    CtdbLookup ctdb;                   // Unavailable with an empty why when no look-up was asked for
+    QString ctdbRepairNote;            // with repairWithCtdb and a track that differs: what came of the repair
     // The folder the tracks lie in: the one folder their names share below the output folder (an album
     // folder a name template made), else the output folder. The log, the cue sheet and the cover go there.
     QString trackFolder;

@@ -284,8 +284,68 @@ CtdbLookup lookUpCtdb(const discid::DiscToc& toc, const CtdbSource& source)
     }
     if (!parseCtdbAnswer(http.body, &lookup.entries, &lookup.why))
         return lookup;
+    // A fuzzy answer may hold entries of a disc whose tracks lie elsewhere: their CRCs are no verdict here.
+    const QString id = ctdbTocId(toc);
+    const auto other = std::remove_if(lookup.entries.begin(), lookup.entries.end(),
+                                      [&](const CtdbEntry& e) { return ctdbTocId(e.toc) != id; });
+    lookup.otherEntries = int(lookup.entries.end() - other);
+    lookup.entries.erase(other, lookup.entries.end());
+    std::stable_sort(lookup.entries.begin(), lookup.entries.end(),
+                     [](const CtdbEntry& a, const CtdbEntry& b) { return a.confidence > b.confidence; });
     lookup.outcome = lookup.entries.empty() ? CtdbLookup::NotInDatabase : CtdbLookup::Found;
     return lookup;
+}
+
+CtdbMatch matchCtdb(const CtdbLookup& lookup, size_t position, uint32_t trackCrc, std::optional<uint32_t> discCrc)
+{
+    CtdbMatch match;
+    if (lookup.outcome != CtdbLookup::Found) {
+        match.status = lookup.outcome == CtdbLookup::NotInDatabase ? CtdbMatch::NotInDatabase : CtdbMatch::NotChecked;
+        return match;
+    }
+    for (const CtdbEntry& e : lookup.entries) {
+        const bool holds = e.trackCrcs.empty() ? discCrc && *discCrc == e.crc
+                                               : position < e.trackCrcs.size() && e.trackCrcs[position] == trackCrc;
+        if (holds)
+            match.confidence += e.confidence;
+    }
+    match.status = match.confidence > 0 ? CtdbMatch::Accurate : CtdbMatch::Differs;
+    return match;
+}
+
+QString ctdbText(const CtdbMatch& match)
+{
+    switch (match.status) {
+    case CtdbMatch::NotAsked:
+        return QStringLiteral("not asked");
+    case CtdbMatch::NotChecked:
+        return QStringLiteral("not checked");
+    case CtdbMatch::NotInDatabase:
+        return QStringLiteral("not in database");
+    case CtdbMatch::Accurate:
+        return QStringLiteral("accurate (confidence %1)").arg(match.confidence);
+    case CtdbMatch::Differs:
+        break;
+    }
+    return match.repairable ? QStringLiteral("differs (repairable)") : QStringLiteral("differs");
+}
+
+QString ctdbLookupText(const CtdbLookup& lookup)
+{
+    const QString others = lookup.otherEntries == 0
+                               ? QString()
+                               : QStringLiteral(" (and %1 of another table of contents, left out)").arg(lookup.otherEntries);
+    switch (lookup.outcome) {
+    case CtdbLookup::Found:
+        return QStringLiteral("%1 entr%2 found at %3%4")
+            .arg(lookup.entries.size())
+            .arg(lookup.entries.size() == 1 ? QStringLiteral("y") : QStringLiteral("ies"), lookup.where, others);
+    case CtdbLookup::NotInDatabase:
+        return QStringLiteral("the disc is not in the database (%1)%2").arg(lookup.where, others);
+    case CtdbLookup::Unavailable:
+        break;
+    }
+    return QStringLiteral("not checked, ") + lookup.why;
 }
 
 QUrl ctdbParityUrl(const QString& address, const QString& parityFile)
@@ -339,6 +399,7 @@ bool fetchCtdbSyndromes(const CtdbEntry& entry, const CtdbSource& source, int np
     limits.timeoutMs = source.timeoutMs;
     limits.cancelled = source.cancelled;
     limits.maxBytes = qint64(std::max(entry.npar, CtdbMaxNpar)) * CtdbParityRowBytes;
+    limits.range = ctdbParityRange(0, npar).header();   // a server without ranges sends the whole file
     const net::HttpResult http = net::httpGet(url, limits);
     if (!http.ok()) {
         *why = http.answered ? QStringLiteral("The parity file at %1 could not be had (HTTP %2).").arg(url.toString()).arg(http.status)

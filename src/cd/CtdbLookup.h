@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace tonvera::cd {
@@ -64,14 +65,34 @@ struct CtdbSource {
 
 struct CtdbLookup {
     enum Outcome { Found, NotInDatabase, Unavailable } outcome = Unavailable;
-    std::vector<CtdbEntry> entries;
+    std::vector<CtdbEntry> entries;   // this disc's, the most confident first
+    int otherEntries = 0;             // entries of another table of contents (a fuzzy match): left out
     QString where;   // the address asked
     QString why;     // Unavailable: what went wrong
 };
 
-// Looks the disc up; a 404 or an answer without entries is NotInDatabase, anything else that yields no
-// entry (no network, another status, an answer that does not parse) is Unavailable.
+// Looks the disc up; a 404 or an answer without entries of this disc's TOC ID is NotInDatabase,
+// anything else that yields no entry (no network, another status, an answer that does not parse) is
+// Unavailable.
 CtdbLookup lookUpCtdb(const discid::DiscToc& toc, const CtdbSource& source);
+
+// A track's verdict from the database's entries of the disc.
+struct CtdbMatch {
+    enum Status { NotAsked, NotChecked, NotInDatabase, Accurate, Differs } status = NotAsked;
+    int confidence = 0;        // Accurate: the confidence of the entries that hold the track as it is, summed
+    bool repairable = false;   // Differs: the parity of an entry mends it
+};
+
+// The track at position (from 0) among the disc's audio tracks, by its CRC (its part of what the disc's
+// CRC counts). An entry without track CRCs vouches for every track when discCrc, once known, is its own.
+CtdbMatch matchCtdb(const CtdbLookup& lookup, size_t position, uint32_t trackCrc, std::optional<uint32_t> discCrc);
+
+// "accurate (confidence N)", "differs (repairable)", "differs", "not in database", "not checked",
+// "not asked".
+QString ctdbText(const CtdbMatch& match);
+// The look-up in a line: "N entr(ies) found at ADDRESS", "the disc is not in the database (ADDRESS)",
+// "not checked, WHY".
+QString ctdbLookupText(const CtdbLookup& lookup);
 
 // Where an entry's parity file is: hasparity under the database's address when it starts with '/', else
 // as given when it is an http or https address; an empty URL otherwise.
@@ -93,8 +114,9 @@ CtdbByteRange ctdbParityRange(int haveNpar, int wantNpar);
 bool ctdbEntrySyndromes(const CtdbEntry& entry, const QByteArray& parityFile, int npar, CtdbSyndromes* out,
                         QString* why);
 
-// Fetches the entry's parity file whole, in one GET (the database's answer to a request without a Range),
-// and reads the syndromes of npar symbols from it as ctdbEntrySyndromes does. False, with why, when the
+// Fetches the first npar rows of the entry's parity file with a Range request (206), or the file whole
+// when the server sends it all (200, within the size of CtdbMaxNpar rows or the entry's npar), and reads
+// the syndromes of npar symbols from it as ctdbEntrySyndromes does. False, with why, when the
 // entry has no parity file, the file cannot be had or is not the entry's.
 bool fetchCtdbSyndromes(const CtdbEntry& entry, const CtdbSource& source, int npar, CtdbSyndromes* out, QString* why);
 

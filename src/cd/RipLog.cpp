@@ -1,6 +1,8 @@
 #include "cd/RipLog.h"
 
+#include "cd/CtdbRepair.h"
 #include "cd/CueSheet.h"
+#include "components/audiofile/AudioFile.h"
 #include "convert/OutputNaming.h"
 
 #include <QCryptographicHash>
@@ -66,6 +68,88 @@ QString writeBeside(const QString& folder, const QString& name, const QString& e
     return path;
 }
 
+// The lossless formats a rip's tracks can be mended in (CtdbRepair.h).
+bool mendable(const CdRipRequest& request)
+{
+    return !request.mp3
+           && (request.format == modes::Target::Wav || request.format == modes::Target::Flac
+               || (request.format == modes::Target::M4a && request.qualities.m4aLossless));
+}
+
+// Mends the tracks that differ from CTDB with the parity of its most confident entry: the tracks' files
+// (every audio track of the disc, ripped whole) are read back for the disc's parity, then written again
+// mended (the damaged file kept beside), their checksums those of the mended files. The report's
+// ctdbRepairNote says what came of it; a track that could not be mended adds a message.
+void repairFromCtdb(const CdRipRequest& request, const cdrom::Drive& drive, CdRunReport& report)
+{
+    if (std::none_of(report.tracks.begin(), report.tracks.end(),
+                     [](const TrackReport& t) { return t.ctdb.status == CtdbMatch::Differs; }))
+        return;
+    if (!mendable(request)) {
+        report.ctdbRepairNote = QStringLiteral("the tracks are not in a lossless format (WAV, FLAC, ALAC): not mended");
+        return;
+    }
+    const std::vector<cdrom::Track>& tracks = drive.tracks();
+    std::vector<TrackReport*> audio;   // the disc's audio tracks in order; null for one not ripped whole
+    std::vector<uint64_t> starts, lengths;
+    uint64_t discSamples = 0;
+    for (const cdrom::Track& t : tracks) {
+        if (!t.isAudio)
+            continue;
+        const auto ripped = std::find_if(report.tracks.begin(), report.tracks.end(), [&](const TrackReport& r) {
+            return r.number == t.number && r.result == RipResult::Complete && !r.output.isEmpty();
+        });
+        audio.push_back(ripped == report.tracks.end() ? nullptr : &*ripped);
+        starts.push_back(discSamples);
+        lengths.push_back(uint64_t(t.frames()) * 588);
+        discSamples += lengths.back();
+    }
+    std::optional<CtdbChecksums> parity;
+    if (CtdbLayout(discSamples).valid() && std::find(audio.begin(), audio.end(), nullptr) == audio.end()) {
+        parity.emplace(discSamples, starts, true);
+        for (const TrackReport* track : audio) {
+            AudioFile file;
+            file.openRead(track->output);
+            while (file.lastResult() >= 0) {
+                const QVector<qint16> block = file.readSamples(1 << 16);
+                if (block.isEmpty())
+                    break;
+                parity->add(reinterpret_cast<const uint8_t*>(block.constData()), size_t(block.size()) * 2);
+            }
+        }
+    }
+    const CtdbRepairPlan plan = ctdbRepairPlan(parity ? &*parity : nullptr, report.ctdb, request.ctdb,
+                                               request.ctdbMinConfidence, &report.ctdbRepairNote);
+    if (plan.outcome != CtdbRepairPlan::Repairable)
+        return;
+    const DiscCrc disc(discSamples);
+    bool allMended = true;
+    for (size_t k = 0; k < audio.size(); ++k) {
+        TrackReport& track = *audio[k];
+        const size_t changed = ctdbSamplesChanged(plan, starts[k], lengths[k]);
+        if (changed == 0)
+            continue;
+        TrackChecksums sums(lengths[k], k == 0, k + 1 == audio.size());
+        const DiscCrc::Span counted = disc.countedPart(starts[k], lengths[k]);
+        sums.setSpan(counted.from, counted.to);
+        QString why;
+        if (!repairTrackFile(track.output, starts[k], plan, &sums, &why)) {
+            report.messages.append({QStringLiteral("Track %1 was not repaired from CTDB: %2").arg(track.number).arg(why)});
+            allMended = false;
+            continue;
+        }
+        track.ctdbRepairedSamples = changed;
+        track.ctdbDamagedCopy = damagedCopyPath(track.output);
+        track.checks.copyCrc = sums.crc();
+        track.checks.accurateRipV1 = sums.accurateRipV1();
+        track.checks.accurateRipV2 = sums.accurateRipV2();
+        track.checks.ctdbCrc = sums.spanCrc();
+    }
+    if (allMended)
+        report.discCrc = plan.repairedCrc;
+    report.discCrcComplete = report.discCrcComplete && allMended;
+}
+
 } // namespace
 
 discid::DiscToc discTocOf(const std::vector<cdrom::Track>& tracks)
@@ -85,11 +169,15 @@ QString trackVerdict(const TrackReport& track)
         return QStringLiteral("stopped");
     if (track.result == RipResult::NotStarted)
         return QStringLiteral("not ripped, the rip was stopped before it");
-    if (track.checks.damaged())
+    if (track.checks.damaged() && !mendedFromCtdb(track))
         return QStringLiteral("damaged at ") + framePosition(firstDamage(track.checks));
     if (track.number == 0)
         return QStringLiteral("hidden track, not in AccurateRip");
-    return accurateRipText(track.accurateRip);
+    const QString mended = track.ctdbRepairedSamples == 0
+                               ? QString()
+                               : QStringLiteral("repaired from CTDB (%1 sample(s)), ").arg(track.ctdbRepairedSamples);
+    const QString accurateRip = mended + accurateRipText(track.accurateRip);
+    return track.ctdb.status == CtdbMatch::NotAsked ? accurateRip : accurateRip + QStringLiteral("; CTDB: ") + ctdbText(track.ctdb);
 }
 
 QString hiddenTrackText(const HiddenTrack& hidden)
@@ -99,9 +187,21 @@ QString hiddenTrackText(const HiddenTrack& hidden)
     return QStringLiteral("%1 before track 1, %2").arg(framePosition(hidden.frames), QLatin1String(outcomes[hidden.status]));
 }
 
+bool mendedFromCtdb(const TrackReport& track)
+{
+    return track.ctdbRepairedSamples != 0 && track.ctdb.status == CtdbMatch::Accurate;
+}
+
+bool trackVouchedFor(const TrackReport& track)
+{
+    return track.accurateRip.status == AccurateRipMatch::Accurate || track.ctdb.status == CtdbMatch::Accurate;
+}
+
 bool trackSuspect(const TrackReport& track)
 {
-    return track.checks.damaged() || track.accurateRip.status == AccurateRipMatch::NotAccurate;
+    return (track.checks.damaged() && !mendedFromCtdb(track))
+           || (!trackVouchedFor(track)
+               && (track.accurateRip.status == AccurateRipMatch::NotAccurate || track.ctdb.status == CtdbMatch::Differs));
 }
 
 QString ripSummaryText(const CdRunReport& report)
@@ -112,14 +212,14 @@ QString ripSummaryText(const CdRunReport& report)
             ++failed;
         else if (trackSuspect(track))
             ++suspect;
-        else if (track.accurateRip.status == AccurateRipMatch::Accurate)
+        else if (trackVouchedFor(track))
             ++accurate;
         else
             ++unchecked;
     }
     QStringList parts{QStringLiteral("%1 of %2 track(s) accurate").arg(accurate).arg(report.tracks.size())};
     if (unchecked != 0)
-        parts << QStringLiteral("%1 not checked by AccurateRip").arg(unchecked);
+        parts << QStringLiteral("%1 not checked by AccurateRip or CTDB").arg(unchecked);
     if (suspect != 0)
         parts << QStringLiteral("%1 damaged or NOT accurate").arg(suspect);
     if (failed != 0)
@@ -156,7 +256,8 @@ QByteArray ripLogText(const CdRipRequest& request, const cdrom::Drive& drive, co
                  .arg(discid::hex8(report.accurateRipIds.id1), discid::hex8(report.accurateRipIds.id2),
                       report.accurateRipIds.path())
           << QStringLiteral("CDDB disc ID: %1").arg(discid::hex8(report.accurateRipIds.cddb))
-          << QStringLiteral("MusicBrainz disc ID: %1").arg(report.musicBrainzId);
+          << QStringLiteral("MusicBrainz disc ID: %1").arg(report.musicBrainzId)
+          << QStringLiteral("CTDB TOC ID: %1").arg(report.ctdbTocId);
     switch (report.accurateRip.outcome) {
     case AccurateRipLookup::Found:
         lines << QStringLiteral("AccurateRip database: %1 pressing(s) found at %2%3")
@@ -173,6 +274,8 @@ QByteArray ripLogText(const CdRipRequest& request, const cdrom::Drive& drive, co
                                             : QStringLiteral("AccurateRip database: not asked"));
         break;
     }
+    lines << QStringLiteral("CTDB database: ")
+                 + (request.lookUpCtdb ? ctdbLookupText(report.ctdb) : QStringLiteral("not asked"));
 
     for (const TrackReport& track : report.tracks) {
         const TrackChecks& c = track.checks;
@@ -191,8 +294,14 @@ QByteArray ripLogText(const CdRipRequest& request, const cdrom::Drive& drive, co
         lines << QStringLiteral("  AccurateRip v1: %1, v2: %2: %3")
                      .arg(discid::hex8(c.accurateRipV1), discid::hex8(c.accurateRipV2),
                           track.number == 0 ? QStringLiteral("a hidden track is not in the database")
-                                            : accurateRipText(track.accurateRip))
-              << QStringLiteral("  Reads of the track: %1").arg(c.passes);
+                                            : accurateRipText(track.accurateRip));
+        if (track.ctdb.status != CtdbMatch::NotAsked)
+            lines << QStringLiteral("  CTDB CRC: %1: %2").arg(discid::hex8(c.ctdbCrc), ctdbText(track.ctdb));
+        if (track.ctdbRepairedSamples != 0)
+            lines << QStringLiteral("  Repaired from CTDB: %1 sample(s); the damaged file is kept as %2")
+                         .arg(track.ctdbRepairedSamples)
+                         .arg(pathBesideTracks(report, track.ctdbDamagedCopy));
+        lines << QStringLiteral("  Reads of the track: %1").arg(c.passes);
         if (!c.rereadFrames.empty())
             lines << QStringLiteral("  Frames re-read until stable: %1").arg(frameRuns(c.rereadFrames));
         if (!c.unstableFrames.empty())
@@ -204,6 +313,8 @@ QByteArray ripLogText(const CdRipRequest& request, const cdrom::Drive& drive, co
         lines << QStringLiteral("Cover: %1").arg(report.coverNote);
     if (report.discCrcComplete)
         lines << QStringLiteral("CTDB CRC of the disc: %1").arg(discid::hex8(report.discCrc));
+    if (!report.ctdbRepairNote.isEmpty())
+        lines << QStringLiteral("CTDB repair: %1").arg(report.ctdbRepairNote);
     lines << QStringLiteral("Summary: ") + ripSummaryText(report);
     QByteArray text = (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
     text += ChecksumPrefix + QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex() + '\n';
@@ -271,20 +382,38 @@ void finishRip(const CdRipRequest& request, const cdrom::Drive& drive, CdRunRepo
     const discid::DiscToc toc = discTocOf(drive.tracks());
     report.accurateRipIds = discid::accurateRipIds(toc);
     report.musicBrainzId = discid::musicBrainzId(toc);
+    report.ctdbTocId = ctdbTocId(toc);
+    const auto cancelled = [&observer] { return observer.stopRequested(); };
     if (request.lookUpAccurateRip) {
         AccurateRipSource source = request.accurateRip;
-        source.cancelled = [&observer] { return observer.stopRequested(); };
+        source.cancelled = cancelled;
         report.accurateRip = lookUpAccurateRip(report.accurateRipIds, source);
     }
-    // A track's place among the disc's audio tracks is its entry in the database.
-    for (TrackReport& track : report.tracks) {
-        size_t position = 0;
-        for (const cdrom::Track& t : drive.tracks())
-            if (t.isAudio && t.number < track.number)
-                ++position;
-        if (track.result == RipResult::Complete && track.number != 0)
+    if (request.lookUpCtdb) {
+        CtdbSource source = request.ctdb;
+        source.cancelled = cancelled;
+        report.ctdb = lookUpCtdb(toc, source);
+    }
+    // A track's place among the disc's audio tracks is its entry in the databases.
+    const auto matchTracks = [&] {
+        const std::optional<uint32_t> discCrc = report.discCrcComplete ? std::optional(report.discCrc) : std::nullopt;
+        for (TrackReport& track : report.tracks) {
+            size_t position = 0;
+            for (const cdrom::Track& t : drive.tracks())
+                if (t.isAudio && t.number < track.number)
+                    ++position;
+            if (track.result != RipResult::Complete || track.number == 0)
+                continue;
             track.accurateRip = matchAccurateRip(report.accurateRip, position, track.checks.accurateRipV1,
                                                  track.checks.accurateRipV2);
+            if (request.lookUpCtdb)
+                track.ctdb = matchCtdb(report.ctdb, position, track.checks.ctdbCrc, discCrc);
+        }
+    };
+    matchTracks();
+    if (request.lookUpCtdb && request.repairWithCtdb) {
+        repairFromCtdb(request, drive, report);
+        matchTracks();
     }
     if (report.tracks.isEmpty())
         return;

@@ -19,20 +19,27 @@ namespace tonvera::cd {
 discid::DiscToc discTocOf(const std::vector<cdrom::Track>& tracks);
 
 // A track's verdict for the user: "damaged at mm:ss.ff" (its first unstable frame, or where test and
-// copy differ), else the AccurateRip text; "failed" / "stopped" for a track that did not end.
+// copy differ), else the AccurateRip text and, when the run asked, "; CTDB: " and its text; "failed" /
+// "stopped" for a track that did not end.
 QString trackVerdict(const TrackReport& track);
 // "00:00.32 before track 1, silence: not ripped" and the like.
 QString hiddenTrackText(const HiddenTrack& hidden);
-// True when the track must not pass as a good copy: damaged, or NOT accurate.
+// True when the track was mended from the CUETools database's parity and now matches it.
+bool mendedFromCtdb(const TrackReport& track);
+// True when AccurateRip or the CUETools database holds the track as it was read (or mended).
+bool trackVouchedFor(const TrackReport& track);
+// True when the track must not pass as a good copy: damaged, or neither database vouches for it and
+// one that knows the disc holds it otherwise (NOT accurate, differs).
 bool trackSuspect(const TrackReport& track);
 
-// The rip in one line, each track counted once: "1 of 4 track(s) accurate, 1 not checked by AccurateRip,
-// 1 damaged or NOT accurate, 1 failed or stopped", the counts after the first only when not 0 (a track
-// without an AccurateRip verdict is not checked, not good).
+// The rip in one line, each track counted once: "1 of 4 track(s) accurate, 1 not checked by AccurateRip
+// or CTDB, 1 damaged or NOT accurate, 1 failed or stopped", the counts after the first only when not 0
+// (accurate: either database vouches for it; a track neither database has a verdict on is not checked,
+// not good).
 QString ripSummaryText(const CdRunReport& report);
 
-// After the tracks are read (on the run's worker): the disc IDs, the look-up (when request asks for
-// one), each track's match, and the log (and the cue sheet when asked for) in the tracks' folder. Fills the report's disc and track fields
+// After the tracks are read (on the run's worker): the disc IDs, the look-ups (when request asks for
+// them), each track's match, the repair from CTDB (when asked for and a track differs), and the log (and the cue sheet when asked for) in the tracks' folder. Fills the report's disc and track fields
 // and logPath; a log that cannot be written adds a message.
 // A stop heard by observer cancels the look-up.
 void finishRip(const CdRipRequest& request, const cdrom::Drive& drive, CdRunReport& report, JobObserver& observer);

@@ -152,6 +152,7 @@ ReadEnd readTrackChecked(cdrom::Drive& drive, const TrackPlace& place, const Rea
         checks.copyCrc = sums.crc();
         checks.accurateRipV1 = sums.accurateRipV1();
         checks.accurateRipV2 = sums.accurateRipV2();
+        checks.ctdbCrc = disc ? sums.spanCrc() : 0;
         checks.peak = sums.peak();
     };
 

@@ -57,6 +57,7 @@ struct TrackChecks {
     uint32_t testCrc = 0;                  // Secure: the CRC of the read that agreed with the copy (or the last)
     bool tested = false;                   // Secure: a test read was made
     uint32_t accurateRipV1 = 0, accurateRipV2 = 0;
+    uint32_t ctdbCrc = 0;                  // with a disc's CRC: the track's part of it (CTDB's track CRC)
     int peak = 0;                          // 0 .. 32768
     int passes = 0;                        // reads of the whole track
     std::vector<uint32_t> unstableFrames;  // from the track's start, ascending

@@ -1,6 +1,7 @@
 #include "cd/VerifyRip.h"
 
 #include "cd/Checksums.h"
+#include "cd/CtdbRepair.h"
 #include "cd/CueSheet.h"
 #include "components/audiofile/AudioFile.h"
 
@@ -88,13 +89,22 @@ void holdAgainstLog(const std::vector<VerifiedTrack>& logged, std::vector<Verifi
     std::stable_sort(tracks->begin(), tracks->end(), [](const VerifiedTrack& a, const VerifiedTrack& b) { return a.number < b.number; });
 }
 
-// The tracks' lengths, their table of contents when toc has none (from the lengths), the look-up, and
-// each track's checksums from one read.
-void checkTracks(discid::DiscToc toc, const AccurateRipSource& source, VerifyReport* report);
+// The track's place among the disc's audio tracks: its entry in the databases.
+size_t audioPosition(const discid::DiscToc& toc, int number)
+{
+    return size_t(std::count_if(toc.tracks.begin(), toc.tracks.end(),
+                                [&](const discid::TocTrack& t) { return t.isAudio && t.number < number; }));
+}
+
+// The tracks' lengths, their table of contents when toc has none (from the lengths), the look-ups, and
+// each track's checksums from one read; with ctdb, the CTDB verdicts and, when a track differs, the
+// repair its parity allows (made when ctdb->repair).
+void checkTracks(discid::DiscToc toc, const AccurateRipSource& source, const CtdbCheck* ctdb, VerifyReport* report);
 
 } // namespace
 
-bool verifyRip(const QString& target, const AccurateRipSource& source, VerifyReport* report, QString* why)
+bool verifyRip(const QString& target, const AccurateRipSource& source, VerifyReport* report, QString* why,
+               const CtdbCheck* ctdb)
 {
     *report = VerifyReport();
     if (QFileInfo(target).isDir()) {
@@ -121,7 +131,7 @@ bool verifyRip(const QString& target, const AccurateRipSource& source, VerifyRep
         addTracks(logSheet, report->log, &logged);
         holdAgainstLog(logged, &report->tracks);
     }
-    checkTracks(sheet.toc.tracks.empty() ? logSheet.toc : sheet.toc, source, report);
+    checkTracks(sheet.toc.tracks.empty() ? logSheet.toc : sheet.toc, source, ctdb, report);
     return true;
 }
 
@@ -134,12 +144,12 @@ void verifyFiles(const QString& folder, const QStringList& files, const Accurate
         v.file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
         v.shownName = QDir(folder).relativeFilePath(v.file);
     }
-    checkTracks({}, source, report);
+    checkTracks({}, source, nullptr, report);
 }
 
 namespace {
 
-void checkTracks(discid::DiscToc toc, const AccurateRipSource& source, VerifyReport* report)
+void checkTracks(discid::DiscToc toc, const AccurateRipSource& source, const CtdbCheck* ctdb, VerifyReport* report)
 {
     // Each file opened on its own, for its length, then again for its samples.
     std::vector<qint64> lengths;   // sample frames, -1 when unreadable or refused
@@ -160,20 +170,48 @@ void checkTracks(discid::DiscToc toc, const AccurateRipSource& source, VerifyRep
     report->toc = toc;
     report->ids = discid::accurateRipIds(toc);
     report->lookup = lookUpAccurateRip(report->ids, source);
+    report->ctdbTocId = ctdbTocId(toc);
+    if (ctdb)
+        report->ctdb = lookUpCtdb(toc, ctdb->source);
 
     int firstAudio = 0, lastAudio = 0;
     uint64_t discSamples = 0;
+    std::vector<uint64_t> trackStarts;   // the audio tracks' first sample frames from the audio's start
     for (size_t i = 0; i < toc.tracks.size(); ++i) {
         if (!toc.tracks[i].isAudio)
             continue;
         firstAudio = firstAudio ? firstAudio : toc.tracks[i].number;
         lastAudio = toc.tracks[i].number;
+        trackStarts.push_back(discSamples);
         const uint32_t end = i + 1 < toc.tracks.size() ? toc.tracks[i + 1].start : toc.leadOut;
         discSamples += uint64_t(end - toc.tracks[i].start) * 588;
     }
     DiscCrc disc(discSamples);
-    uint64_t discAt = 0;
+    // With CTDB asked, the disc's parity too, to tell whether a track that differs can be mended.
+    std::optional<CtdbChecksums> parity;
+    if (ctdb && CtdbLayout(discSamples).valid())
+        parity.emplace(discSamples, trackStarts, true);
     constexpr int BlockFrames = 1 << 16;
+    uint64_t parityAt = 0;   // sample frames the parity has taken, in disc order
+    std::vector<uint64_t> firstSamples(report->tracks.size(), 0);   // each track's start in the disc's audio
+    const auto trackSums = [&](size_t i) {
+        const VerifiedTrack& v = report->tracks[i];
+        const bool onDisc = v.number != 0;   // the hidden track lies before the disc's first track
+        const uint64_t samples = uint64_t(lengths[i]);
+        TrackChecksums sums(samples, onDisc && v.number == firstAudio, onDisc && v.number == lastAudio);
+        const DiscCrc::Span counted = disc.countedPart(firstSamples[i], samples);
+        sums.setSpan(counted.from, counted.to);
+        return sums;
+    };
+    const auto keepSums = [&](VerifiedTrack& v, const TrackChecksums& sums) {
+        v.crc = sums.crc();
+        v.accurateRipV1 = sums.accurateRipV1();
+        v.accurateRipV2 = sums.accurateRipV2();
+        v.ctdbCrc = sums.spanCrc();
+        if (v.read && v.number != 0)
+            v.match = matchAccurateRip(report->lookup, audioPosition(toc, v.number), v.accurateRipV1, v.accurateRipV2);
+    };
+    uint64_t discAt = 0;
     for (size_t i = 0; i < report->tracks.size(); ++i) {
         VerifiedTrack& v = report->tracks[i];
         if (lengths[i] < 0)
@@ -184,39 +222,84 @@ void checkTracks(discid::DiscToc toc, const AccurateRipSource& source, VerifyRep
                 v.error = QStringLiteral("the file changed while it was checked");
             continue;
         }
-        const bool onDisc = v.number != 0;   // the hidden track lies before the disc's first track
-        size_t position = 0;
-        for (const discid::TocTrack& t : toc.tracks)
-            position += t.isAudio && t.number < v.number ? 1 : 0;
+        const bool onDisc = v.number != 0;
         const uint64_t samples = uint64_t(lengths[i]);
-        TrackChecksums sums(samples, onDisc && v.number == firstAudio, onDisc && v.number == lastAudio);
-        const DiscCrc::Span counted = disc.countedPart(discAt, samples);
-        sums.setSpan(counted.from, counted.to);
+        firstSamples[i] = discAt;
+        TrackChecksums sums = trackSums(i);
+        const bool inOrder = parity && onDisc && parityAt == discAt;
         for (;;) {
             const QVector<qint16> block = file.readSamples(BlockFrames);
             if (block.isEmpty())
                 break;
-            sums.add(reinterpret_cast<const uint8_t*>(block.constData()), size_t(block.size()) * 2);
+            const auto* bytes = reinterpret_cast<const uint8_t*>(block.constData());
+            sums.add(bytes, size_t(block.size()) * 2);
+            if (inOrder) {
+                parity->add(bytes, size_t(block.size()) * 2);
+                parityAt += uint64_t(block.size()) / 2;
+            }
         }
         if (file.lastResult() < 0)
             v.error = file.errorString();
         else if (sums.samplesAdded() != samples)
             v.error = QStringLiteral("the file is cut short");
         v.read = v.error.isEmpty();
-        v.crc = sums.crc();
-        v.accurateRipV1 = sums.accurateRipV1();
-        v.accurateRipV2 = sums.accurateRipV2();
-        v.ctdbCrc = sums.spanCrc();
+        keepSums(v, sums);
         if (!onDisc)
             continue;
-        if (v.read) {
-            v.match = matchAccurateRip(report->lookup, position, v.accurateRipV1, v.accurateRipV2);
-            disc.addTrack(discAt, samples, sums.spanCrc());
-        }
+        if (v.read)
+            disc.addTrack(discAt, samples, v.ctdbCrc);
         discAt += samples;
     }
     report->discCrc = disc.crc();
     report->discCrcComplete = disc.complete();
+    if (!ctdb)
+        return;
+    std::optional<uint32_t> discCrc = disc.complete() ? std::optional(disc.crc()) : std::nullopt;
+    const auto matchAll = [&] {
+        for (VerifiedTrack& v : report->tracks) {
+            if (!v.read || v.number == 0)
+                continue;
+            const bool repairable = v.ctdb.repairable;
+            v.ctdb = matchCtdb(report->ctdb, audioPosition(toc, v.number), v.ctdbCrc, discCrc);
+            v.ctdb.repairable = repairable && v.ctdb.status == CtdbMatch::Differs;
+        }
+    };
+    matchAll();
+    if (std::none_of(report->tracks.begin(), report->tracks.end(),
+                     [](const VerifiedTrack& v) { return v.ctdb.status == CtdbMatch::Differs; }))
+        return;
+
+    // A track differs: the most confident entry's parity tells whether, and where, the rip can be mended.
+    const CtdbRepairPlan plan = ctdbRepairPlan(parity ? &*parity : nullptr, report->ctdb, ctdb->source,
+                                               ctdb->minConfidence, &report->repairNote);
+    if (plan.outcome != CtdbRepairPlan::Repairable)
+        return;
+    bool allMended = true, anyMended = false;
+    for (size_t i = 0; i < report->tracks.size(); ++i) {
+        VerifiedTrack& v = report->tracks[i];
+        if (v.number == 0 || !v.read)
+            continue;
+        v.repairSamples = ctdbSamplesChanged(plan, firstSamples[i], uint64_t(lengths[i]));
+        if (v.repairSamples == 0)
+            continue;
+        v.ctdb.repairable = true;
+        if (!ctdb->repair)
+            continue;
+        TrackChecksums mended = trackSums(i);
+        if (!repairTrackFile(v.file, firstSamples[i], plan, &mended, &v.repairError)) {
+            allMended = false;
+            continue;
+        }
+        v.damagedCopy = damagedCopyPath(v.file);
+        keepSums(v, mended);
+        anyMended = true;
+    }
+    if (anyMended) {
+        discCrc = allMended ? std::optional(plan.repairedCrc) : std::nullopt;
+        report->discCrc = allMended ? plan.repairedCrc : report->discCrc;
+        report->discCrcComplete = report->discCrcComplete && allMended;
+        matchAll();
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 // refused. One file is open at a time.
 #pragma once
 #include "cd/AccurateRip.h"
+#include "cd/CtdbLookup.h"
 #include "cd/RipLog.h"
 #include "components/discid/DiscId.h"
 
@@ -32,6 +33,10 @@ struct VerifiedTrack {
     uint32_t accurateRipV1 = 0, accurateRipV2 = 0;
     uint32_t ctdbCrc = 0;       // the CRC of the part of the track the CTDB disc CRC counts (CTDB's track CRC)
     AccurateRipMatch match;
+    CtdbMatch ctdb;             // NotAsked when the CUETools database was not asked
+    size_t repairSamples = 0;   // sample frames the CTDB entry's parity mends in the track
+    QString damagedCopy;        // repaired: where the damaged file was kept
+    QString repairError;        // why a repair asked for was not made (the file is as it was)
     std::optional<uint32_t> loggedCrc;   // the copy CRC the rip log gives for the track
     bool differsFromLog() const { return read && loggedCrc && *loggedCrc != crc; }
 };
@@ -45,15 +50,30 @@ struct VerifyReport {
     discid::DiscToc toc;        // the disc's table of contents, as read or made from the files' lengths
     discid::AccurateRipIds ids;
     AccurateRipLookup lookup;
+    QString ctdbTocId;
+    CtdbLookup ctdb;            // Unavailable with an empty why when it was not asked
+    QString repairNote;         // when a track differs from CTDB: what its entries' parity makes of the rip
     uint32_t discCrc = 0;
     bool discCrcComplete = false;
+};
+
+// What verifyRip asks of the CUETools database. When a track differs, the parity of the most confident
+// entry with parity and at least minConfidence tells whether the rip can be mended (the track's verdict
+// then reads "differs (repairable)"); with repair the tracks are mended (repairTrackFile), and their
+// checksums and verdicts are those of the mended files.
+struct CtdbCheck {
+    CtdbSource source;
+    bool repair = false;
+    int minConfidence = 2;
 };
 
 // target: a cue sheet, a rip log (*.log), or a folder: then both its first *.cue and its first *.log
 // when it holds them, the sheet's tracks held against the log's CRCs (a track only the log names is
 // checked too; one the two name different files for is not read). False, with why, when there is
-// nothing to read; files that cannot be read or are refused are reported per track.
-bool verifyRip(const QString& target, const AccurateRipSource& source, VerifyReport* report, QString* why);
+// nothing to read; files that cannot be read or are refused are reported per track. With ctdb, the disc
+// is also looked up in the CUETools database and each track matched against its entries.
+bool verifyRip(const QString& target, const AccurateRipSource& source, VerifyReport* report, QString* why,
+               const CtdbCheck* ctdb = nullptr);
 
 // files (in folder or below it), in the disc's order, as the tracks 1, 2, ... of a disc without data
 // tracks, its table of contents made from their lengths; checked as verifyRip checks a sheet's tracks.

@@ -110,9 +110,12 @@ int runRip(const QStringList& args)
     cd::AccurateRipSource accurateRip;
     const settings::ServiceOverrides services = settings::ServiceOverrides::fromEnvironment(QProcessEnvironment::systemEnvironment());
     accurateRip.address = settings::ServiceOverrides::orDefault(services.accurateRip, cd::DefaultAccurateRipAddress);
+    cd::CtdbSource ctdb;
+    ctdb.address = settings::ServiceOverrides::orDefault(services.ctdb, cd::DefaultCtdbAddress);
     bool cue = false;
     bool lookUp = true;
     bool hiddenTrack = true;   // audio before track 1 ripped as track 0 when it is not silence
+    bool repair = false;       // tracks that differ from CTDB mended from its parity
     QString releaseId;
     metadata::LookupSettings lookupSettings = metadata::LookupSettings::fromOptions(services.appliedTo({}));
     for (int i = 0; i < args.size(); ++i) {
@@ -127,6 +130,10 @@ int runRip(const QStringList& args)
         }
         if (option == "--no-htoa") {
             hiddenTrack = false;
+            continue;
+        }
+        if (option == "--repair") {
+            repair = true;
             continue;
         }
         if (i + 1 >= args.size())
@@ -195,6 +202,10 @@ int runRip(const QStringList& args)
             accurateRip.responseFile = value;
         } else if (option == "--accuraterip-address") {
             accurateRip.address = value;
+        } else if (option == "--ctdb-address") {
+            if (!net::isWebAddress(QUrl(value)))
+                return usage(QStringLiteral("'%1' is not an http or https address").arg(value));
+            ctdb.address = value;
         } else if (option == "--release") {
             if (!metadata::isMbid(value))
                 return usage(QStringLiteral("'%1' is not a MusicBrainz release ID").arg(value));
@@ -257,6 +268,9 @@ int runRip(const QStringList& args)
     request.ripHiddenTrack = hiddenTrack;
     request.lookUpAccurateRip = true;
     request.accurateRip = accurateRip;
+    request.lookUpCtdb = true;
+    request.ctdb = ctdb;
+    request.repairWithCtdb = repair;
     if (lookUp) {
         // What MusicBrainz knows of the disc names and tags the tracks; without an answer the rip goes on
         // with what the disc says.
@@ -297,6 +311,10 @@ int runRip(const QStringList& args)
         std::printf("Hidden track one audio: %s\n", qPrintable(cd::hiddenTrackText(report.hiddenTrack)));
     if (report.accurateRip.outcome == cd::AccurateRipLookup::Unavailable && !report.accurateRip.why.isEmpty())
         std::printf("AccurateRip: not checked, %s\n", qPrintable(terminalSafe(report.accurateRip.why)));
+    if (report.ctdb.outcome == cd::CtdbLookup::Unavailable && !report.ctdb.why.isEmpty())
+        std::printf("CTDB: not checked, %s\n", qPrintable(terminalSafe(report.ctdb.why)));
+    if (!report.ctdbRepairNote.isEmpty())
+        std::printf("CTDB repair: %s\n", qPrintable(terminalSafe(report.ctdbRepairNote)));
     if (!report.tracks.isEmpty())
         std::printf("Summary: %s\n", qPrintable(terminalSafe(cd::ripSummaryText(report))));
     if (!report.cuePath.isEmpty())
@@ -317,11 +335,15 @@ int runRip(const QStringList& args)
 const CliRegistration registration{
     "rip", "rip [--drive N | --image FILE.cue] [--tracks 1,3-5] [--format wav|mp3|flac|opus|m4a] [--bitrate K | --mp3-vbr N] "
            "[--quality NAME] [--m4a aac|alac] [--flac-level N] [--opus-bitrate K] [--aac-bitrate K] [--out DIR] "
-           "[--mode burst|secure] [--offset SAMPLES] [--accuraterip-file FILE | --accuraterip-address URL] [--cue] [--no-htoa] "
+           "[--mode burst|secure] [--offset SAMPLES] [--accuraterip-file FILE | --accuraterip-address URL] [--ctdb-address URL] "
+           "[--repair] [--cue] [--no-htoa] "
            "[--name TEMPLATE] [--replaygain track|album] [--no-lookup | --release MBID] [--musicbrainz URL] "
            "[--coverart URL]",
     "extract CD tracks to WAV, MP3, FLAC, Opus or M4A files, with checksums and a log; audio hidden before track 1 "
-    "is ripped as track 0 with track 1 unless --no-htoa; exit 3 when a track is damaged or NOT accurate",
+    "is ripped as track 0 with track 1 unless --no-htoa; each track is checked against AccurateRip and the CUETools "
+    "database (CTDB); exit 3 when a track is damaged, or a database that knows the disc holds it otherwise and "
+    "neither vouches for it; --repair mends tracks that differ from CTDB with its parity (WAV, FLAC, ALAC), keeping "
+    "each damaged file beside as NAME.damaged.EXT",
     &runRip};
 
 // verify-log FILE: whether a rip log is as it was written. Its checksum line is unkeyed: it catches

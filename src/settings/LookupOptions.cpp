@@ -31,10 +31,11 @@ QString LookupOptions::toText() const
     const QString cover = coverPixels == NoCover ? QStringLiteral("none")
                           : coverPixels == 0     ? QStringLiteral("original")
                                                  : QString::number(coverPixels);
-    return QStringLiteral("musicbrainz=%1 gnudb=%2 gnudb-address=%3 coverart=%4 cover=%5 cover-limit=%6 cover-file=%7")
+    return QStringLiteral("musicbrainz=%1 gnudb=%2 gnudb-address=%3 coverart=%4 cover=%5 cover-limit=%6 cover-file=%7 "
+                          "ctdb=%8 ctdb-repair=%9")
         .arg(addressText(musicBrainz), onOff(useGnudb), addressText(gnudb), addressText(coverArt), cover)
         .arg(coverMegabytes)
-        .arg(onOff(saveCoverFile));
+        .arg(onOff(saveCoverFile), addressText(ctdb), onOff(ctdbRepair));
 }
 
 LookupOptions LookupOptions::fromText(const QString& text)
@@ -59,6 +60,10 @@ LookupOptions LookupOptions::fromText(const QString& text)
             options.coverMegabytes = numberIn(value, 1, MaxCoverMegabytes).value_or(defaults.coverMegabytes);
         else if (key == "cover-file")
             options.saveCoverFile = value == "on";
+        else if (key == "ctdb")
+            options.ctdb = addressOr(value, defaults.ctdb);
+        else if (key == "ctdb-repair")
+            options.ctdbRepair = value == "on";
     }
     return options;
 }

@@ -19,10 +19,13 @@ struct LookupOptions {
     int coverPixels = 1200;                      // 250, 500 or 1200; 0 the original size; or NoCover
     int coverMegabytes = 10;                     // a larger cover is refused; 1..MaxCoverMegabytes
     bool saveCoverFile = false;                  // cover.jpg beside the ripped tracks as well
+    QUrl ctdb{QStringLiteral("http://db.cuetools.net")};   // the CUETools database rips are checked against
+    bool ctdbRepair = false;                     // a rip that differs is mended from the database's parity
 
     bool operator==(const LookupOptions&) const = default;
 
-    // "musicbrainz=URL gnudb=off gnudb-address=URL coverart=URL cover=1200 cover-limit=10 cover-file=off"
+    // "musicbrainz=URL gnudb=off gnudb-address=URL coverart=URL cover=1200 cover-limit=10 cover-file=off
+    // ctdb=URL ctdb-repair=off"
     // (addresses percent-encoded); fromText reads what toText writes, and takes a missing, unknown or
     // out-of-range value, or an address that is not http or https, as its default.
     QString toText() const;

@@ -1,6 +1,8 @@
-// tonvera-cli rip's honest ends: the AccurateRip verdicts from a saved entry, the exit status, the log
-// and verify-log; a test drive whose frames read wrong every time ends in "damaged" and exit 3.
+// tonvera-cli rip's honest ends: the AccurateRip verdicts from a saved entry, the CUETools database's
+// (CTDB) from a loopback server, the exit status, the log and verify-log; a test drive whose frames read
+// wrong every time ends in "damaged" and exit 3.
 #include "support/DiscImage.h"
+#include "support/HttpTestServer.h"
 #include "support/Tools.h"
 
 #include <QCryptographicHash>
@@ -68,6 +70,105 @@ uint32_t whipper(const QString& wav, const char* version, int number, int count)
     const ToolResult r = run("accuraterip-checksum", {QStringLiteral("--accuraterip-") + version, wav,
                                                       QString::number(number), QString::number(count)});
     return QString::fromLatin1(r.out).trimmed().toUInt(nullptr, 16);
+}
+
+// zlib's CRC-32, a byte at a time: the CTDB sums computed apart from the program's.
+uint32_t plainCrc(const QByteArray& bytes)
+{
+    uint32_t c = 0xFFFFFFFF;
+    for (char b : bytes) {
+        c ^= uint8_t(b);
+        for (int k = 0; k < 8; ++k)
+            c = c & 1 ? (c >> 1) ^ 0xEDB88320 : c >> 1;
+    }
+    return ~c;
+}
+
+QByteArray hex8(uint32_t v) { return QByteArray::number(v, 16).rightJustified(8, '0'); }
+
+// What CTDB sums of a disc image's audio (every track audio, one after another): the disc's CRC leaves
+// out the first 10 frames and, at the end, 10 frames and what the disc's length leaves over whole strides
+// of 10 frames; each track's CRC is its part of that.
+struct CtdbSums {
+    uint32_t disc = 0;
+    std::vector<uint32_t> tracks;
+};
+
+CtdbSums ctdbSumsOf(const QByteArray& audio, const std::vector<uint32_t>& trackFrames)
+{
+    constexpr qsizetype StrideBytes = 10 * 2352;
+    const qsizetype from = StrideBytes, to = audio.size() - StrideBytes - audio.size() % StrideBytes;
+    CtdbSums sums;
+    sums.disc = plainCrc(audio.mid(from, to - from));
+    qsizetype start = 0;
+    for (uint32_t frames : trackFrames) {
+        const qsizetype end = start + qsizetype(frames) * 2352, a = std::max(start, from), b = std::min(end, to);
+        sums.tracks.push_back(plainCrc(audio.mid(a, b - a)));
+        start = end;
+    }
+    return sums;
+}
+
+// A lookup2.php answer: one entry per (confidence, track CRCs) of the disc of toc, its disc CRC given.
+QByteArray ctdbAnswer(const QByteArray& toc, uint32_t discCrc, const std::vector<std::pair<int, std::vector<uint32_t>>>& entries,
+                      const QByteArray& parityFile = {}, int npar = 8)
+{
+    // The entry's first column's syndromes, from its parity file (every entry's when given).
+    QByteArray syndrome(npar * 2, '\0');
+    for (int i = 0; i < npar && !parityFile.isEmpty(); ++i)
+        syndrome.replace(2 * i, 2, parityFile.mid(qsizetype(i) * 11760 * 2, 2));
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ctdb xmlns=\"http://db.cuetools.net/ns/mmd-1.0#\">\n";
+    int id = 99;
+    for (const auto& [confidence, crcs] : entries) {
+        ++id;
+        QList<QByteArray> tracks;
+        for (uint32_t crc : crcs)
+            tracks << hex8(crc);
+        xml += " <entry confidence=\"" + QByteArray::number(confidence) + "\" crc32=\"" + hex8(discCrc) + "\" id=\""
+               + QByteArray::number(id) + "\" npar=\"" + QByteArray::number(npar) + "\" stride=\"5880\" syndrome=\""
+               + syndrome.toBase64() + "\" toc=\"" + toc + "\" trackcrcs=\"" + tracks.join(' ') + "\""
+               + (parityFile.isEmpty() ? QByteArray() : " hasparity=\"/parity/" + QByteArray::number(id) + "\"") + "/>\n";
+    }
+    return xml + "</ctdb>\n";
+}
+
+// GF(2^16) over x^16 + x^12 + x^3 + x + 1, by shifts: CTDB's parity computed apart from the program.
+uint16_t gfMul(uint16_t a, uint16_t b)
+{
+    uint32_t r = 0;
+    for (int i = 0; i < 16; ++i)
+        if (b >> i & 1)
+            r ^= uint32_t(a) << i;
+    for (int i = 31; i >= 16; --i)
+        if (r >> i & 1)
+            r ^= 0x1100Bu << (i - 16);
+    return uint16_t(r);
+}
+
+// A CTDB parity file of npar rows: the audio's 16-bit words dealt into 11760 columns (word w into column
+// w mod 11760), the first stride and the last 10 to 19 frames left out; row i holds each column's
+// message evaluated at alpha^i, the first stride's word the highest power.
+QByteArray ctdbParityFile(const QByteArray& audio, int npar)
+{
+    constexpr int Columns = 11760;
+    const qsizetype words = audio.size() / 2, strides = words / Columns - 2;
+    const auto word = [&](qsizetype w) { return uint16_t(uint8_t(audio[2 * w]) | uint8_t(audio[2 * w + 1]) << 8); };
+    QByteArray file(qsizetype(npar) * Columns * 2, '\0');
+    uint16_t alpha = 1;
+    for (int i = 0; i < npar; ++i, alpha = gfMul(alpha, 2))
+        for (int c = 0; c < Columns; ++c) {
+            uint16_t s = 0;
+            for (qsizetype k = 0; k < strides; ++k)
+                s = gfMul(s, alpha) ^ word((k + 1) * Columns + c);
+            file[2 * (qsizetype(i) * Columns + c)] = char(s & 0xFF);
+            file[2 * (qsizetype(i) * Columns + c) + 1] = char(s >> 8);
+        }
+    return file;
+}
+
+QString ctdbLookupPath(const QByteArray& toc)
+{
+    return "/ctdb/lookup2.php?version=3&ctdb=1&fuzzy=1&metadata=none&toc=" + QString::fromLatin1(toc);
 }
 
 } // namespace
@@ -141,7 +242,7 @@ TEST(CliSecureRip, UnstableFramesEndInDamagedAndExit3AndAnEditedLogIsCaught)
     EXPECT_TRUE(r.out.contains("Track 2.wav: extracted, damaged at 00:00.30")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("AccurateRip: not checked, no network:")) << r.out.toStdString();
     // A track no database checked is counted apart from the good ones.
-    const QByteArray summary = "0 of 2 track(s) accurate, 1 not checked by AccurateRip, 1 damaged or NOT accurate\n";
+    const QByteArray summary = "0 of 2 track(s) accurate, 1 not checked by AccurateRip or CTDB, 1 damaged or NOT accurate\n";
     EXPECT_TRUE(r.out.contains("Summary: " + summary)) << r.out.toStdString();
     const QString logPath = out + "/Rip.log";
     QByteArray log = readFile(logPath);
@@ -383,4 +484,298 @@ TEST(CliSecureRip, HiddenTrackOneAudioIsRippedAsTrackZero)
     EXPECT_EQ(plain.exitCode, 0) << plain.err.toStdString();
     EXPECT_FALSE(QFile::exists(without + "/Track 0.wav"));
     EXPECT_TRUE(readFile(without + "/Rip.log").contains("Hidden track one audio: 00:00.40 before track 1, not ripped (not asked for)\n"));
+}
+
+// Every rip and verify asks CTDB beside AccurateRip: the log holds the disc's TOC ID and CRC and each
+// track's verdict; a track either database vouches for is good; exit 3 only when a database that knows
+// the disc holds a track otherwise and neither vouches for it; a look-up that fails is "not checked" with
+// its reason and no verdict.
+TEST(CliSecureRip, CtdbVerdictsStandBesideAccurateRipsInTheLogAndTheExitStatus)
+{
+    QTemporaryDir dir;
+    const std::vector<uint32_t> frames = {300, 205};   // not a whole number of strides
+    const QString cue = writeCueBin(dir.path(), "disc", frames, FrameContent::Tones);
+    const QByteArray toc = "0:300:505", other = "0:250:505";
+    const CtdbSums sums = ctdbSumsOf(readFile(dir.filePath("disc.bin")), frames);
+    const uint32_t t1 = sums.tracks[0], t2 = sums.tracks[1];
+    HttpTestServer server;
+    ASSERT_TRUE(server.isListening());
+    const QString ctdb = server.address() + "/ctdb";
+    // The AccurateRip entry of the disc, for the cases where its verdict and CTDB's meet.
+    const QString first = dir.filePath("first");
+    ASSERT_EQ(run(tonveraCliPath(), {"rip", "--image", cue, "--format", "wav", "--mode", "burst", "--out", first,
+                                     "--no-lookup"}).exitCode, 0);
+    const DiscIds ids = idsOfLog(readFile(first + "/Rip.log"));
+    const QString arMatches = dir.filePath("ar-matches.bin"), arDiffers = dir.filePath("ar-differs.bin");
+    ASSERT_TRUE(writeFile(arMatches, entry(ids, {{{4, whipper(first + "/Track 1.wav", "v2", 1, 2)},
+                                                  {4, whipper(first + "/Track 2.wav", "v2", 2, 2)}}})));
+    ASSERT_TRUE(writeFile(arDiffers, entry(ids, {{{4, 0x1234}, {4, 0x5678}}})));
+
+    struct Case {
+        const char* name;
+        HttpTestServer::Response answer;
+        QString arFile;         // empty: AccurateRip not reached
+        QString address;        // empty: the server's
+        int exitCode;
+        const char* track1;     // the track's CTDB verdict
+        const char* track2;
+        const char* lookup;     // the log's line on CTDB
+        const char* summary;
+    };
+    const Case cases[] = {
+        {"two entries", {200, ctdbAnswer(toc, sums.disc, {{5, {t1, t2}}, {2, {t1, t2 ^ 1}}})}, {}, {}, 0,
+         "accurate (confidence 7)", "accurate (confidence 5)", "2 entries found at ", "2 of 2 track(s) accurate"},
+        {"a track differs", {200, ctdbAnswer(toc, sums.disc, {{3, {t1, t2 ^ 0x100}}})}, {}, {}, 3,
+         "accurate (confidence 3)", "differs", "1 entry found at ", "1 of 2 track(s) accurate, 1 damaged or NOT accurate"},
+        {"AccurateRip vouches where CTDB differs", {200, ctdbAnswer(toc, sums.disc, {{3, {t1 ^ 1, t2 ^ 1}}})}, arMatches,
+         {}, 0, "differs", "differs", "1 entry found at ", "2 of 2 track(s) accurate"},
+        {"CTDB vouches where AccurateRip does not", {200, ctdbAnswer(toc, sums.disc, {{3, {t1, t2}}})}, arDiffers, {}, 0,
+         "accurate (confidence 3)", "accurate (confidence 3)", "1 entry found at ", "2 of 2 track(s) accurate"},
+        {"neither vouches", {200, ctdbAnswer(toc, sums.disc, {{3, {t1 ^ 1, t2}}})}, arDiffers, {}, 3, "differs",
+         "accurate (confidence 3)", "1 entry found at ", "1 of 2 track(s) accurate, 1 damaged or NOT accurate"},
+        {"unknown disc", {404, "Not Found"}, {}, {}, 0, "not in database", "not in database",
+         "the disc is not in the database", "0 of 2 track(s) accurate, 2 not checked by AccurateRip or CTDB"},
+        {"another table of contents only", {200, ctdbAnswer(other, sums.disc, {{9, {t1 ^ 1, t2 ^ 1}}})}, {}, {}, 0,
+         "not in database", "not in database", "(and 1 of another table of contents, left out)",
+         "0 of 2 track(s) accurate, 2 not checked by AccurateRip or CTDB"},
+        {"malformed answer", {200, "<ctdb><entry"}, {}, {}, 0, "not checked", "not checked",
+         "not checked, The CTDB answer is not well-formed XML", "0 of 2 track(s) accurate, 2 not checked by AccurateRip or CTDB"},
+        {"server error", {503, "busy"}, {}, {}, 0, "not checked", "not checked",
+         "not checked, the database answered HTTP 503", "0 of 2 track(s) accurate, 2 not checked by AccurateRip or CTDB"},
+        {"service down", {200, ctdbAnswer(toc, sums.disc, {{3, {t1 ^ 1, t2 ^ 1}}})}, {}, "http://127.0.0.1:9", 0,
+         "not checked", "not checked", "not checked, no network", "0 of 2 track(s) accurate, 2 not checked by AccurateRip or CTDB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.serve(ctdbLookupPath(toc), c.answer);
+        const QString out = dir.filePath(QString::fromLatin1(c.name));
+        QStringList args = {"rip", "--image", cue, "--format", "wav", "--mode", "burst", "--out", out, "--no-lookup",
+                            "--ctdb-address", c.address.isEmpty() ? ctdb : c.address};
+        if (!c.arFile.isEmpty())
+            args << "--accuraterip-file" << c.arFile;
+        const ToolResult r = run(tonveraCliPath(), args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out.toStdString() << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(QByteArray("Track 1.wav: extracted, ")) && r.out.contains(QByteArray("; CTDB: ") + c.track1 + "\n"))
+            << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QByteArray("; CTDB: ") + c.track2 + "\n")) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QByteArray("Summary: ") + c.summary)) << r.out.toStdString();
+        const QByteArray log = readFile(out + "/Rip.log");
+        EXPECT_TRUE(lineAfter(log, "CTDB database: ").contains(c.lookup)) << log.toStdString();
+        EXPECT_TRUE(log.contains("  CTDB CRC: " + hex8(t1) + ": " + c.track1 + "\n")) << log.toStdString();
+        EXPECT_TRUE(log.contains("  CTDB CRC: " + hex8(t2) + ": " + c.track2 + "\n")) << log.toStdString();
+        EXPECT_EQ(lineAfter(log, "CTDB CRC of the disc: "), hex8(sums.disc));
+        EXPECT_FALSE(lineAfter(log, "CTDB TOC ID: ").isEmpty());
+        EXPECT_EQ(run(tonveraCliPath(), {"verify-log", out + "/Rip.log"}).exitCode, 0);
+    }
+    EXPECT_EQ(server.requestedPaths().count(ctdbLookupPath(toc)), int(std::size(cases)) - 1);
+
+    // verify asks the same of the files; a changed sample makes its track differ and exit 3.
+    server.serve(ctdbLookupPath(toc), {200, ctdbAnswer(toc, sums.disc, {{5, {t1, t2}}})});
+    const QString rip = dir.filePath("two entries");
+    const ToolResult verified = run(tonveraCliPath(), {"verify", "--ctdb-address", ctdb, rip});
+    EXPECT_EQ(verified.exitCode, 0) << verified.out.toStdString();
+    EXPECT_EQ(verified.out.count("accurate (confidence 5)"), 2) << verified.out.toStdString();
+    EXPECT_TRUE(verified.out.contains("CTDB, from the audio: 2 of 2 track(s) accurate, 0 differ")) << verified.out.toStdString();
+    EXPECT_EQ(lineAfter(verified.out, "CTDB TOC ID: "), lineAfter(readFile(rip + "/Rip.log"), "CTDB TOC ID: "));
+    QByteArray track2 = readFile(rip + "/Track 2.wav");
+    track2[60000] = char(track2[60000] ^ 0x40);
+    ASSERT_TRUE(writeFile(rip + "/Track 2.wav", track2));
+    const ToolResult changed = run(tonveraCliPath(), {"verify", "--ctdb-address", ctdb, rip});
+    EXPECT_EQ(changed.exitCode, 3) << changed.out.toStdString();
+    EXPECT_TRUE(changed.out.contains("CTDB, from the audio: 1 of 2 track(s) accurate, 1 differ")) << changed.out.toStdString();
+    server.serve(ctdbLookupPath(toc), {404, "Not Found"});
+    const ToolResult unknown = run(tonveraCliPath(), {"verify", "--ctdb-address", ctdb, rip});
+    EXPECT_EQ(unknown.exitCode, 3) << "the log's CRC still tells the changed track";
+    EXPECT_TRUE(unknown.out.contains("CTDB: the disc is not in the database")) << unknown.out.toStdString();
+    EXPECT_EQ(run(tonveraCliPath(), {"verify", "--ctdb-address", "ftp://x", rip}).exitCode, 2);
+    EXPECT_EQ(run(tonveraCliPath(), {"rip", "--image", cue, "--ctdb-address", "file:///etc/passwd"}).exitCode, 2);
+}
+
+namespace {
+
+// The audio of a WAV or FLAC track as flac or the file itself gives it.
+QByteArray trackAudio(const QString& path, const QString& scratch)
+{
+    if (!path.endsWith(".flac"))
+        return wavData(readFile(path));
+    QFile::remove(scratch);
+    if (!runOk("flac", {"-d", "-s", "-f", "-o", scratch, path}))
+        return {};
+    return wavData(readFile(scratch));
+}
+
+// Damages frames [from, from + count) of a track's audio: in place in a WAV; decoded, changed and encoded
+// again by flac for a FLAC, whose tag is then written by metaflac.
+void damageTrack(const QString& path, uint32_t from, uint32_t count, const QString& scratch)
+{
+    QByteArray audio = trackAudio(path, scratch);
+    ASSERT_FALSE(audio.isEmpty());
+    for (qsizetype b = qsizetype(from) * 2352; b < qsizetype(from + count) * 2352; ++b)
+        audio[b] = char(audio[b] ^ 0x5A);
+    if (path.endsWith(".flac")) {
+        QByteArray wav = readFile(scratch);
+        wav.replace(wav.indexOf(wavData(wav)), audio.size(), audio);
+        ASSERT_TRUE(writeFile(scratch, wav));
+        ASSERT_TRUE(runOk("flac", {"-s", "-f", "-o", path, scratch}));
+        ASSERT_TRUE(runOk("metaflac", {"--set-tag=TITLE=Kept Title", path}));
+    } else {
+        QByteArray wav = readFile(path);
+        wav.replace(wav.indexOf(wavData(wav)), audio.size(), audio);
+        ASSERT_TRUE(writeFile(path, wav));
+    }
+}
+
+// A two-track disc image of counter frames (not a whole number of strides), its CTDB sums and parity of
+// 16 symbols, and a CTDB server on 127.0.0.1 that answers for it with one entry of confidence 5 whose
+// parity file it serves at /ctdb/parity/100 (with Range requests unless told).
+struct CtdbDisc {
+    explicit CtdbDisc(bool ranges = true)
+    {
+        server.serve(ctdbLookupPath(toc), {200, ctdbAnswer(toc, sums.disc, {{5, sums.tracks}}, parity, 16)});
+        serveParity(ranges);
+    }
+    void serveParity(bool ranges) { server.serve("/ctdb/parity/100", {200, parity, {}, 0, -1, ranges}); }
+
+    QTemporaryDir dir;
+    const std::vector<uint32_t> frames = {300, 205};
+    const QString cue = writeCueBin(dir.path(), "disc", frames, FrameContent::Counter);
+    const QByteArray toc = "0:300:505", bin = readFile(dir.filePath("disc.bin"));
+    const CtdbSums sums = ctdbSumsOf(bin, frames);
+    const QByteArray parity = ctdbParityFile(bin, 16);
+    HttpTestServer server;
+    const QString ctdb = server.address() + "/ctdb";
+};
+
+} // namespace
+
+// verify --repair mends tracks that differ from CTDB with the parity of its most confident entry (fetched
+// with Range requests, or whole from a server without them): the mended track is the disc's audio again,
+// the damaged file is kept as NAME.damaged.EXT, the tag stays. Damage beyond the parity, a taken
+// .damaged name and too little confidence change nothing.
+TEST(CliSecureRip, VerifyRepairMendsDamageWithinTheParityAndChangesNothingElse)
+{
+    CtdbDisc disc;
+    ASSERT_TRUE(disc.server.isListening());
+    const QDir dir(disc.dir.path());
+    const QString &cue = disc.cue, &ctdb = disc.ctdb, scratch = dir.filePath("scratch.wav");
+    HttpTestServer& server = disc.server;
+    const QByteArray track2 = disc.bin.mid(300 * 2352, 205 * 2352);
+    const auto ripTo = [&](const QString& out, const char* format) {
+        const ToolResult r = run(tonveraCliPath(), {"rip", "--image", cue, "--format", format, "--mode", "burst", "--out",
+                                                    out, "--no-lookup", "--ctdb-address", ctdb});
+        EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains("; CTDB: accurate (confidence 5)")) << r.out.toStdString();
+    };
+
+    struct Case {
+        const char* format;
+        bool ranges;   // the server answers Range requests
+    };
+    for (const Case& c : {Case{"wav", true}, Case{"flac", false}}) {
+        SCOPED_TRACE(c.format);
+        disc.serveParity(c.ranges);
+        const QString out = dir.filePath(c.format), file = out + "/Track 2." + c.format;
+        ripTo(out, c.format);
+        damageTrack(file, 50, 30, scratch);   // 30 sectors: at most four words of each column
+        const QByteArray damaged = readFile(file);
+        const ToolResult checked = run(tonveraCliPath(), {"verify", "--ctdb-address", ctdb, out});
+        EXPECT_EQ(checked.exitCode, 3) << checked.out.toStdString();
+        EXPECT_TRUE(checked.out.contains("differs (repairable)")) << checked.out.toStdString();
+        EXPECT_EQ(readFile(file), damaged);
+        EXPECT_FALSE(QFile::exists(out + "/Track 2.damaged." + c.format));
+
+        const qsizetype asked = server.requestedRanges().size();
+        const ToolResult repaired = run(tonveraCliPath(), {"verify", "--repair", "--ctdb-address", ctdb, out});
+        EXPECT_EQ(repaired.exitCode, 0) << repaired.out.toStdString() << repaired.err.toStdString();
+        EXPECT_TRUE(repaired.out.contains("Track 2: " + QByteArray::number(30 * 588) + " sample(s) repaired"))
+            << repaired.out.toStdString();
+        EXPECT_EQ(repaired.out.count("accurate (confidence 5)"), 2) << repaired.out.toStdString();
+        EXPECT_EQ(trackAudio(file, scratch), track2);
+        EXPECT_EQ(readFile(out + "/Track 2.damaged." + c.format), damaged);
+        EXPECT_EQ(server.requestedRanges().mid(asked).count("bytes=0-376319"), 1);
+        if (QByteArray(c.format) == "flac") {
+            EXPECT_EQ(run("metaflac", {"--show-tag=TITLE", file}).out, "TITLE=Kept Title\n");
+        }
+        EXPECT_EQ(filesBelow(out).filter(".part").size(), 0) << filesBelow(out).join(' ').toStdString();
+    }
+
+    // Nothing changes when the damage is beyond the parity, the .damaged name is taken or no entry is
+    // confident enough.
+    disc.serveParity(true);
+    struct Refusal {
+        const char* name;
+        uint32_t sectors;
+        bool nameTaken;
+        QStringList options;
+        int exitCode;
+        const char* says;
+    };
+    const Refusal refusals[] = {
+        {"beyond the parity", 100, false, {}, 3, "CTDB repair: the rip cannot be mended from entry 100: The damage is beyond"},
+        {"name taken", 30, true, {}, 1, "Track 2: NOT repaired, the file is as it was: Track 2.damaged.wav is there already"},
+        {"too little confidence", 30, false, {"--min-confidence", "6"}, 3,
+         "CTDB repair: no entry of confidence 6 or more has parity"},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.name);
+        const QString out = dir.filePath(QString::fromLatin1(r.name)), file = out + "/Track 2.wav";
+        ripTo(out, "wav");
+        damageTrack(file, 20, r.sectors, scratch);
+        if (r.nameTaken) {
+            ASSERT_TRUE(writeFile(out + "/Track 2.damaged.wav", "the user's own file"));
+        }
+        const QStringList before = filesBelow(out);
+        const QByteArray damaged = readFile(file);
+        const ToolResult result = run(tonveraCliPath(), QStringList{"verify", "--repair", "--ctdb-address", ctdb} + r.options + QStringList{out});
+        EXPECT_EQ(result.exitCode, r.exitCode) << result.out.toStdString();
+        EXPECT_TRUE(result.out.contains(r.says)) << result.out.toStdString();
+        EXPECT_EQ(readFile(file), damaged);
+        EXPECT_EQ(filesBelow(out), before);
+        if (r.nameTaken) {
+            EXPECT_EQ(readFile(out + "/Track 2.damaged.wav"), "the user's own file");
+        }
+    }
+    EXPECT_EQ(run(tonveraCliPath(), {"verify", "--repair", "--min-confidence", "none", dir.filePath("wav")}).exitCode, 2);
+}
+
+// A secure rip whose reading differs from CTDB the same way every time is mended before it ends when
+// asked (--repair): the track holds the disc's audio, the log says how many samples were repaired and
+// where the damaged file is kept. Without --repair, or in a lossy format, the track stays damaged.
+TEST(CliSecureRip, ASecureRipThatDiffersFromCtdbIsRepairedWhenAsked)
+{
+    CtdbDisc disc;
+    ASSERT_TRUE(disc.server.isListening());
+    const QDir dir(disc.dir.path());
+    const QString &cue = disc.cue, &ctdb = disc.ctdb;
+    const QByteArray& bin = disc.bin;
+    QStringList faults;
+    for (int f = 350; f < 370; ++f)
+        faults << QString::number(f) + "!";
+    qputenv("TONVERA_READ_FAULTS", faults.join(',').toLatin1());
+    const auto ripTo = [&](const char* out, const char* format, const QStringList& more) {
+        return run(tonveraCliPath(), QStringList{"rip", "--image", cue, "--format", format, "--mode", "secure", "--out",
+                                                 dir.filePath(out), "--no-lookup", "--ctdb-address", ctdb} + more);
+    };
+    const ToolResult mended = ripTo("mended", "flac", {"--repair"});
+    const ToolResult left = ripTo("left", "flac", {});
+    const ToolResult lossy = ripTo("lossy", "mp3", {"--repair"});
+    qunsetenv("TONVERA_READ_FAULTS");
+
+    EXPECT_EQ(mended.exitCode, 0) << mended.out.toStdString() << mended.err.toStdString();
+    EXPECT_TRUE(mended.out.contains("Track 2.flac: extracted, repaired from CTDB (11760 sample(s)), not checked; CTDB: "
+                                    "accurate (confidence 5)")) << mended.out.toStdString();
+    EXPECT_EQ(trackAudio(dir.filePath("mended/Track 2.flac"), dir.filePath("scratch.wav")), bin.mid(300 * 2352));
+    EXPECT_TRUE(QFile::exists(dir.filePath("mended/Track 2.damaged.flac")));
+    const QByteArray log = readFile(dir.filePath("mended/Rip.log"));
+    EXPECT_TRUE(log.contains("  Repaired from CTDB: 11760 sample(s); the damaged file is kept as Track 2.damaged.flac\n"))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("CTDB repair: entry 100 (confidence 5) mends 11760 sample(s)\n")) << log.toStdString();
+    EXPECT_EQ(lineAfter(log, "CTDB CRC of the disc: "), hex8(disc.sums.disc));
+    EXPECT_EQ(run(tonveraCliPath(), {"verify", "--ctdb-address", ctdb, dir.filePath("mended")}).exitCode, 0);
+
+    EXPECT_EQ(left.exitCode, 3) << left.out.toStdString();
+    EXPECT_TRUE(left.out.contains("Track 2.flac: extracted, damaged at 00:00.50")) << left.out.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("left/Track 2.damaged.flac")));
+    EXPECT_EQ(lossy.exitCode, 3) << lossy.out.toStdString();
+    EXPECT_TRUE(readFile(dir.filePath("lossy/Rip.log")).contains("CTDB repair: the tracks are not in a lossless format"));
 }

@@ -585,6 +585,8 @@ TEST_F(OptionsWindowTest, LookupChoicesAreCheckedAndKeptInTheSettingsFile)
     EXPECT_EQ(testtools::child<QComboBox>(*dialog, "cmbCoverSize")->currentText(), "1200 pixels");
     EXPECT_EQ(testtools::child<QSpinBox>(*dialog, "spnCoverLimit")->value(), 10);
     EXPECT_FALSE(testtools::child<QCheckBox>(*dialog, "chkCoverFile")->isChecked());
+    EXPECT_EQ(testtools::child<QLineEdit>(*dialog, "txtCtdb")->text(), "http://db.cuetools.net");
+    EXPECT_FALSE(testtools::child<QCheckBox>(*dialog, "chkCtdbRepair")->isChecked());
     // The tests' environment points every address elsewhere: the dialog says it is asked instead.
     EXPECT_TRUE(testtools::child<QLabel>(*dialog, "lblLookupOverride")->text().contains("TONVERA_MUSICBRAINZ_ADDRESS"));
 
@@ -604,6 +606,8 @@ TEST_F(OptionsWindowTest, LookupChoicesAreCheckedAndKeptInTheSettingsFile)
     testtools::child<QComboBox>(*dialog, "cmbCoverSize")->setCurrentText("500 pixels");
     testtools::child<QSpinBox>(*dialog, "spnCoverLimit")->setValue(3);
     testtools::child<QCheckBox>(*dialog, "chkCoverFile")->setChecked(true);
+    testtools::child<QLineEdit>(*dialog, "txtCtdb")->setText("http://127.0.0.1:8881/ctdb");
+    testtools::child<QCheckBox>(*dialog, "chkCtdbRepair")->setChecked(true);
     dialog->accept();
     settings::LookupOptions chosen;
     chosen.musicBrainz = QUrl("https://mb.example.org:5000/ws");
@@ -612,6 +616,8 @@ TEST_F(OptionsWindowTest, LookupChoicesAreCheckedAndKeptInTheSettingsFile)
     chosen.coverPixels = 500;
     chosen.coverMegabytes = 3;
     chosen.saveCoverFile = true;
+    chosen.ctdb = QUrl("http://127.0.0.1:8881/ctdb");
+    chosen.ctdbRepair = true;
     EXPECT_EQ(state->lookupOptions(), chosen);
     EXPECT_TRUE(readFile(settingsPath()).startsWith("/rips\r\n\r\n\r\n\r\nmusicbrainz=https://mb.example.org:5000/ws gnudb=on "))
         << readFile(settingsPath()).toStdString();

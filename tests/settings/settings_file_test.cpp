@@ -293,7 +293,8 @@ TEST_F(Places, ReadAndLookupOptionsAreTheFourthAndFifthLines)
     }
     const settings::LookupOptions defaults;
     EXPECT_EQ(defaults.toText(), "musicbrainz=https://musicbrainz.org gnudb=off gnudb-address=https://gnudb.gnudb.org/~cddb/cddb.cgi "
-                                 "coverart=https://coverartarchive.org cover=1200 cover-limit=10 cover-file=off");
+                                 "coverart=https://coverartarchive.org cover=1200 cover-limit=10 cover-file=off "
+                                 "ctdb=http://db.cuetools.net ctdb-repair=off");
 
     settings::LookupOptions chosen;
     chosen.musicBrainz = QUrl("http://127.0.0.1:5000/mb path");   // a blank is kept encoded
@@ -302,6 +303,8 @@ TEST_F(Places, ReadAndLookupOptionsAreTheFourthAndFifthLines)
     chosen.coverPixels = settings::LookupOptions::NoCover;
     chosen.coverMegabytes = 100;
     chosen.saveCoverFile = true;
+    chosen.ctdb = QUrl("http://127.0.0.1:5001/ctdb");
+    chosen.ctdbRepair = true;
     ASSERT_TRUE(file.writeLookupOptions(chosen));
     ASSERT_TRUE(file.writeReadOptions({false, -1164}));
     EXPECT_EQ(readFile(path), "/music\r\n/adds\r\nflac=8\r\nread=burst offset=-1164\r\n" + chosen.toText().toUtf8() + "\r\n");
@@ -319,10 +322,10 @@ TEST_F(Places, ReadAndLookupOptionsAreTheFourthAndFifthLines)
     EXPECT_EQ(settings::ReadOptions::fromText("offset=-3000 read=burst"), (settings::ReadOptions{false, -3000}));
     for (const char* address : {"file:///etc/passwd", "ftp://mirror.example.org", "javascript:alert(1)", "http://", "musicbrainz.org", ""}) {
         const settings::LookupOptions odd = settings::LookupOptions::fromText(
-            QStringLiteral("musicbrainz=%1 gnudb-address=%1 coverart=%1").arg(QString::fromUtf8(address)));
+            QStringLiteral("musicbrainz=%1 gnudb-address=%1 coverart=%1 ctdb=%1").arg(QString::fromUtf8(address)));
         EXPECT_EQ(odd, defaults) << address;
     }
-    EXPECT_EQ(settings::LookupOptions::fromText("cover=333 cover-limit=0 gnudb=yes cover-file=1"), defaults);
+    EXPECT_EQ(settings::LookupOptions::fromText("cover=333 cover-limit=0 gnudb=yes cover-file=1 ctdb-repair=1"), defaults);
     EXPECT_EQ(settings::LookupOptions::fromText("cover=original cover-limit=101").coverPixels, 0);
     EXPECT_EQ(settings::LookupOptions::fromText("cover=original cover-limit=101").coverMegabytes, 10);
 }

@@ -16,6 +16,7 @@ const char* reason(int status)
 {
     switch (status) {
     case 200: return "OK";
+    case 206: return "Partial Content";
     case 301: return "Moved Permanently";
     case 302: return "Found";
     case 404: return "Not Found";
@@ -72,6 +73,12 @@ QStringList HttpTestServer::requestedPaths() const
     return m_requested;
 }
 
+QList<QByteArray> HttpTestServer::requestedRanges() const
+{
+    std::lock_guard lock(m_lock);
+    return m_ranges;
+}
+
 void HttpTestServer::run()
 {
     while (!m_stop) {
@@ -101,12 +108,30 @@ void HttpTestServer::answer(int client)
     }
     const QList<QByteArray> words = request.left(request.indexOf("\r\n")).split(' ');
     const QString path = QString::fromUtf8(words.value(1));
+    QByteArray range;
+    for (const QByteArray& line : request.left(request.indexOf("\r\n\r\n")).split('\n'))
+        if (line.toLower().startsWith("range:"))
+            range = line.mid(6).trimmed();
     Response response{404, "not found"};
     {
         std::lock_guard lock(m_lock);
         m_requested << path;
+        m_ranges << range;
         if (const auto found = m_responses.find(path); found != m_responses.end())
             response = found->second;
+    }
+    QByteArray contentRange;
+    if (response.ranges && response.status == 200 && range.startsWith("bytes=")) {
+        const QList<QByteArray> ends = range.mid(6).split('-');
+        const qint64 first = ends.value(0).toLongLong(), last = std::min<qint64>(ends.value(1).toLongLong(), response.body.size() - 1);
+        if (first <= last) {
+            contentRange = "bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/'
+                           + QByteArray::number(response.body.size());
+            response.status = 206;
+            response.body = response.body.mid(first, last - first + 1);
+        } else {
+            response = Response{416, {}};
+        }
     }
     // A late answer: wait in slices, ending when the client hangs up or the server stops.
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(response.delayMs);
@@ -123,6 +148,8 @@ void HttpTestServer::answer(int client)
                     + "Content-Length: " + QByteArray::number(response.contentLength >= 0 ? response.contentLength : response.body.size()) + "\r\nConnection: close\r\n";
     if (!response.location.isEmpty())
         head += "Location: " + response.location + "\r\n";
+    if (!contentRange.isEmpty())
+        head += "Content-Range: " + contentRange + "\r\n";
     const QByteArray all = head + "\r\n" + response.body;
     for (qsizetype sent = 0; sent < all.size();) {
         const ssize_t n = ::send(client, all.constData() + sent, size_t(all.size() - sent), MSG_NOSIGNAL);

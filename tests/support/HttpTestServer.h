@@ -19,9 +19,9 @@ class HttpTestServer {
 public:
     struct Response {
         Response(int status_ = 200, QByteArray body_ = {}, QByteArray location_ = {}, int delayMs_ = 0,
-                 qint64 contentLength_ = -1)
+                 qint64 contentLength_ = -1, bool ranges_ = false)
             : status(status_), body(std::move(body_)), location(std::move(location_)), delayMs(delayMs_),
-              contentLength(contentLength_)
+              contentLength(contentLength_), ranges(ranges_)
         {
         }
         int status;
@@ -29,6 +29,7 @@ public:
         QByteArray location;   // sent as Location: for a redirect
         int delayMs;           // waits this long before answering (less when the client or the server goes)
         qint64 contentLength;  // the Content-Length sent, when not -1 (the body's size); a larger one: a cut answer
+        bool ranges;           // a request with "Range: bytes=a-b" gets 206 and that part of a 200's body
     };
 
     HttpTestServer();
@@ -42,6 +43,8 @@ public:
     QString address() const;
     void serve(const QString& path, const Response& response);
     QStringList requestedPaths() const;
+    // The Range header of each request, in order ("" for none).
+    QList<QByteArray> requestedRanges() const;
 
 private:
     void run();
@@ -54,6 +57,7 @@ private:
     std::condition_variable m_stopped;
     std::map<QString, Response> m_responses;
     QStringList m_requested;
+    QList<QByteArray> m_ranges;
     std::thread m_thread;
 };
 

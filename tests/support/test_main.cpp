@@ -23,6 +23,7 @@ int runTests(int argc, char** argv)
     // Nor the public AccurateRip database: a rip that asks it meets a refused connection here, unless a
     // test serves answers from its own server on 127.0.0.1.
     qputenv("TONVERA_ACCURATERIP_ADDRESS", "http://127.0.0.1:9/accuraterip");
+    qputenv("TONVERA_CTDB_ADDRESS", "http://127.0.0.1:9/ctdb");
     // The same for MusicBrainz, gnudb and the Cover Art Archive.
     qputenv("TONVERA_MUSICBRAINZ_ADDRESS", "http://127.0.0.1:9/musicbrainz");
     qputenv("TONVERA_GNUDB_ADDRESS", "http://127.0.0.1:9/cddb");

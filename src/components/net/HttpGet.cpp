@@ -44,6 +44,8 @@ HttpResult httpGet(const QUrl& url, const HttpLimits& limits)
     request.setMaximumRedirectsAllowed(limits.maxRedirects);
     request.setHeader(QNetworkRequest::UserAgentHeader,
                       limits.userAgent.isEmpty() ? QByteArray("Tonvera/" TONVERA_VERSION) : limits.userAgent);
+    if (!limits.range.isEmpty())
+        request.setRawHeader("Range", limits.range);
     QNetworkReply* reply = manager.get(request);
 
     QEventLoop loop;

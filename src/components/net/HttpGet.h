@@ -16,12 +16,14 @@ struct HttpLimits {
     int maxRedirects = 5;             // to the same or a safer scheme only
     std::function<bool()> cancelled;  // polled while waiting; true ends the request (may be empty)
     QByteArray userAgent;             // empty: "Tonvera/<version>"
+    QByteArray range;                 // sent as the Range header when set ("bytes=0-94079"); the server may
+                                      // answer 206 with that part or 200 with the whole body
 };
 
 struct HttpResult {
     bool answered = false;   // a response came (any status); false: error says why
     bool reached = false;    // a status line came, even when the answer then failed (too large, broken off)
-    int status = 0;          // the HTTP status, e.g. 200, 404
+    int status = 0;          // the HTTP status, e.g. 200, 404, 206 (a part, when a range was asked)
     QByteArray body;         // the body of a complete answer
     QString error;           // empty when answered
     bool ok() const { return answered && status >= 200 && status < 300; }

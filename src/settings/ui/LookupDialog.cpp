@@ -69,6 +69,10 @@ LookupDialog::LookupDialog(const LookupOptions& shown, const QStringList& overri
         m_coverFile->setEnabled(cover);
     };
     connect(m_coverSize, &QComboBox::currentIndexChanged, this, coverChosen);
+    m_ctdb = addressBox("txtCtdb", this);
+    m_ctdbRepair = checkBox("chkCtdbRepair", tr("Repair a rip that differs from the CUETools database"), this);
+    m_ctdbRepair->setToolTip(tr("Damage within the database's parity is mended before the tracks are final; "
+                                "the log says how many samples were repaired."));
 
     auto* form = new QFormLayout;
     const auto row = [&](const QString& label, QWidget* field) {
@@ -83,6 +87,8 @@ LookupDialog::LookupDialog(const LookupOptions& shown, const QStringList& overri
     row(tr("Cover &size:"), m_coverSize);
     row(tr("&Largest cover:"), m_coverLimit);
     form->addRow(QString(), m_coverFile);
+    row(tr("CUE&Tools database:"), m_ctdb);
+    form->addRow(QString(), m_ctdbRepair);
 
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("lblLookupError"));
@@ -122,6 +128,8 @@ void LookupDialog::showOptions(const LookupOptions& options)
     m_coverSize->setCurrentIndex(qMax(0, m_coverSize->findData(options.coverPixels)));
     m_coverLimit->setValue(options.coverMegabytes);
     m_coverFile->setChecked(options.saveCoverFile);
+    m_ctdb->setText(options.ctdb.toDisplayString());
+    m_ctdbRepair->setChecked(options.ctdbRepair);
     m_error->hide();
 }
 
@@ -148,12 +156,14 @@ LookupOptions LookupDialog::options() const
     options.coverPixels = m_coverSize->currentData().toInt();
     options.coverMegabytes = m_coverLimit->value();
     options.saveCoverFile = m_coverFile->isChecked();
+    options.ctdb = take(m_ctdb, m_shown.ctdb);
+    options.ctdbRepair = m_ctdbRepair->isChecked();
     return options;
 }
 
 void LookupDialog::accept()
 {
-    for (QLineEdit* box : {m_musicBrainz, m_gnudb, m_coverArt}) {
+    for (QLineEdit* box : {m_musicBrainz, m_gnudb, m_coverArt, m_ctdb}) {
         if (!addressIn(box).isValid()) {
             m_error->setText(tr("\"%1\" is not an http or https address.").arg(box->text().trimmed()));
             m_error->show();

@@ -1,6 +1,7 @@
 // The options window's Look-up...: where the disc look-up asks (MusicBrainz, gnudb as a fall-back, the
 // Cover Art Archive) and what a rip does with the release's cover (its size, the largest accepted, a
-// cover.jpg beside the tracks). OK keeps the choices for this run and in the settings file, and is refused
+// cover.jpg beside the tracks), and the CUETools database rips are checked against (its address, whether a
+// rip that differs is repaired from its parity). OK keeps the choices for this run and in the settings file, and is refused
 // with a line saying why while an address is not an http or https one; Cancel leaves them as they were.
 #pragma once
 #include "settings/LookupOptions.h"
@@ -40,6 +41,8 @@ private:
     QComboBox* m_coverSize;     // cmbCoverSize: no cover, 250, 500, 1200 pixels, the original size
     QSpinBox* m_coverLimit;     // spnCoverLimit: megabytes
     QCheckBox* m_coverFile;     // chkCoverFile
+    QLineEdit* m_ctdb;          // txtCtdb
+    QCheckBox* m_ctdbRepair;    // chkCtdbRepair
     QLabel* m_error;            // lblLookupError: why OK was refused
 };
 
