@@ -567,13 +567,8 @@ private:
     bool convert(const Planned& planned, OutputState& state, const std::optional<OutputState>& recorded,
                  JobObserver& observer, QString* why)
     {
-        static constexpr modes::FileMode anyToTarget[] = {
-            {"", modes::PassSetup::None, modes::Target::Mp3},  {"", modes::PassSetup::None, modes::Target::Ogg},
-            {"", modes::PassSetup::None, modes::Target::Vox},  {"", modes::PassSetup::None, modes::Target::Wav},
-            {"", modes::PassSetup::None, modes::Target::Wma},  {"", modes::PassSetup::None, modes::Target::Flac},
-            {"", modes::PassSetup::None, modes::Target::Opus}, {"", modes::PassSetup::None, modes::Target::M4a},
-        };
-        const modes::FileMode& mode = anyToTarget[int(m_request.target)];
+        // Whatever the source's format: a mode of no source group to the mirror's target, with no pass setup.
+        const modes::FileMode mode{"", nullptr, m_request.target, modes::PassSetup::None, 0};
         OutputNamer namer(m_work.path());
         const FileOutcome outcome = convertFile(mode, passSetup(mode, m_request.qualities), sourcePath(planned.source),
                                                 OutputName{QString(), m_work.freshStem()}, namer, observer, false, false);

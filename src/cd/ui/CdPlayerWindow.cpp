@@ -79,8 +79,8 @@ void CdPlayerWindow::build()
     m_display.setInterval(1000);
     connect(&m_display, &QTimer::timeout, this, &CdPlayerWindow::refreshTime);
 
-    const auto onPress = [this](widgets::ImageButton* button, std::function<void()> press) {
-        connect(button, &QAbstractButton::clicked, this, [this, press] { whenOpen(press); });
+    const auto onPress = [this](widgets::ImageButton* pressed, std::function<void()> press) {
+        connect(pressed, &QAbstractButton::clicked, this, [this, press] { whenOpen(press); });
     };
     onPress(play, [this] {
         showStatus(m_player.play() || !m_player.discPresent() ? QString() : m_player.errorString());

@@ -369,15 +369,15 @@ void TagEditorWindow::addCover()
         showError(tr("Cannot read the picture: %1").arg(file.errorString()));
         return;
     }
-    const QByteArray data = file.readAll();
+    const QByteArray picture = file.readAll();
     file.seek(0);
     const QByteArray format = QImageReader::imageFormat(&file);
-    if (QImage::fromData(data).isNull() || !(format == "jpeg" || format == "png" || format == "gif")) {
+    if (QImage::fromData(picture).isNull() || !(format == "jpeg" || format == "png" || format == "gif")) {
         showError(tr("Not a JPEG, PNG or GIF picture: %1").arg(chosen.first()));
         return;
     }
     m_cover = audioinfo::Picture();
-    m_cover.data = data;
+    m_cover.data = picture;
     m_cover.mimeType = QStringLiteral("image/") + QString::fromLatin1(format);
     m_edited |= FieldSet(Field::Cover);
     showError(QString());
