@@ -25,6 +25,7 @@
 #include "metadata/ui/ReleaseChooser.h"
 #include "cd/FaultGuard.h"
 #include "cd/ui/CdRunWindows.h"
+#include "cd/ui/VerifyWindow.h"
 #include "settings/AppState.h"
 
 #include <QCloseEvent>
@@ -211,6 +212,18 @@ void MainWindow::buildLists()
     connect(m_viewLog, &QAction::triggered, this, &MainWindow::viewRipLog);
     addAction(m_viewLog);
     m_trackList->addAction(m_viewLog);
+    // An earlier rip checked again (and repaired) in a window of its own; one at a time.
+    auto* verify = new QAction(tr("Verify folder..."), this);
+    verify->setObjectName(QStringLiteral("actVerifyFolder"));
+    verify->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
+    connect(verify, &QAction::triggered, this, [this] {
+        if (!m_verify)
+            m_verify = cd::VerifyWindow::chooseAndStart(this, m_state);
+        else
+            m_verify->activateWindow();
+    });
+    addAction(verify);
+    m_trackList->addAction(verify);
     m_trackList->setContextMenuPolicy(Qt::ActionsContextMenu);
     m_files = new FileListModel({{tr("Source File"), &FileRow::path},
                                  {tr("File Length"), &FileRow::lengthText},
@@ -485,7 +498,7 @@ bool MainWindow::mayStopRunningWork()
 
 void MainWindow::exitProgram()
 {
-    if (m_ending || !mayStopRunningWork())
+    if (m_ending || !mayStopRunningWork() || (m_verify && !m_verify->mayQuit()))
         return;
     endProgram();
 }

@@ -27,7 +27,7 @@ class AppState;
 class OptionsWindow;
 }
 namespace tonvera::convert { class ConversionProgressWindow; }
-namespace tonvera::cd { class CdRunWindows; struct CdRunReport; }
+namespace tonvera::cd { class CdRunWindows; struct CdRunReport; class VerifyWindow; }
 namespace tonvera::transform { class TransformWindow; }
 
 namespace tonvera::app {
@@ -185,6 +185,7 @@ private:
     QPointer<HelpWindow> m_help;
     settings::OptionsWindow* m_options = nullptr;
     QPointer<cd::CdRunWindows> m_cdRun;   // the CD run going on, or null
+    QPointer<cd::VerifyWindow> m_verify;  // Verify folder's window, or null
     QPointer<transform::TransformWindow> m_transform;   // without owner: the main window hides meanwhile
     bool m_ending = false;
     bool m_unloading = false;
