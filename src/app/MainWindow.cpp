@@ -55,6 +55,7 @@ constexpr int PanelLine = 6600;    // twips: the line between the lists and the 
 constexpr int PanelDivider = 3480; // twips: the line between the drive list and the mode controls
 
 constexpr int ModePicturesTop = 6120; // twips: the mode pictures and the mode label, below the lists
+constexpr int TrackNameWidth = 3700;  // twips: the track list's name column, narrowed to the names after a rip
 
 int groupIndex(const modes::SourceGroup& group) { return int(&group - modes::SourceGroups.data()); }
 
@@ -203,7 +204,7 @@ void MainWindow::buildLists()
                                    {tr("Track Time"), &cd::TrackRow::lengthText},
                                    {tr("Result"), &cd::TrackRow::result}},
                                   this);
-    m_trackList = makeList("audiolist", m_tracks, {3700, 1300});
+    m_trackList = makeList("audiolist", m_tracks, {TrackNameWidth, 1300});
     m_trackList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_viewLog = new QAction(tr("View log"), this);
     m_viewLog->setObjectName(QStringLiteral("actViewLog"));
@@ -213,18 +214,17 @@ void MainWindow::buildLists()
     addAction(m_viewLog);
     m_trackList->addAction(m_viewLog);
     // An earlier rip checked again (and repaired) in a window of its own; one at a time.
-    auto* verify = new QAction(tr("Verify folder..."), this);
-    verify->setObjectName(QStringLiteral("actVerifyFolder"));
-    verify->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
-    connect(verify, &QAction::triggered, this, [this] {
+    m_verifyFolder = new QAction(tr("Verify folder..."), this);
+    m_verifyFolder->setObjectName(QStringLiteral("actVerifyFolder"));
+    m_verifyFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
+    connect(m_verifyFolder, &QAction::triggered, this, [this] {
         if (!m_verify)
             m_verify = cd::VerifyWindow::chooseAndStart(this, m_state);
         else
             m_verify->activateWindow();
     });
-    addAction(verify);
-    m_trackList->addAction(verify);
-    m_trackList->setContextMenuPolicy(Qt::ActionsContextMenu);
+    addAction(m_verifyFolder);
+    m_trackList->addAction(m_verifyFolder);
     m_files = new FileListModel({{tr("Source File"), &FileRow::path},
                                  {tr("File Length"), &FileRow::lengthText},
                                  {tr("FileName"), &FileRow::fileName}},
@@ -864,6 +864,9 @@ void MainWindow::showRipResults(const cd::CdRunReport& report)
         if (track.row >= 0 && size_t(track.row) < rows.size())
             rows[size_t(track.row)].result = track.shownPath.isEmpty() ? tr("not ripped") : cd::trackVerdict(track);
     m_tracks->setRows(rows);
+    // The verdicts (AccurateRip's and CTDB's) take the room the names do not need.
+    m_trackList->resizeColumnToContents(0);
+    m_trackList->setColumnWidth(0, std::min(twips(TrackNameWidth), m_trackList->columnWidth(0) + twips(150)));
     if (!report.logPath.isEmpty())
         m_lastRipLog = report.logPath;
     m_viewLog->setEnabled(!m_lastRipLog.isEmpty());
@@ -911,6 +914,7 @@ void MainWindow::convertListedFiles()
 void MainWindow::driveChosen()
 {
     m_tracks->clear();
+    m_trackList->setColumnWidth(0, twips(TrackNameWidth));
     m_tracks->setRows(cd::refillTrackList(m_drive, m_driveList->currentIndex()));
     closeFormatMenus();
     lookUpDisc();

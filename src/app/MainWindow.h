@@ -92,7 +92,7 @@ public:
     convert::ConversionProgressWindow* conversionWindow() const;
     // The CD run going on (until its questions are answered), or null.
     cd::CdRunWindows* cdRun() const;
-    // "View log" (actViewLog, Ctrl+L, also in the track list's context menu): the last CD run's log in
+    // "View log" (actViewLog, Ctrl+L, also in the track list's menu): the last CD run's log in
     // the desktop's viewer; enabled once a run has written one.
     void viewRipLog();
     QString lastRipLog() const { return m_lastRipLog; }
@@ -153,6 +153,7 @@ private:
     void showRipResults(const cd::CdRunReport& report);
     QString m_lastRipLog;
     QAction* m_viewLog = nullptr;
+    QAction* m_verifyFolder = nullptr;   // Verify folder... (actVerifyFolder, Ctrl+Shift+L)
 
     void buildTitleStrip();
     void buildToolbar();

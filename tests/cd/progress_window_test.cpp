@@ -247,5 +247,6 @@ TEST_F(ProgressWindowRun, TheSummaryGivesEachTracksAccurateRipAndCtdbVerdicts)
                                          "Track 1.wav: not in database; CTDB: accurate (confidence 4)\n"
                                          "Track 2.wav: not in database; CTDB: differs"))
         << summary->text().toStdString();
+    EXPECT_EQ(summary->icon(), QMessageBox::Warning) << "a track the database holds otherwise";
     testtools::dismissSummaries();
 }

@@ -2,6 +2,7 @@
 // and an entry's parity file, computed apart from the program's own code, for HttpTestServer to serve.
 #pragma once
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <cstdint>

@@ -132,9 +132,11 @@ void CdRunWindows::showSummary()
     text += verdictLines();
     const bool critical = std::any_of(m_report.messages.cbegin(), m_report.messages.cend(),
                                       [](const RipMessage& m) { return m.kind == MessageKind::Critical; });
+    const bool suspect = std::any_of(m_report.tracks.cbegin(), m_report.tracks.cend(), trackSuspect);
     const QMessageBox::Icon icon = critical ? QMessageBox::Critical
-                                 : !summary.failures.isEmpty() || !m_report.messages.isEmpty() ? QMessageBox::Warning
-                                                                                               : QMessageBox::Information;
+                                 : !summary.failures.isEmpty() || !m_report.messages.isEmpty() || suspect
+                                     ? QMessageBox::Warning
+                                     : QMessageBox::Information;
     tonvera::widgets::showNote(m_owner, QStringLiteral("ripSummary"), QCoreApplication::applicationName(), text,
                                summary.written.join(QLatin1Char('\n')), icon);
 }

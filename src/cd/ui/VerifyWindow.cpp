@@ -99,7 +99,7 @@ VerifyWindow::VerifyWindow(VerifyRequest request, QWidget* owner)
 
     m_tracks = new QTreeWidget(this);
     m_tracks->setObjectName(QStringLiteral("lstTracks"));
-    m_tracks->setGeometry(twipsRect(300, 1500, 7200, 2500));
+    m_tracks->setGeometry(twipsRect(300, 1500, 7200, 2100));
     m_tracks->setHeaderLabels({tr("Track"), tr("AccurateRip"), tr("CTDB")});
     m_tracks->setRootIsDecorated(false);
     m_tracks->setUniformRowHeights(true);
@@ -112,7 +112,7 @@ VerifyWindow::VerifyWindow(VerifyRequest request, QWidget* owner)
 
     m_notes = new QLabel(this);
     m_notes->setObjectName(QStringLiteral("lblNotes"));
-    m_notes->setGeometry(twipsRect(300, 4080, 7200, 900));
+    m_notes->setGeometry(twipsRect(300, 3680, 7200, 1340));
     m_notes->setWordWrap(true);
     m_notes->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_notes->setTextFormat(Qt::PlainText);
