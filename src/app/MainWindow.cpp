@@ -55,7 +55,8 @@ constexpr int PanelLine = 6600;    // twips: the line between the lists and the 
 constexpr int PanelDivider = 3480; // twips: the line between the drive list and the mode controls
 
 constexpr int ModePicturesTop = 6120; // twips: the mode pictures and the mode label, below the lists
-constexpr int TrackNameWidth = 3700;  // twips: the track list's name column, narrowed to the names after a rip
+// twips: the track list's name and time columns, narrowed to what they hold after a rip
+constexpr int TrackNameWidth = 3700, TrackTimeWidth = 1300;
 
 int groupIndex(const modes::SourceGroup& group) { return int(&group - modes::SourceGroups.data()); }
 
@@ -204,7 +205,7 @@ void MainWindow::buildLists()
                                    {tr("Track Time"), &cd::TrackRow::lengthText},
                                    {tr("Result"), &cd::TrackRow::result}},
                                   this);
-    m_trackList = makeList("audiolist", m_tracks, {TrackNameWidth, 1300});
+    m_trackList = makeList("audiolist", m_tracks, {TrackNameWidth, TrackTimeWidth});
     m_trackList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_viewLog = new QAction(tr("View log"), this);
     m_viewLog->setObjectName(QStringLiteral("actViewLog"));
@@ -867,6 +868,7 @@ void MainWindow::showRipResults(const cd::CdRunReport& report)
     // The verdicts (AccurateRip's and CTDB's) take the room the names do not need.
     m_trackList->resizeColumnToContents(0);
     m_trackList->setColumnWidth(0, std::min(twips(TrackNameWidth), m_trackList->columnWidth(0) + twips(150)));
+    m_trackList->resizeColumnToContents(1);
     if (!report.logPath.isEmpty())
         m_lastRipLog = report.logPath;
     m_viewLog->setEnabled(!m_lastRipLog.isEmpty());
@@ -915,6 +917,7 @@ void MainWindow::driveChosen()
 {
     m_tracks->clear();
     m_trackList->setColumnWidth(0, twips(TrackNameWidth));
+    m_trackList->setColumnWidth(1, twips(TrackTimeWidth));
     m_tracks->setRows(cd::refillTrackList(m_drive, m_driveList->currentIndex()));
     closeFormatMenus();
     lookUpDisc();

@@ -285,10 +285,11 @@ void VerifyWindow::repair()
 
 bool VerifyWindow::askToStop(bool quitting)
 {
+    const QString question = quitting ? tr("Stop it and quit?") : tr("Stop it?");
     const QString text = m_repairing
-                             ? tr("A repair is going on. Stop it?\n\nThe file being written is finished first; every "
-                                  "repaired track keeps its damaged file beside it.")
-                             : tr("A rip is being verified. Stop it?");
+                             ? tr("A repair is going on. %1\n\nThe file being written is finished first; every "
+                                  "repaired track keeps its damaged file beside it.").arg(question)
+                             : tr("A rip is being verified. %1").arg(question);
     QMessageBox box(QMessageBox::Question, tr("Tonvera"), text, QMessageBox::NoButton, this);
     box.setObjectName(QStringLiteral("stopVerifying"));
     QPushButton* stop = box.addButton(quitting ? tr("Stop and quit") : tr("Stop"), QMessageBox::AcceptRole);
