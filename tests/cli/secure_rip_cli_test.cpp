@@ -527,6 +527,27 @@ void damageTrack(const QString& path, uint32_t from, uint32_t count, const QStri
     }
 }
 
+// A two-track disc image of counter frames (not a whole number of strides), its CTDB sums and parity of
+// 16 symbols, and a CTDB server on 127.0.0.1 that answers for it with one entry of confidence 5 whose
+// parity file it serves at /ctdb/parity/100 (with Range requests unless told).
+struct CtdbDisc {
+    explicit CtdbDisc(bool ranges = true)
+    {
+        server.serve(ctdbLookupPath(toc), {200, ctdbAnswer(toc, sums.disc, {{5, sums.tracks}}, parity, 16)});
+        serveParity(ranges);
+    }
+    void serveParity(bool ranges) { server.serve("/ctdb/parity/100", {200, parity, {}, 0, -1, ranges}); }
+
+    QTemporaryDir dir;
+    const std::vector<uint32_t> frames = {300, 205};
+    const QString cue = writeCueBin(dir.path(), "disc", frames, FrameContent::Counter);
+    const QByteArray toc = "0:300:505", bin = readFile(dir.filePath("disc.bin"));
+    const CtdbSums sums = ctdbSumsOf(bin, frames);
+    const QByteArray parity = ctdbParityFile(bin, 16);
+    HttpTestServer server;
+    const QString ctdb = server.address() + "/ctdb";
+};
+
 } // namespace
 
 // verify --repair mends tracks that differ from CTDB with the parity of its most confident entry (fetched
@@ -535,16 +556,12 @@ void damageTrack(const QString& path, uint32_t from, uint32_t count, const QStri
 // .damaged name and too little confidence change nothing.
 TEST(CliSecureRip, VerifyRepairMendsDamageWithinTheParityAndChangesNothingElse)
 {
-    QTemporaryDir dir;
-    const std::vector<uint32_t> frames = {300, 205};
-    const QString cue = writeCueBin(dir.path(), "disc", frames, FrameContent::Counter);
-    const QByteArray toc = "0:300:505", bin = readFile(dir.filePath("disc.bin"));
-    const CtdbSums sums = ctdbSumsOf(bin, frames);
-    const QByteArray parity = ctdbParityFile(bin, 16), track2 = bin.mid(300 * 2352, 205 * 2352);
-    HttpTestServer server;
-    ASSERT_TRUE(server.isListening());
-    const QString ctdb = server.address() + "/ctdb", scratch = dir.filePath("scratch.wav");
-    server.serve(ctdbLookupPath(toc), {200, ctdbAnswer(toc, sums.disc, {{5, sums.tracks}}, parity, 16)});
+    CtdbDisc disc;
+    ASSERT_TRUE(disc.server.isListening());
+    const QDir dir(disc.dir.path());
+    const QString &cue = disc.cue, &ctdb = disc.ctdb, scratch = dir.filePath("scratch.wav");
+    HttpTestServer& server = disc.server;
+    const QByteArray track2 = disc.bin.mid(300 * 2352, 205 * 2352);
     const auto ripTo = [&](const QString& out, const char* format) {
         const ToolResult r = run(tonveraCliPath(), {"rip", "--image", cue, "--format", format, "--mode", "burst", "--out",
                                                     out, "--no-lookup", "--ctdb-address", ctdb});
@@ -558,7 +575,7 @@ TEST(CliSecureRip, VerifyRepairMendsDamageWithinTheParityAndChangesNothingElse)
     };
     for (const Case& c : {Case{"wav", true}, Case{"flac", false}}) {
         SCOPED_TRACE(c.format);
-        server.serve("/ctdb/parity/100", {200, parity, {}, 0, -1, c.ranges});
+        disc.serveParity(c.ranges);
         const QString out = dir.filePath(c.format), file = out + "/Track 2." + c.format;
         ripTo(out, c.format);
         damageTrack(file, 50, 30, scratch);   // 30 sectors: at most four words of each column
@@ -586,7 +603,7 @@ TEST(CliSecureRip, VerifyRepairMendsDamageWithinTheParityAndChangesNothingElse)
 
     // Nothing changes when the damage is beyond the parity, the .damaged name is taken or no entry is
     // confident enough.
-    server.serve("/ctdb/parity/100", {200, parity, {}, 0, -1, true});
+    disc.serveParity(true);
     struct Refusal {
         const char* name;
         uint32_t sectors;
@@ -628,16 +645,11 @@ TEST(CliSecureRip, VerifyRepairMendsDamageWithinTheParityAndChangesNothingElse)
 // where the damaged file is kept. Without --repair, or in a lossy format, the track stays damaged.
 TEST(CliSecureRip, ASecureRipThatDiffersFromCtdbIsRepairedWhenAsked)
 {
-    QTemporaryDir dir;
-    const std::vector<uint32_t> frames = {300, 205};
-    const QString cue = writeCueBin(dir.path(), "disc", frames, FrameContent::Counter);
-    const QByteArray toc = "0:300:505", bin = readFile(dir.filePath("disc.bin"));
-    const CtdbSums sums = ctdbSumsOf(bin, frames);
-    HttpTestServer server;
-    ASSERT_TRUE(server.isListening());
-    const QString ctdb = server.address() + "/ctdb";
-    server.serve(ctdbLookupPath(toc), {200, ctdbAnswer(toc, sums.disc, {{5, sums.tracks}}, ctdbParityFile(bin, 16), 16)});
-    server.serve("/ctdb/parity/100", {200, ctdbParityFile(bin, 16), {}, 0, -1, true});
+    CtdbDisc disc;
+    ASSERT_TRUE(disc.server.isListening());
+    const QDir dir(disc.dir.path());
+    const QString &cue = disc.cue, &ctdb = disc.ctdb;
+    const QByteArray& bin = disc.bin;
     QStringList faults;
     for (int f = 350; f < 370; ++f)
         faults << QString::number(f) + "!";
@@ -660,7 +672,7 @@ TEST(CliSecureRip, ASecureRipThatDiffersFromCtdbIsRepairedWhenAsked)
     EXPECT_TRUE(log.contains("  Repaired from CTDB: 11760 sample(s); the damaged file is kept as Track 2.damaged.flac\n"))
         << log.toStdString();
     EXPECT_TRUE(log.contains("CTDB repair: entry 100 (confidence 5) mends 11760 sample(s)\n")) << log.toStdString();
-    EXPECT_EQ(lineAfter(log, "CTDB CRC of the disc: "), hex8(sums.disc));
+    EXPECT_EQ(lineAfter(log, "CTDB CRC of the disc: "), hex8(disc.sums.disc));
     EXPECT_EQ(run(tonveraCliPath(), {"verify", "--ctdb-address", ctdb, dir.filePath("mended")}).exitCode, 0);
 
     EXPECT_EQ(left.exitCode, 3) << left.out.toStdString();

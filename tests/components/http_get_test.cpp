@@ -91,3 +91,24 @@ TEST(HttpGet, ACancelEndsTheWait)
     EXPECT_FALSE(r.answered);
     EXPECT_EQ(r.error, "The request to 127.0.0.1 was cancelled.");
 }
+
+// A range asked for goes out as the Range header: a server that has ranges answers 206 with that part,
+// one without sends the whole body; a request without a range sends no Range header.
+TEST(HttpGet, ARangeIsAskedForAndEitherAnswerIsTaken)
+{
+    HttpTestServer server;
+    ASSERT_TRUE(server.isListening());
+    server.serve("/ranges", {200, "0123456789", {}, 0, -1, true});
+    server.serve("/whole", {200, "0123456789"});
+    HttpLimits part;
+    part.range = "bytes=2-5";
+    const auto ranged = httpGet(QUrl(server.address() + "/ranges"), part);
+    EXPECT_TRUE(ranged.ok());
+    EXPECT_EQ(ranged.status, 206);
+    EXPECT_EQ(ranged.body, "2345");
+    const auto whole = httpGet(QUrl(server.address() + "/whole"), part);
+    EXPECT_EQ(whole.status, 200);
+    EXPECT_EQ(whole.body, "0123456789");
+    EXPECT_EQ(httpGet(QUrl(server.address() + "/whole")).body, "0123456789");
+    EXPECT_EQ(server.requestedRanges(), (QList<QByteArray>{"bytes=2-5", "bytes=2-5", ""}));
+}
