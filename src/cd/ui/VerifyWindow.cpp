@@ -287,8 +287,8 @@ bool VerifyWindow::askToStop(bool quitting)
 {
     const QString question = quitting ? tr("Stop it and quit?") : tr("Stop it?");
     const QString text = m_repairing
-                             ? tr("A repair is going on. %1\n\nThe file being written is finished first; every "
-                                  "repaired track keeps its damaged file beside it.").arg(question)
+                             ? tr("A repair is going on. %1\n\nThe tracks it has begun are repaired to their end "
+                                  "first; each keeps its damaged file beside it.").arg(question)
                              : tr("A rip is being verified. %1").arg(question);
     QMessageBox box(QMessageBox::Question, tr("Tonvera"), text, QMessageBox::NoButton, this);
     box.setObjectName(QStringLiteral("stopVerifying"));

@@ -3,8 +3,8 @@
 // database's parity mends tracks that differ, "Repair N track(s)": the repair runs on a worker too and
 // keeps each damaged file beside the mended one as NAME.damaged.EXT. Nothing is repaired unasked.
 // Closing the window (Close, its Close image, Escape) while a run goes on asks first; a stopped
-// verification ends once its look-ups give up, a repair once the file in hand is written. The window
-// deletes itself when closed.
+// verification ends once its look-ups give up, a repair once the tracks it mends are written (verifyRip
+// polls no stop between files). The window deletes itself when closed.
 #pragma once
 #include "cd/VerifyRip.h"
 #include "common/Job.h"
