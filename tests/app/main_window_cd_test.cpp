@@ -121,7 +121,7 @@ TEST_F(MainWindowCd, F6AndF5ExtractTheCheckedTracks)
     EXPECT_FALSE(testtools::child<QCheckBox>(form, "optMP3")->isChecked());
     EXPECT_EQ(QDir(out).entryList(QDir::Files, QDir::Name), QStringList({"Rip.log", "Track 1.wav", "Track 3.wav"}));
     EXPECT_TRUE(testtools::wavData(testtools::readFile(out + "/Track 3.wav")) == counterFrames(75, 60));
-    // Each track's verdict from AccurateRip and CTDB (the test's addresses refuse), and the log behind View log.
+    // Each track's verdicts (the test's AccurateRip and CTDB addresses refuse), and the log behind View log.
     EXPECT_EQ(columnTexts(tracks(), 2),
               QStringList({"not checked; CTDB: not checked", "", "not checked; CTDB: not checked"}));
     EXPECT_GE(tracks()->header()->sectionSize(2), tracks()->fontMetrics().horizontalAdvance("not checked; CTDB: not checked"))
