@@ -25,6 +25,7 @@
 #include "metadata/ui/ReleaseChooser.h"
 #include "cd/FaultGuard.h"
 #include "cd/ui/CdRunWindows.h"
+#include "cd/ui/VerifyWindow.h"
 #include "settings/AppState.h"
 
 #include <QCloseEvent>
@@ -54,6 +55,8 @@ constexpr int PanelLine = 6600;    // twips: the line between the lists and the 
 constexpr int PanelDivider = 3480; // twips: the line between the drive list and the mode controls
 
 constexpr int ModePicturesTop = 6120; // twips: the mode pictures and the mode label, below the lists
+// twips: the track list's name and time columns, narrowed to what they hold after a rip
+constexpr int TrackNameWidth = 3700, TrackTimeWidth = 1300;
 
 } // namespace
 
@@ -200,7 +203,7 @@ void MainWindow::buildLists()
                                    {tr("Track Time"), &cd::TrackRow::lengthText},
                                    {tr("Result"), &cd::TrackRow::result}},
                                   this);
-    m_trackList = makeList("audiolist", m_tracks, {3700, 1300});
+    m_trackList = makeList("audiolist", m_tracks, {TrackNameWidth, TrackTimeWidth});
     m_trackList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_viewLog = new QAction(tr("View log"), this);
     m_viewLog->setObjectName(QStringLiteral("actViewLog"));
@@ -209,7 +212,18 @@ void MainWindow::buildLists()
     connect(m_viewLog, &QAction::triggered, this, &MainWindow::viewRipLog);
     addAction(m_viewLog);
     m_trackList->addAction(m_viewLog);
-    m_trackList->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // An earlier rip checked again (and repaired) in a window of its own; one at a time.
+    m_verifyFolder = new QAction(tr("Verify folder..."), this);
+    m_verifyFolder->setObjectName(QStringLiteral("actVerifyFolder"));
+    m_verifyFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
+    connect(m_verifyFolder, &QAction::triggered, this, [this] {
+        if (!m_verify)
+            m_verify = cd::VerifyWindow::chooseAndStart(this, m_state);
+        else
+            m_verify->activateWindow();
+    });
+    addAction(m_verifyFolder);
+    m_trackList->addAction(m_verifyFolder);
     m_files = new FileListModel({{tr("Source File"), &FileRow::path},
                                  {tr("File Length"), &FileRow::lengthText},
                                  {tr("FileName"), &FileRow::fileName}},
@@ -490,7 +504,7 @@ bool MainWindow::mayStopRunningWork()
 
 void MainWindow::exitProgram()
 {
-    if (m_ending || !mayStopRunningWork())
+    if (m_ending || !mayStopRunningWork() || (m_verify && !m_verify->mayQuit()))
         return;
     endProgram();
 }
@@ -855,6 +869,10 @@ void MainWindow::showRipResults(const cd::CdRunReport& report)
         if (track.row >= 0 && size_t(track.row) < rows.size())
             rows[size_t(track.row)].result = track.shownPath.isEmpty() ? tr("not ripped") : cd::trackVerdict(track);
     m_tracks->setRows(rows);
+    // The verdicts (AccurateRip's and CTDB's) take the room the names do not need.
+    m_trackList->resizeColumnToContents(0);
+    m_trackList->setColumnWidth(0, std::min(twips(TrackNameWidth), m_trackList->columnWidth(0) + twips(150)));
+    m_trackList->resizeColumnToContents(1);
     if (!report.logPath.isEmpty())
         m_lastRipLog = report.logPath;
     m_viewLog->setEnabled(!m_lastRipLog.isEmpty());
@@ -902,6 +920,8 @@ void MainWindow::convertListedFiles()
 void MainWindow::driveChosen()
 {
     m_tracks->clear();
+    m_trackList->setColumnWidth(0, twips(TrackNameWidth));
+    m_trackList->setColumnWidth(1, twips(TrackTimeWidth));
     m_tracks->setRows(cd::refillTrackList(m_drive, m_driveList->currentIndex()));
     closeFormatMenus();
     lookUpDisc();

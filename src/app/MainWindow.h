@@ -27,7 +27,7 @@ class AppState;
 class OptionsWindow;
 }
 namespace tonvera::convert { class ConversionProgressWindow; }
-namespace tonvera::cd { class CdRunWindows; struct CdRunReport; }
+namespace tonvera::cd { class CdRunWindows; struct CdRunReport; class VerifyWindow; }
 namespace tonvera::transform { class TransformWindow; }
 
 namespace tonvera::app {
@@ -92,7 +92,7 @@ public:
     convert::ConversionProgressWindow* conversionWindow() const;
     // The CD run going on (until its questions are answered), or null.
     cd::CdRunWindows* cdRun() const;
-    // "View log" (actViewLog, Ctrl+L, also in the track list's context menu): the last CD run's log in
+    // "View log" (actViewLog, Ctrl+L, also in the track list's menu): the last CD run's log in
     // the desktop's viewer; enabled once a run has written one.
     void viewRipLog();
     QString lastRipLog() const { return m_lastRipLog; }
@@ -150,6 +150,7 @@ private:
     void showRipResults(const cd::CdRunReport& report);
     QString m_lastRipLog;
     QAction* m_viewLog = nullptr;
+    QAction* m_verifyFolder = nullptr;   // Verify folder... (actVerifyFolder, Ctrl+Shift+L)
 
     void buildTitleStrip();
     void buildToolbar();
@@ -185,6 +186,7 @@ private:
     QPointer<HelpWindow> m_help;
     settings::OptionsWindow* m_options = nullptr;
     QPointer<cd::CdRunWindows> m_cdRun;   // the CD run going on, or null
+    QPointer<cd::VerifyWindow> m_verify;  // Verify folder's window, or null
     QPointer<transform::TransformWindow> m_transform;   // without owner: the main window hides meanwhile
     bool m_ending = false;
     bool m_unloading = false;

@@ -47,6 +47,9 @@ void MainWindow::buildMenus()
     m_helpAction = addEntry(m_trackMenu, "Help", tr("Help"), Qt::Key_F1);
     m_convertToMp3Action = addEntry(m_trackMenu, "mp3convert", tr("Convert To Mp3"), Qt::Key_F5);
     m_convertToWavAction = addEntry(m_trackMenu, "wavconvert", tr("Convert To Wav"), Qt::Key_F6);
+    // The rip log's entries, in this one menu the right button opens.
+    m_trackMenu->addSeparator();
+    m_trackMenu->addActions({m_viewLog, m_verifyFolder});
 
     m_fileMenu = new QMenu(this);
     m_fileMenu->setObjectName(QStringLiteral("mnuConvert"));

@@ -279,9 +279,10 @@ TEST_F(FileListTest, PopupMenusAppearOnTheRightButtonWithTheirEntries)
     testtools::child<QMenu>(form, "mnuPopup")->hide();
     QStringList entries;
     for (QAction* a : testtools::child<QMenu>(form, "mnuPopup")->actions())
-        entries << a->text() + " " + a->shortcut().toString();
+        entries << (a->isSeparator() ? "-" : a->text() + " " + a->shortcut().toString());
     EXPECT_EQ(entries, (QStringList{"CD Player F4", "Options F3", "Rename F2", "Help F1", "Convert To Mp3 F5",
-                                    "Convert To Wav F6"}));
+                                    "Convert To Wav F6", "-", "View log Ctrl+L", "Verify folder... Ctrl+Shift+L"}));
+    EXPECT_NE(tracks()->contextMenuPolicy(), Qt::ActionsContextMenu) << "one menu on the right button, not two";
 
     form.selectFileMode("MP3TOWMA");
     QTest::mouseClick(files()->viewport(), Qt::RightButton, {}, QPoint(30, 10));

@@ -2,6 +2,7 @@
 #include "app/MainWindow.h"
 #include "support/TestServices.h"
 #include "cd/ui/CdRunWindows.h"
+#include "cd/ui/VerifyWindow.h"
 #include "settings/ui/OptionsWindow.h"
 #include "tools/player/ui/MediaPlayerWindow.h"
 #include "tools/tags/ui/TagEditorWindow.h"
@@ -13,6 +14,7 @@
 #include "components/discid/DiscId.h"
 #include "components/shell/OpenUrl.h"
 #include "metadata/Releases.h"
+#include "support/CtdbFixtures.h"
 #include "support/DiscImage.h"
 #include "support/HttpTestServer.h"
 #include "support/Tools.h"
@@ -20,6 +22,8 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -120,6 +124,8 @@ TEST_F(MainWindowCd, F6AndF5ExtractTheCheckedTracks)
     // Each track's verdicts (the test's AccurateRip and CTDB addresses refuse), and the log behind View log.
     EXPECT_EQ(columnTexts(tracks(), 2),
               QStringList({"not checked; CTDB: not checked", "", "not checked; CTDB: not checked"}));
+    EXPECT_GE(tracks()->header()->sectionSize(2), tracks()->fontMetrics().horizontalAdvance("not checked; CTDB: not checked"))
+        << "both verdicts readable";
     QList<QUrl> opened;
     tonvera::shell::setUrlOpenerForTesting([&](const QUrl& url) { opened << url; return true; });
     QAction* viewLog = form.findChild<QAction*>("actViewLog");
@@ -218,6 +224,44 @@ TEST(MainWindowCdRun, DriveStaysDuringTheRunAndQuittingAsksFirst)
     }
     tonvera::widgets::setModalHandlerForTesting({});
     testtools::useDiscImages({});
+}
+
+// Verify folder... (beside View log) asks for a rip's folder and verifies it in a window of its own, at
+// the look-up addresses the program was given; quitting while it runs asks first.
+TEST_F(MainWindowCd, VerifyFolderVerifiesTheChosenRipAndQuittingAsksWhileItRuns)
+{
+    chooseDrive(imageIndex);
+    setChecked(tracks(), 0, true);
+    const QString out = dir.filePath("out");
+    form.optionsWindow()->useFolder(out);
+    QTest::keyClick(&form, Qt::Key_F6);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.cdRun(); }, 60000));
+    testtools::dismissSummaries();
+    HttpTestServer server;
+    ASSERT_TRUE(server.isListening());
+    server.serve(testtools::ctdbLookupPath("0:30:75:135"), {404, "Not Found", {}, 20000});
+    tonvera::settings::ServiceOverrides services = state.serviceOverrides();
+    services.ctdb = server.address() + "/ctdb";   // answers late: the verification is still going on
+    state.setServiceOverrides(services);
+
+    QAction* verify = form.findChild<QAction*>("actVerifyFolder");
+    ASSERT_TRUE(verify);
+    EXPECT_TRUE(tracks()->actions().contains(verify));
+    tonvera::widgets::setFileChooserForTesting([&](QFileDialog*) { return QStringList{out}; });
+    verify->trigger();
+    tonvera::widgets::setFileChooserForTesting({});
+    auto* window = form.findChild<cd::VerifyWindow*>();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isRunning());
+    verify->trigger();
+    EXPECT_EQ(form.findChildren<cd::VerifyWindow*>().size(), 1) << "one at a time";
+
+    modals.clear();
+    form.close();
+    EXPECT_EQ(modals, QStringList{"stopVerifying"});
+    EXPECT_TRUE(window->isRunning()) << "no answer keeps it going";
+    EXPECT_TRUE(form.isVisible());
+    delete window;
 }
 
 TEST(MainWindowCdStartup, NoDriveShowsTheNoDriveDialogAndKeepsOneOutputFolder)

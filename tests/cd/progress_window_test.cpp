@@ -7,7 +7,9 @@
 #include "cd/ui/CdRunWindows.h"
 #include "cd/ui/RipProgressWindow.h"
 
+#include "support/CtdbFixtures.h"
 #include "support/Gui.h"
+#include "support/HttpTestServer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -219,4 +221,32 @@ TEST_F(ProgressWindowRun, ARunEndsWithASummaryThatStaysUntilDismissed)
     QTest::mouseClick(summary->button(QMessageBox::Ok), Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(watched.isNull());
+}
+
+// A run that asks AccurateRip and the CUETools database ends with the rip in a line and each track's
+// verdict from both in its summary.
+TEST_F(ProgressWindowRun, TheSummaryGivesEachTracksAccurateRipAndCtdbVerdicts)
+{
+    const std::vector<uint32_t> frames = {300, 205};
+    openDisc(frames, testtools::FrameContent::Tones);
+    const testtools::CtdbSums sums = testtools::ctdbSumsOf(testtools::readFile(path("disc.bin")), frames);
+    testtools::HttpTestServer server;
+    ASSERT_TRUE(server.isListening());
+    server.serve(testtools::ctdbLookupPath("0:300:505"),
+                 {200, testtools::ctdbAnswer("0:300:505", sums.disc, {{4, {sums.tracks[0], sums.tracks[1] ^ 1}}})});
+    QWidget owner;
+    CdRipRequest asked = request(2, {1, 2}, false, path("out"));
+    asked.lookUpAccurateRip = asked.lookUpCtdb = true;
+    asked.accurateRip.address = server.address() + "/accuraterip";   // not served: not in the database
+    asked.ctdb.address = server.address() + "/ctdb";
+    CdRunWindows windows(asked, &owner);
+    runToTheEnd(windows);
+    QMessageBox* summary = owner.findChild<QMessageBox*>("ripSummary");
+    ASSERT_TRUE(summary);
+    EXPECT_TRUE(summary->text().endsWith("\n\n1 of 2 track(s) accurate, 1 damaged or NOT accurate:\n"
+                                         "Track 1.wav: not in database; CTDB: accurate (confidence 4)\n"
+                                         "Track 2.wav: not in database; CTDB: differs"))
+        << summary->text().toStdString();
+    EXPECT_EQ(summary->icon(), QMessageBox::Warning) << "a track the database holds otherwise";
+    testtools::dismissSummaries();
 }

@@ -2,10 +2,12 @@
 
 #include "widgets/Modal.h"
 #include "cd/ui/DeleteUnfinishedQuestion.h"
+#include "cd/RipLog.h"
 #include "common/RunSummary.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 
 #include <algorithm>
@@ -93,6 +95,24 @@ void CdRunWindows::endRun()
     runEnded();
 }
 
+QString CdRunWindows::verdictLines() const
+{
+    if (!m_request.lookUpAccurateRip && !m_request.lookUpCtdb)
+        return {};
+    QString lines = QStringLiteral("\n\n") + ripSummaryText(m_report) + QLatin1Char(':');
+    for (const TrackReport& track : m_report.tracks) {
+        const QString name = track.shownPath.isEmpty() ? tr("Track %1").arg(track.number) : QFileInfo(track.shownPath).fileName();
+        lines += QLatin1Char('\n') + name + QStringLiteral(": ") + trackVerdict(track);
+    }
+    if (!m_report.ctdbRepairNote.isEmpty())
+        lines += QLatin1Char('\n') + tr("CTDB repair: %1").arg(m_report.ctdbRepairNote);
+    for (const TrackReport& track : m_report.tracks)
+        if (!track.ctdbDamagedCopy.isEmpty())
+            lines += QLatin1Char('\n') + tr("The damaged %1 is kept as %2.").arg(QFileInfo(track.shownPath).fileName(),
+                                                                               QFileInfo(track.ctdbDamagedCopy).fileName());
+    return lines;
+}
+
 void CdRunWindows::showSummary()
 {
     RunSummary summary;
@@ -109,11 +129,14 @@ void CdRunWindows::showSummary()
         text += QLatin1Char('\n') + message.text;
     if (!m_report.coverNote.isEmpty())
         text += QLatin1Char('\n') + tr("Cover: %1.").arg(m_report.coverNote);
+    text += verdictLines();
     const bool critical = std::any_of(m_report.messages.cbegin(), m_report.messages.cend(),
                                       [](const RipMessage& m) { return m.kind == MessageKind::Critical; });
+    const bool suspect = std::any_of(m_report.tracks.cbegin(), m_report.tracks.cend(), trackSuspect);
     const QMessageBox::Icon icon = critical ? QMessageBox::Critical
-                                 : !summary.failures.isEmpty() || !m_report.messages.isEmpty() ? QMessageBox::Warning
-                                                                                               : QMessageBox::Information;
+                                 : !summary.failures.isEmpty() || !m_report.messages.isEmpty() || suspect
+                                     ? QMessageBox::Warning
+                                     : QMessageBox::Information;
     tonvera::widgets::showNote(m_owner, QStringLiteral("ripSummary"), QCoreApplication::applicationName(), text,
                                summary.written.join(QLatin1Char('\n')), icon);
 }

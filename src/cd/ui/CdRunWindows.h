@@ -3,7 +3,7 @@
 // the time left, Cancel), then, once the run has returned and when a Cancel cut a track short,
 // DeleteUnfinishedQuestion about that track's file, whose answer it carries out, and last the run's one
 // summary (ripSummary: files written and their folder, the tracks that failed, every message of the run,
-// the time taken), a window-modal note over the main window that stays until dismissed. Owner is the
+// the time taken, each track's verdict), a window-modal note over the main window that stays until dismissed. Owner is the
 // main window.
 #pragma once
 #include "cd/CdConvert.h"
@@ -43,6 +43,9 @@ private:
     void showProgress(const tonvera::JobProgress& progress);
     void runEnded();
     void showSummary();
+    // The rip in a line and each track's AccurateRip and CTDB verdict, one line each; empty when the run
+    // asked neither database.
+    QString verdictLines() const;
 
     CdRipRequest m_request;
     QWidget* m_owner;
