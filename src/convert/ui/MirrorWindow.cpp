@@ -188,8 +188,11 @@ MirrorWindow::~MirrorWindow() = default;
 void MirrorWindow::present()
 {
     showQuality();   // the options' qualities may have changed meanwhile
-    if (!isVisible())
+    if (!isVisible()) {
         centreOn(parentWidget());
+        if (!m_runner.isRunning())
+            m_source->setFocus(Qt::OtherFocusReason);
+    }
     show();
     raise();
     activateWindow();
