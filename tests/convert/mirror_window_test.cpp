@@ -41,9 +41,14 @@ protected:
         tonvera::widgets::setModalHandlerForTesting([this](QDialog* d) {
             auto* box = qobject_cast<QMessageBox*>(d);
             questions << d->objectName() + ": " + (box ? box->text() : QString());
-            if (box && !answers.isEmpty())
+            // "none": the user answers nothing while the box stays open.
+            if (box && !answers.isEmpty() && answers.first() == "none") {
+                answers.removeFirst();
+                QTest::qWaitFor([box] { return !box->isVisible(); }, 120000);
+            } else if (box && !answers.isEmpty()) {
                 if (auto* button = box->findChild<QPushButton*>(answers.takeFirst()))
                     button->click();
+            }
             return d->result();
         });
         form.findChild<QAction*>("mnuMirror")->trigger();
@@ -224,6 +229,26 @@ TEST_F(MirrorWindowTest, ClosingOrQuittingDuringAPassAsksFirst)
     QTest::keyClick(window.data(), Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(questions.size(), 3);
+}
+
+TEST_F(MirrorWindowTest, APassEndingWhileTheCloseQuestionIsOpenTakesTheQuestionAway)
+{
+    makeTree(20);
+    choose(tree.filePath("src"), tree.filePath("mirror"), "opus");
+    QSignalSpy ended(window.data(), &MirrorWindow::runEnded);
+    clickStart();
+    ASSERT_TRUE(waitForFileInHand());
+    answers = {"none"};
+    window->close();
+    ASSERT_EQ(ended.size(), 1);
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].startsWith("closeWhileRunning: "));
+    // Not answered: the window stays, with the summary of the whole pass over it.
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->lastReport().stopped);
+    ASSERT_TRUE(summary());
+    EXPECT_EQ(summary()->parentWidget(), window.data());
+    EXPECT_TRUE(summary()->text().startsWith("2 converted, 0 retagged, 1 copied")) << summary()->text().toStdString();
 }
 
 TEST_F(MirrorWindowTest, UnusableFoldersStartNothing)

@@ -360,9 +360,10 @@ bool MirrorWindow::mayStopRun()
     keep->setObjectName(QStringLiteral("keepWorking"));
     box.setDefaultButton(keep);
     box.setEscapeButton(keep);
+    // A run that ends meanwhile takes the question away; the window stays with the run's summary.
+    connect(&m_runner, &JobRunner::finished, &box, [&box] { box.done(QDialog::Rejected); });
     tonvera::widgets::showModal(&box);
-    // The run may have ended while the question was open: then there is nothing left to stop.
-    return box.clickedButton() == stopButton || !m_runner.isRunning();
+    return box.clickedButton() == stopButton && m_runner.isRunning();
 }
 
 void MirrorWindow::requestClose()
