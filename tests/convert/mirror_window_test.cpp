@@ -44,7 +44,7 @@ protected:
             // "none": the user answers nothing while the box stays open.
             if (box && !answers.isEmpty() && answers.first() == "none") {
                 answers.removeFirst();
-                QTest::qWaitFor([box] { return !box->isVisible(); }, 120000);
+                EXPECT_TRUE(QTest::qWaitFor([box] { return !box->isVisible(); }, 120000));
             } else if (box && !answers.isEmpty()) {
                 if (auto* button = box->findChild<QPushButton*>(answers.takeFirst()))
                     button->click();
@@ -158,6 +158,7 @@ TEST_F(MirrorWindowTest, MirrorsATreeAndSumsItUp)
     ASSERT_TRUE(ended.wait(120000));
     ASSERT_TRUE(summary());
     EXPECT_TRUE(summary()->text().startsWith("0 converted, 0 retagged, 0 copied, 0 removed, 1 failed.")) << summary()->text().toStdString();
+    EXPECT_TRUE(summary()->text().contains("\n3 up to date already.")) << summary()->text().toStdString();
     EXPECT_TRUE(summary()->text().contains("broken.wav: ")) << summary()->text().toStdString();
 }
 

@@ -56,6 +56,8 @@ QString summaryOf(const MirrorReport& report)
     QString text = QObject::tr("%1 converted, %2 retagged, %3 copied, %4 removed, %5 failed.")
                        .arg(report.converted).arg(report.retagged).arg(report.copied).arg(report.removed)
                        .arg(report.failures.size());
+    if (report.unchanged > 0)
+        text += QObject::tr("\n%1 up to date already.").arg(report.unchanged);
     if (report.stopped)
         text += QObject::tr("\nStopped before the end; no file cut short was kept.");
     if (!report.failures.isEmpty()) {
@@ -254,7 +256,6 @@ bool MirrorWindow::start()
         return false;
     }
 
-    m_request = request;
     m_report = MirrorReport();
     m_summaryShown = true;
     showBar(0);

@@ -65,9 +65,8 @@ private:
     void setRunning(bool running);
 
     settings::AppState& m_state;
-    JobRunner m_runner;
-    MirrorRequest m_request;     // of the pass going on, or the last one
     MirrorReport m_report;       // written by the pass, read once it has ended
+    JobRunner m_runner;          // after the report, so that a pass going on ends before it goes
     bool m_summaryShown = true;
     QLineEdit* m_source = nullptr;                      // txtSource
     QLineEdit* m_mirror = nullptr;                      // txtMirror
