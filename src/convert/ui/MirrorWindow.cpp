@@ -212,9 +212,12 @@ void MirrorWindow::browse(QLineEdit* field, const QString& caption)
     dialog.setObjectName(QStringLiteral("chooseFolder"));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
-    const QString current = field->text().trimmed();
-    if (!current.isEmpty() && QFileInfo(current).isDir())
-        dialog.setDirectory(current);
+    // Starts at the field's folder, or the nearest folder above it that exists (a mirror not made yet),
+    // else at home.
+    QString start = QDir::cleanPath(QDir::fromNativeSeparators(field->text().trimmed()));
+    while (QDir::isAbsolutePath(start) && !QFileInfo(start).isDir() && start != QFileInfo(start).path())
+        start = QFileInfo(start).path();
+    dialog.setDirectory(QDir::isAbsolutePath(start) && QFileInfo(start).isDir() ? start : QDir::homePath());
     const QStringList chosen = tonvera::widgets::chooseFiles(&dialog);
     if (!chosen.isEmpty())
         field->setText(QDir::toNativeSeparators(chosen.first()));
