@@ -26,7 +26,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <mutex>
 #include <unistd.h>
 
@@ -74,23 +76,53 @@ namespace {
 // What identifies a file's content cheaply: its size and modification time.
 struct Fingerprint {
     qint64 size = -1;   // -1: no such file
-    qint64 mtimeMs = 0;
+    qint64 mtimeNs = 0;
     bool exists() const { return size >= 0; }
     bool operator==(const Fingerprint&) const = default;
-    QJsonObject toJson() const { return {{"size", size}, {"mtime", mtimeMs}}; }
+    // The time as text: nanoseconds since 1970 are more than a JSON number holds exactly.
+    QJsonObject toJson() const { return {{"size", size}, {"mtime", QString::number(mtimeNs)}}; }
     static Fingerprint fromJson(const QJsonValue& value)
     {
         const QJsonObject o = value.toObject();
-        return o.isEmpty() ? Fingerprint{} : Fingerprint{qint64(o.value("size").toDouble(-1)), qint64(o.value("mtime").toDouble())};
+        return o.isEmpty() ? Fingerprint{} : Fingerprint{qint64(o.value("size").toDouble(-1)), o.value("mtime").toString().toLongLong()};
+    }
+    static Fingerprint of(const struct stat& info)
+    {
+        return {qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
     }
 };
 
+// A regular file's fingerprint (through symbolic links); none for anything else.
 Fingerprint fingerprintOf(const QString& path)
 {
-    const QFileInfo info(path);
-    if (!info.isFile())
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return {};
-    return {info.size(), info.lastModified().toMSecsSinceEpoch()};
+    return Fingerprint::of(info);
+}
+
+// A small file's bytes, with as few calls as can be (a pass reads one per output); empty when unreadable.
+QByteArray readSmallFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QByteArray bytes(4096, Qt::Uninitialized);
+    qsizetype length = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, bytes.data() + length, size_t(bytes.size() - length));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        length += got;
+        if (length < bytes.size())   // a short read of a regular file is its end
+            break;
+        bytes.resize(bytes.size() * 2);
+    }
+    ::close(fd);
+    bytes.truncate(length);
+    return bytes;
 }
 
 // One output's state file.
@@ -116,10 +148,7 @@ struct OutputState {
     }
     static std::optional<OutputState> read(const QString& path)
     {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        const QJsonObject o = QJsonDocument::fromJson(file.readAll()).object();
+        const QJsonObject o = QJsonDocument::fromJson(readSmallFile(path)).object();
         if (o.value("source").toString().isEmpty())
             return std::nullopt;
         return OutputState{o.value("source").toString(), o.value("kind").toString(), o.value("settings").toString(),
@@ -182,6 +211,15 @@ public:
                 lock.unlock();
             }
         }
+        // A run killed between removing its folder and its lock leaves the lock alone.
+        for (const QString& lockName : locks) {
+            if (dir.exists(lockName.chopped(5)))
+                continue;
+            QLockFile lock(dir.filePath(lockName));
+            lock.setStaleLockTime(0);
+            if (lock.tryLock(0))
+                lock.unlock();
+        }
     }
 
 private:
@@ -197,41 +235,83 @@ struct Planned {
     QString source;       // relative
     QString output;       // relative
     bool audio = true;    // converted (or copied when of the target's quality); false: copied by pattern
+    Fingerprint at;       // the source when the tree was read
 };
+
+struct FoundFile {
+    QString path;         // relative
+    Fingerprint at;
+};
+
+// Every regular file (or link to one) below root/relative whose name wanted() accepts; hidden names and
+// links to folders are passed over. One stat per file taken, none for the others.
+void walkTree(const QString& root, const QString& relative, const std::function<bool(const QString&)>& wanted,
+              QVector<FoundFile>& found)
+{
+    DIR* dir = ::opendir(QFile::encodeName(relative.isEmpty() ? root : root + QLatin1Char('/') + relative).constData());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const QString name = QFile::decodeName(entry->d_name);
+        const QString path = relative.isEmpty() ? name : relative + QLatin1Char('/') + name;
+        struct stat info {};
+        bool folder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            folder = S_ISDIR(info.st_mode);
+        }
+        if (folder)
+            walkTree(root, path, wanted, found);
+        else if (wanted(name) && ::fstatat(::dirfd(dir), entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode))
+            found.append({path, Fingerprint::of(info)});
+    }
+    ::closedir(dir);
+}
+
+// The lower-case extension of a file name, without its dot; empty for none.
+QString extensionOf(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot + 1).toLower();
+}
+
+bool isAudioName(const QString& name)
+{
+    const QString extension = extensionOf(name);
+    return std::any_of(modes::SourceGroups.cbegin(), modes::SourceGroups.cend(),
+                       [&](const modes::SourceGroup& group) { return QLatin1String(group.extension).mid(1) == extension; });
+}
 
 // Every output the source tree asks for, in the order of the sources' relative paths; sources whose
 // output another source has taken already are reported in clashes.
 QVector<Planned> planTree(const MirrorRequest& request, QVector<FileFailure>& clashes)
 {
-    QStringList sources;
-    const QDir root(request.source);
-    QDirIterator it(request.source, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        sources << root.relativeFilePath(it.next());
-    sources.sort();
     QVector<QRegularExpression> patterns;
     for (const QString& pattern : request.copyPatterns)
         patterns << QRegularExpression::fromWildcard(pattern, Qt::CaseInsensitive);
+    const auto copied = [&](const QString& name) {
+        return std::any_of(patterns.cbegin(), patterns.cend(), [&](const QRegularExpression& p) { return p.match(name).hasMatch(); });
+    };
+    QVector<FoundFile> sources;
+    walkTree(request.source, QString(), [&](const QString& name) { return isAudioName(name) || copied(name); }, sources);
+    std::sort(sources.begin(), sources.end(), [](const FoundFile& a, const FoundFile& b) { return a.path < b.path; });
     const QString targetExtension = modes::targetExtension(request.target);
     QVector<Planned> plan;
     QHash<QString, QString> sourceOf;   // output -> source
-    for (const QString& source : sources) {
-        const QString name = source.section(QLatin1Char('/'), -1);
-        const QString extension = name.contains(QLatin1Char('.')) ? name.section(QLatin1Char('.'), -1).toLower() : QString();
-        bool audio = false;
-        for (const modes::SourceGroup& group : modes::SourceGroups)
-            audio = audio || QLatin1String(group.extension).mid(1) == extension;
-        Planned planned{source, source, audio};
+    for (const FoundFile& source : sources) {
+        const bool audio = isAudioName(source.path.section(QLatin1Char('/'), -1));
+        Planned planned{source.path, source.path, audio, source.at};
         if (audio)
-            planned.output = source.left(source.length() - extension.length() - 1) + targetExtension;
-        else if (std::none_of(patterns.cbegin(), patterns.cend(), [&](const QRegularExpression& p) { return p.match(name).hasMatch(); }))
-            continue;
+            planned.output = source.path.left(source.path.length() - extensionOf(source.path).length() - 1) + targetExtension;
         const auto taken = sourceOf.constFind(planned.output);
         if (taken != sourceOf.constEnd()) {
-            clashes.append({source, QStringLiteral("its mirror %1 is made from %2 already").arg(planned.output, *taken)});
+            clashes.append({source.path, QStringLiteral("its mirror %1 is made from %2 already").arg(planned.output, *taken)});
             continue;
         }
-        sourceOf.insert(planned.output, source);
+        sourceOf.insert(planned.output, source.path);
         plan.append(planned);
     }
     return plan;
@@ -397,7 +477,7 @@ public:
     {
         const std::optional<OutputState> state = OutputState::read(statePath(planned.output));
         return state && state->source == planned.source && state->settings == settingsFor(planned)
-               && state->sourceAt == fingerprintOf(sourcePath(planned.source))
+               && state->sourceAt == planned.at
                && state->output == fingerprintOf(outputPath(planned.output));
     }
 
@@ -584,17 +664,28 @@ MirrorReport mirrorTree(const MirrorRequest& request, JobContext& context)
             request.fileDone(what, output);
     };
 
-    // What needs work: every planned output of this shard that its state does not show up to date.
-    QVector<Planned> todo;
+    // What needs work: every planned output of this shard that its state does not show up to date
+    // (checked on the workers: the states are many small files).
+    QVector<Planned> mine;
     QSet<QString> planned;
     for (const Planned& p : plan) {
         planned.insert(p.output);
-        if (shardOf(p.source, request.shards) != request.shard)
-            continue;
-        if (pass.upToDate(p))
+        if (shardOf(p.source, request.shards) == request.shard)
+            mine.append(p);
+    }
+    const int workers = qBound(1, request.jobs > 0 ? request.jobs : QThread::idealThreadCount(), qMax(1, int(mine.size())));
+    std::vector<char> current(mine.size());
+    std::atomic<int> checked{0};
+    runOnThreads(workers, [&] {
+        for (int i = checked++; i < mine.size(); i = checked++)
+            current[i] = pass.upToDate(mine[i]);
+    });
+    QVector<Planned> todo;
+    for (qsizetype i = 0; i < mine.size(); ++i) {
+        if (current[i])
             ++report.unchanged;
         else
-            todo.append(p);
+            todo.append(mine[i]);
     }
     if (request.settleMs > 0) {
         // A source still being written waits for a later pass.
@@ -604,9 +695,8 @@ MirrorReport mirrorTree(const MirrorRequest& request, JobContext& context)
         const QSet<QString> writing = openForWriting(candidates);
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         const auto unsettled = [&](const Planned& p) {
-            const QString path = pass.sourcePath(p.source);
-            const Fingerprint at = fingerprintOf(path);
-            return now - at.mtimeMs < request.settleMs || writing.contains(QFileInfo(path).canonicalFilePath());
+            return now - p.at.mtimeNs / 1000000 < request.settleMs
+                   || writing.contains(QFileInfo(pass.sourcePath(p.source)).canonicalFilePath());
         };
         const qsizetype before = todo.size();
         todo.removeIf(unsettled);
@@ -615,7 +705,7 @@ MirrorReport mirrorTree(const MirrorRequest& request, JobContext& context)
 
     context.setTotal(int(todo.size()));
     std::atomic<int> next{0};
-    runOnThreads(qBound(1, request.jobs > 0 ? request.jobs : QThread::idealThreadCount(), qMax(1, int(todo.size()))), [&] {
+    runOnThreads(qMin(workers, qMax(1, int(todo.size()))), [&] {
         for (int i = next++; i < todo.size() && !context.stopRequested(); i = next++) {
             const Planned& p = todo[i];
             ItemSlot slot(context, i, p.output);
