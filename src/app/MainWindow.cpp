@@ -16,6 +16,7 @@
 #include "convert/OutputNaming.h"
 #include "convert/ConversionJob.h"
 #include "convert/ui/ConversionProgressWindow.h"
+#include "convert/ui/MirrorWindow.h"
 #include "settings/ui/OptionsWindow.h"
 #include "cd/CdConvert.h"
 #include "cd/RipLog.h"
@@ -473,6 +474,16 @@ void MainWindow::showHelp(const QString& page)
 
 HelpWindow* MainWindow::helpWindow() const { return m_help; }
 
+void MainWindow::showMirror()
+{
+    if (!m_mirror)
+        m_mirror = new convert::MirrorWindow(m_state, this);
+    m_mirror->present();
+    closeFormatMenus();
+}
+
+convert::MirrorWindow* MainWindow::mirrorWindow() const { return m_mirror; }
+
 void MainWindow::showHelpSearch()
 {
     if (!m_help)
@@ -484,17 +495,21 @@ bool MainWindow::mayStopRunningWork()
 {
     const bool ripping = m_cdRun && m_cdRun->isRunning();
     const bool converting = m_progress && (m_progress->isConverting() || m_progress->isRunning());
-    if (!ripping && !converting)
+    const bool mirroring = m_mirror && m_mirror->isRunning();
+    if (!ripping && !converting && !mirroring)
         return true;
     const QString text = ripping ? tr("A CD rip is going on. Stop it and quit?\n\nThe track being ripped is not "
                                       "kept; the tracks already ripped are.")
-                                 : tr("A file conversion is going on. Stop it and quit?\n\nThe file being converted "
-                                      "is not kept; the files already converted are.");
+                       : converting ? tr("A file conversion is going on. Stop it and quit?\n\nThe file being converted "
+                                         "is not kept; the files already converted are.")
+                                    : tr("A library mirror is going on. Stop it and quit?\n\nThe file being converted "
+                                         "is not kept; the files already mirrored are.");
     QMessageBox box(QMessageBox::Question, tr("Tonvera"), text, QMessageBox::NoButton, this);
     box.setObjectName(QStringLiteral("quitWhileRunning"));
     QPushButton* stop = box.addButton(tr("Stop and quit"), QMessageBox::AcceptRole);
     stop->setObjectName(QStringLiteral("stopAndQuit"));
-    QPushButton* keep = box.addButton(ripping ? tr("Keep ripping") : tr("Keep converting"), QMessageBox::RejectRole);
+    QPushButton* keep = box.addButton(ripping ? tr("Keep ripping") : converting ? tr("Keep converting") : tr("Keep mirroring"),
+                                      QMessageBox::RejectRole);
     keep->setObjectName(QStringLiteral("keepWorking"));
     box.setDefaultButton(keep);
     box.setEscapeButton(keep);
@@ -521,6 +536,8 @@ void MainWindow::endProgram()
     // it cut short is not kept.
     if (m_progress)
         m_progress->stopAndWait();
+    if (m_mirror)
+        m_mirror->stopAndWait();
     if (m_cdRun)
         m_cdRun->endRun();
     // The end timer lives outside the window, which is gone by the time the program ends.

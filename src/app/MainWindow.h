@@ -26,7 +26,7 @@ namespace tonvera::settings {
 class AppState;
 class OptionsWindow;
 }
-namespace tonvera::convert { class ConversionProgressWindow; }
+namespace tonvera::convert { class ConversionProgressWindow; class MirrorWindow; }
 namespace tonvera::cd { class CdRunWindows; struct CdRunReport; class VerifyWindow; }
 namespace tonvera::transform { class TransformWindow; }
 
@@ -99,6 +99,10 @@ public:
 
     // Shows the options window, not modal, owned by the main window (made at its first showing).
     void showOptions();
+    // "Mirror library..." (mnuMirror, in both popup menus): the library mirror window, made on first use
+    // and kept, so that it shows the last choices again; not modal.
+    void showMirror();
+    convert::MirrorWindow* mirrorWindow() const;
     // The options window, made at its first use.
     settings::OptionsWindow* optionsWindow();
     // A drive was chosen in the drive list: the track list is refilled from the disc in it.
@@ -122,11 +126,11 @@ public:
     // The workbench once it has been opened, or null.
     transform::TransformWindow* transformWindow() const;
 
-    // Exit (the Exit image, the window system's close, its keys and menu): while a file conversion or a
-    // CD rip is going on, asks first (quitWhileRunning) whether to stop it, and does nothing when the
+    // Exit (the Exit image, the window system's close, its keys and menu): while a file conversion, a
+    // library mirror or a CD rip is going on, asks first (quitWhileRunning) whether to stop it, and does nothing when the
     // answer is to keep it going; then endProgram.
     void exitProgram();
-    // Ends without asking (a termination signal): stops a running conversion or rip and waits for it
+    // Ends without asking (a termination signal): stops a running conversion, mirror or rip and waits for it
     // (neither keeps a file it cut short), closes the format menus and ends the program about 300 ms
     // later.
     void endProgram();
@@ -183,6 +187,7 @@ private:
     cdrom::Drive m_drive;   // the drive chosen in the drive list, with its table of contents
     std::array<QPointer<FormatMenu>, 4> m_menus;
     QPointer<convert::ConversionProgressWindow> m_progress;
+    QPointer<convert::MirrorWindow> m_mirror;
     QPointer<HelpWindow> m_help;
     settings::OptionsWindow* m_options = nullptr;
     QPointer<cd::CdRunWindows> m_cdRun;   // the CD run going on, or null
@@ -245,6 +250,7 @@ private:
     QMenu* m_fileMenu = nullptr;
     QAction *m_playAction = nullptr, *m_addFileAction = nullptr, *m_removeSelectedAction = nullptr,
             *m_removeAllAction = nullptr, *m_editInfoAction = nullptr, *m_convertNowAction = nullptr;
+    QAction* m_mirrorAction = nullptr;   // mnuMirror, in both menus
 };
 
 } // namespace tonvera::app

@@ -60,6 +60,8 @@ void MainWindow::buildMenus()
     m_removeAllAction = addEntry(m_fileMenu, "mnuRemoveAll", tr("&Remove All"), QKeySequence(Qt::CTRL | Qt::Key_R));
     m_fileMenu->addSeparator()->setObjectName(QStringLiteral("dash1"));
     m_editInfoAction = addEntry(m_fileMenu, "mnuEdit", tr("&Edit File Info"), QKeySequence(Qt::CTRL | Qt::Key_E));
+    m_mirrorAction = addEntry(m_fileMenu, "mnuMirror", tr("&Mirror library..."));
+    m_trackMenu->insertAction(m_helpAction, m_mirrorAction);
     m_fileMenu->addSeparator()->setObjectName(QStringLiteral("dash2"));
     m_convertNowAction = addEntry(m_fileMenu, "mnuConvertNow", tr("Convert"), QKeySequence(Qt::CTRL | Qt::Key_C));
 
@@ -68,6 +70,7 @@ void MainWindow::buildMenus()
     connect(m_cdPlayerAction, &QAction::triggered, this, &MainWindow::openPlayer);   // ends with closeFormatMenus
     connect(m_playAction, &QAction::triggered, this, &MainWindow::openPlayer);
     connect(m_editInfoAction, &QAction::triggered, this, &MainWindow::openTagEditor);
+    connect(m_mirrorAction, &QAction::triggered, this, &MainWindow::showMirror);
     connect(m_optionsAction, &QAction::triggered, this, &MainWindow::showOptions); // format menus stay open
     connect(m_helpAction, &QAction::triggered, this, [this] { showHelp(); closeFormatMenus(); });
     connect(m_renameAction, &QAction::triggered, this, &MainWindow::renameTrack);

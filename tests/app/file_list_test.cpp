@@ -280,8 +280,9 @@ TEST_F(FileListTest, PopupMenusAppearOnTheRightButtonWithTheirEntries)
     QStringList entries;
     for (QAction* a : testtools::child<QMenu>(form, "mnuPopup")->actions())
         entries << (a->isSeparator() ? "-" : a->text() + " " + a->shortcut().toString());
-    EXPECT_EQ(entries, (QStringList{"CD Player F4", "Options F3", "Rename F2", "Help F1", "Convert To Mp3 F5",
-                                    "Convert To Wav F6", "-", "View log Ctrl+L", "Verify folder... Ctrl+Shift+L"}));
+    EXPECT_EQ(entries, (QStringList{"CD Player F4", "Options F3", "Rename F2", "&Mirror library... ", "Help F1",
+                                    "Convert To Mp3 F5", "Convert To Wav F6", "-", "View log Ctrl+L",
+                                    "Verify folder... Ctrl+Shift+L"}));
     EXPECT_NE(tracks()->contextMenuPolicy(), Qt::ActionsContextMenu) << "one menu on the right button, not two";
 
     form.selectFileMode("MP3TOWMA");
@@ -298,7 +299,8 @@ TEST_F(FileListTest, PopupMenusAppearOnTheRightButtonWithTheirEntries)
     for (QAction* a : testtools::child<QMenu>(form, "mnuConvert")->actions())
         entries << (a->isSeparator() ? "-" : a->text() + " " + a->shortcut().toString());
     EXPECT_EQ(entries, (QStringList{"&Play Ctrl+P", "-", "A&dd File Ctrl+D", "Remove &Selected Ctrl+S",
-                                    "&Remove All Ctrl+R", "-", "&Edit File Info Ctrl+E", "-", "Convert Ctrl+C"}));
+                                    "&Remove All Ctrl+R", "-", "&Edit File Info Ctrl+E", "&Mirror library... ", "-",
+                                    "Convert Ctrl+C"}));
 }
 
 TEST_F(FileListTest, F5AndF6OnTheTrackListSwitchTheCdModeBeforeConverting)
