@@ -1,6 +1,7 @@
 #include "Printers.h"
 #include "support/TestServices.h"
 #include "settings/AppState.h"
+#include "settings/SettingsFile.h"
 #include "settings/OutputFolder.h"
 #include "settings/ui/FolderChooser.h"
 #include "settings/ui/FormatsDialog.h"
@@ -79,9 +80,9 @@ struct OptionsWindowTest : ::testing::Test {
         window.reset();
         state = std::make_unique<AppState>(app.path());
         state->setServiceOverrides(testtools::testServices());
+        state->loadSettings(settings::SettingsFile(state->programFolder()));   // as main() does
         window = std::make_unique<OptionsWindow>(*state);
         folderChanges = std::make_unique<QSignalSpy>(window.get(), &OptionsWindow::outFolderChanged);
-        window->readSettings();
         window->setStartValues();
     }
     void SetUp() override { ASSERT_TRUE(app.isValid()); }
@@ -104,7 +105,7 @@ struct OptionsWindowTest : ::testing::Test {
 
 } // namespace
 
-TEST_F(OptionsWindowTest, StartUpReadsTheSettingsFileIntoTheHiddenWindow)
+TEST_F(OptionsWindowTest, TheSettingsFileReadAtStartUpShowsInTheWindow)
 {
     for (const QString& folder : {QString("D:\\Rips"), app.filePath("Rips")}) {
         ASSERT_TRUE(writeFile(settingsPath(), folder.toUtf8() + "\r\n"));
@@ -112,7 +113,6 @@ TEST_F(OptionsWindowTest, StartUpReadsTheSettingsFileIntoTheHiddenWindow)
         EXPECT_FALSE(window->isVisible());
         EXPECT_EQ(testtools::child<QLineEdit>(*window, "Text1")->text(), folder);
         EXPECT_EQ(state->outputFolder(), folder);
-        EXPECT_EQ(lastFolderSent(), folder) << "the main window's folder follows";
         EXPECT_EQ(testtools::child<QComboBox>(*window, "cmbQuality")->currentText(), "Normal");
         EXPECT_EQ(testtools::child<QComboBox>(*window, "cmbBitrate")->currentIndex(), 9);
         EXPECT_EQ(testtools::child<QComboBox>(*window, "cmbBitrate")->currentText(), "160");
@@ -125,7 +125,7 @@ TEST_F(OptionsWindowTest, StartUpWithoutASettingsFileUsesTheDefaultFolder)
 {
     startUp();
     EXPECT_EQ(testtools::child<QLineEdit>(*window, "Text1")->text(), settings::defaultOutFolder());
-    EXPECT_EQ(lastFolderSent(), settings::defaultOutFolder());
+    EXPECT_EQ(state->outputFolder(), settings::defaultOutFolder());
     EXPECT_FALSE(QFile::exists(settingsPath())) << "reading creates nothing";
 }
 
