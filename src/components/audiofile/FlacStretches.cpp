@@ -4,6 +4,7 @@
 // the first stretch's metadata, whose STREAMINFO it finishes: total samples, smallest and largest frame,
 // and the MD5 of the whole audio, taken over the stretches' samples in order.
 #include "components/audiofile/AudioBackends.h"
+#include "components/audiofile/FlacSamples.h"
 #include "components/audiofile/Stretches.h"
 
 #include <QCryptographicHash>
@@ -105,19 +106,13 @@ public:
 
     bool write(const qint16* samples, qint64 frames, QString* why) override
     {
-        m_buffer.resize(size_t(frames * m_format.channels));
-        const int shift = m_format.bits - 16;
-        for (size_t i = 0; i < m_buffer.size(); ++i)
-            m_buffer[i] = FLAC__int32(samples[i]) * (1 << shift);
+        toFlacSamples(samples, size_t(frames * m_format.channels), m_format.bits, m_buffer);
         return encode(frames, why);
     }
 
     bool writeWide(const qint32* samples, qint64 frames, QString* why) override
     {
-        m_buffer.resize(size_t(frames * m_format.channels));
-        const int shift = 24 - m_format.bits;
-        for (size_t i = 0; i < m_buffer.size(); ++i)
-            m_buffer[i] = samples[i] >> shift;
+        toFlacSamples(samples, size_t(frames * m_format.channels), m_format.bits, m_buffer);
         return encode(frames, why);
     }
 

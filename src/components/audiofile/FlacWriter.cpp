@@ -2,6 +2,7 @@
 // gives a 24-bit file), compression levels 0-8 as the flac tool's, and the STREAMINFO MD5 of the audio,
 // which libFLAC always computes and writes back into the header when the file is finished.
 #include "components/audiofile/AudioBackends.h"
+#include "components/audiofile/FlacSamples.h"
 
 #include <QFile>
 #include <cerrno>
@@ -66,19 +67,13 @@ public:
 
     bool write(const qint16* samples, qint64 frames, QString* why) override
     {
-        m_buffer.resize(size_t(frames * m_format.channels));
-        const int shift = m_format.bits - 16;
-        for (size_t i = 0; i < m_buffer.size(); ++i)
-            m_buffer[i] = FLAC__int32(samples[i]) * (1 << shift);
+        toFlacSamples(samples, size_t(frames * m_format.channels), m_format.bits, m_buffer);
         return encode(frames, why);
     }
 
     bool writeWide(const qint32* samples, qint64 frames, QString* why) override
     {
-        m_buffer.resize(size_t(frames * m_format.channels));
-        const int shift = 24 - m_format.bits;
-        for (size_t i = 0; i < m_buffer.size(); ++i)
-            m_buffer[i] = samples[i] >> shift;
+        toFlacSamples(samples, size_t(frames * m_format.channels), m_format.bits, m_buffer);
         return encode(frames, why);
     }
 
