@@ -1,5 +1,7 @@
 #include "widgets/Style.h"
 
+#include <QFrame>
+
 namespace tonvera::widgets {
 
 QFont fontFor(Words kind)
@@ -73,6 +75,18 @@ QMenu::item:disabled { color: #6a6a6a; }
 QMenu::separator { height: 1px; background: #4a4a4a; margin: 3px 6px; }
 QToolTip { background: #fffbe0; color: #000000; border: 1px solid #808080; }
 )");
+}
+
+QFrame* filledBox(QWidget* parent, const char* name, const QRect& place, const QColor& colour)
+{
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QString::fromLatin1(name));
+    frame->setGeometry(place);
+    frame->setAutoFillBackground(true);
+    QPalette pal = frame->palette();
+    pal.setColor(QPalette::Window, colour);
+    frame->setPalette(pal);
+    return frame;
 }
 
 } // namespace tonvera::widgets

@@ -2,7 +2,11 @@
 #pragma once
 #include <QColor>
 #include <QFont>
+#include <QRect>
 #include <QString>
+
+class QFrame;
+class QWidget;
 
 namespace tonvera::widgets {
 
@@ -21,5 +25,8 @@ QColor colourFor(Words kind);
 // Style sheet of the live controls on a borderless window (lists, drop-down lists, text boxes, check
 // boxes, scroll bars, the black frames around image buttons), set once on the window.
 QString controlsStyleSheet();
+
+// A plain frame named name at place on parent, filled with colour (a bar's ground or its fill).
+QFrame* filledBox(QWidget* parent, const char* name, const QRect& place, const QColor& colour);
 
 } // namespace tonvera::widgets

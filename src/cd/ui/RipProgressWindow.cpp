@@ -3,6 +3,8 @@
 #include "widgets/WindowDrag.h"
 #include "widgets/Twips.h"
 
+#include "widgets/Style.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QLocale>
@@ -10,22 +12,6 @@
 namespace tonvera::cd {
 
 using tonvera::widgets::twipsRect;
-
-namespace {
-
-QFrame* box(QWidget* parent, const char* name, const QRect& place, const QColor& colour)
-{
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(QString::fromLatin1(name));
-    frame->setGeometry(place);
-    frame->setAutoFillBackground(true);
-    QPalette pal = frame->palette();
-    pal.setColor(QPalette::Window, colour);
-    frame->setPalette(pal);
-    return frame;
-}
-
-} // namespace
 
 RipProgressWindow::RipProgressWindow(QWidget* owner)
     : BorderlessWindow(QStringLiteral("frmprogress"), 5775, 2400, owner)
@@ -42,8 +28,8 @@ RipProgressWindow::RipProgressWindow(QWidget* owner)
                                         tonvera::widgets::Words::Label, this, Qt::AlignCenter);
     m_status->setGeometry(twipsRect(150, 850, 5475, 300));
     m_status->setColour(tonvera::widgets::Cyan);
-    m_barGround = box(this, "picProgress1", twipsRect(300, 1200, 5175, 255), Qt::white);
-    m_bar = box(m_barGround, "picProgress2", twipsRect(0, 0, 5115, 255), tonvera::widgets::Cyan);
+    m_barGround = widgets::filledBox(this, "picProgress1", twipsRect(300, 1200, 5175, 255), Qt::white);
+    m_bar = widgets::filledBox(m_barGround, "picProgress2", twipsRect(0, 0, 5115, 255), tonvera::widgets::Cyan);
     m_progressText = new tonvera::widgets::TextPicture(QStringLiteral("Label1"), QString(), tonvera::widgets::Words::Label, this, Qt::AlignCenter);
     m_progressText->setGeometry(twipsRect(300, 1500, 5175, 255));
     m_path = new QLabel(this);

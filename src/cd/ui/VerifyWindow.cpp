@@ -7,6 +7,8 @@
 #include "widgets/Twips.h"
 #include "widgets/WindowDrag.h"
 
+#include "widgets/Style.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -20,18 +22,6 @@ namespace tonvera::cd {
 using tonvera::widgets::twipsRect;
 
 namespace {
-
-QFrame* filledBox(QWidget* parent, const char* name, const QRect& place, const QColor& colour)
-{
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(QString::fromLatin1(name));
-    frame->setGeometry(place);
-    frame->setAutoFillBackground(true);
-    QPalette pal = frame->palette();
-    pal.setColor(QPalette::Window, colour);
-    frame->setPalette(pal);
-    return frame;
-}
 
 bool repairable(const VerifiedTrack& track)
 {
@@ -94,8 +84,8 @@ VerifyWindow::VerifyWindow(VerifyRequest request, QWidget* owner)
     m_status = new widgets::TextPicture(QStringLiteral("lblStatus"), QString(), widgets::Words::Label, this);
     m_status->setGeometry(twipsRect(300, 820, 7200, 300));
     m_status->setColour(widgets::Cyan);
-    m_barGround = filledBox(this, "picProgress1", twipsRect(300, 1180, 7200, 180), Qt::white);
-    m_bar = filledBox(m_barGround, "picProgress2", twipsRect(0, 0, 1440, 180), widgets::Cyan);
+    m_barGround = widgets::filledBox(this, "picProgress1", twipsRect(300, 1180, 7200, 180), Qt::white);
+    m_bar = widgets::filledBox(m_barGround, "picProgress2", twipsRect(0, 0, 1440, 180), widgets::Cyan);
 
     m_tracks = new QTreeWidget(this);
     m_tracks->setObjectName(QStringLiteral("lstTracks"));
