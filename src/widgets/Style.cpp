@@ -1,4 +1,5 @@
 #include "widgets/Style.h"
+#include "widgets/Twips.h"
 
 #include <QFrame>
 
@@ -87,6 +88,23 @@ QFrame* filledBox(QWidget* parent, const char* name, const QRect& place, const Q
     pal.setColor(QPalette::Window, colour);
     frame->setPalette(pal);
     return frame;
+}
+
+ProgressBar progressBar(QWidget* parent, const QRect& place)
+{
+    ProgressBar made;
+    made.ground = new QWidget(parent);
+    made.ground->setObjectName(QStringLiteral("picProgress1"));
+    made.ground->setGeometry(place);
+    made.ground->setAttribute(Qt::WA_StyledBackground);
+    made.ground->setStyleSheet(QStringLiteral("#picProgress1 { background: #ffffff; border-radius: 2px; }"));
+    made.bar = new QWidget(made.ground);
+    made.bar->setObjectName(QStringLiteral("picProgress2"));
+    made.bar->setGeometry(twips(30), twips(30), 0, twips(195));
+    made.bar->setAttribute(Qt::WA_StyledBackground);
+    made.bar->setStyleSheet(QStringLiteral("#picProgress2 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
+                                           "stop:0 #40f0ff, stop:1 #00a8c0); border-radius: 1px; }"));
+    return made;
 }
 
 } // namespace tonvera::widgets

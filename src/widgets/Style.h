@@ -29,4 +29,12 @@ QString controlsStyleSheet();
 // A plain frame named name at place on parent, filled with colour (a bar's ground or its fill).
 QFrame* filledBox(QWidget* parent, const char* name, const QRect& place, const QColor& colour);
 
+// A run's progress bar at place on parent: its white ground (picProgress1) and, inside it, the bar
+// (picProgress2), empty; the caller sets the bar's width.
+struct ProgressBar {
+    QWidget* ground = nullptr;
+    QWidget* bar = nullptr;
+};
+ProgressBar progressBar(QWidget* parent, const QRect& place);
+
 } // namespace tonvera::widgets

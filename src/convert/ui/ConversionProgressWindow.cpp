@@ -40,17 +40,9 @@ ConversionProgressWindow::ConversionProgressWindow(ConversionRequest request, QW
     auto* hidden = picture("Label4", {}, tonvera::widgets::Words::Label, twipsRect(330, 975, 600, 255));
     hidden->hide();
 
-    m_barGround = new QWidget(this);
-    m_barGround->setObjectName(QStringLiteral("picProgress1"));
-    m_barGround->setGeometry(twipsRect(330, 1290, 5175, 255));
-    m_barGround->setAttribute(Qt::WA_StyledBackground);
-    m_barGround->setStyleSheet(QStringLiteral("#picProgress1 { background: #ffffff; border-radius: 2px; }"));
-    m_bar = new QWidget(m_barGround);
-    m_bar->setObjectName(QStringLiteral("picProgress2"));
-    m_bar->setGeometry(twips(30), twips(30), 0, twips(195));
-    m_bar->setAttribute(Qt::WA_StyledBackground);
-    m_bar->setStyleSheet(QStringLiteral("#picProgress2 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
-                                               "stop:0 #40f0ff, stop:1 #00a8c0); border-radius: 1px; }"));
+    const tonvera::widgets::ProgressBar progress = tonvera::widgets::progressBar(this, twipsRect(330, 1290, 5175, 255));
+    m_barGround = progress.ground;
+    m_bar = progress.bar;
 
     m_progressText = picture("Label1", tr("Progress 0%"), tonvera::widgets::Words::Label, twipsRect(330, 1620, 2700, 300));
     m_progressText->setColour(Qt::white);

@@ -145,17 +145,9 @@ MirrorWindow::MirrorWindow(settings::AppState& state, QWidget* owner)
 
     m_status = picture("lblStatus", {}, Words::Label, twipsRect(240, 3000, 6120, 285), Qt::AlignCenter);
     m_status->setColour(tonvera::widgets::Cyan);
-    m_barGround = new QWidget(this);
-    m_barGround->setObjectName(QStringLiteral("picProgress1"));
-    m_barGround->setGeometry(twipsRect(240, 3360, 6120, 255));
-    m_barGround->setAttribute(Qt::WA_StyledBackground);
-    m_barGround->setStyleSheet(QStringLiteral("#picProgress1 { background: #ffffff; border-radius: 2px; }"));
-    m_bar = new QWidget(m_barGround);
-    m_bar->setObjectName(QStringLiteral("picProgress2"));
-    m_bar->setGeometry(twips(30), twips(30), 0, twips(195));
-    m_bar->setAttribute(Qt::WA_StyledBackground);
-    m_bar->setStyleSheet(QStringLiteral("#picProgress2 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
-                                        "stop:0 #40f0ff, stop:1 #00a8c0); border-radius: 1px; }"));
+    const tonvera::widgets::ProgressBar progress = tonvera::widgets::progressBar(this, twipsRect(240, 3360, 6120, 255));
+    m_barGround = progress.ground;
+    m_bar = progress.bar;
     m_progressText = picture("lblProgress", tr("Progress 0 %"), Words::Label, twipsRect(240, 3720, 1800, 300));
     m_progressText->setColour(Qt::white);
     m_files = picture("lblFiles", {}, Words::Label, twipsRect(2040, 3720, 1920, 300));
